@@ -1,0 +1,135 @@
+// SqliteConnection: opening a host database read-only, whatever its format,
+// and giving the connection the SQLite 2 behaviour the statements rely on.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "db/import.h"
+#include "db/sqliteplus.h"
+
+namespace sqliteplus {
+namespace {
+
+constexpr std::string_view kSqlite3Magic{"SQLite format 3\0", 16};
+constexpr std::string_view kSqlite2Magic{"** This file contains an SQLite 2.1 database **"};
+
+enum class FileKind { Sqlite2, Sqlite3 };
+
+// Looks at the file before any engine touches it, so that a missing path is
+// never turned into a new empty database and a foreign file gets a clear
+// message.
+FileKind classify(const std::string& path) {
+    if (path.empty()) throw ConnectionException("Can't open : no database file was given");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw ConnectionException("Can't open " + path + ": it is a directory");
+    if (!S_ISREG(st.st_mode))
+        throw ConnectionException("Can't open " + path + ": it is not a regular file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
+    std::array<char, 64> head{};
+    ssize_t n = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    std::string_view got(head.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    if (got.substr(0, kSqlite3Magic.size()) == kSqlite3Magic) return FileKind::Sqlite3;
+    if (got.substr(0, kSqlite2Magic.size()) == kSqlite2Magic) return FileKind::Sqlite2;
+    if (got.empty()) throw ConnectionException("Can't open " + path + ": the file is empty");
+    throw ConnectionException("Can't open " + path + ": not an SQLite 2 or SQLite 3 database file");
+}
+
+// sum() as SQLite 2 computed it: the floating-point total of the non-NULL
+// values, 0.0 over no rows (SQLite 3 gives an integer, or NULL).
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* total = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
+    if (total && sqlite3_value_type(argv[0]) != SQLITE_NULL) *total += sqlite3_value_double(argv[0]);
+}
+
+void sumFinal(sqlite3_context* ctx) {
+    auto* total = static_cast<double*>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_result_double(ctx, total ? *total : 0.0);
+}
+
+void prepareConnection(sqlite3* db) {
+    int rc = sqlite3_create_function_v2(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        nullptr, sumStep, sumFinal, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw ConnectionException(sqlite3_errmsg(db));
+}
+
+sqlite3* openSqlite3(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        // The header alone does not prove the file is readable: touch the schema.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw ConnectionException("Can't open " + path + ": " + msg);
+    }
+    return db;
+}
+
+int traceStatement(unsigned, void* ctx, void*, void* sql) {
+    auto* observer = static_cast<std::function<void(std::string_view)>*>(ctx);
+    const char* text = static_cast<const char*>(sql);
+    if (*observer && text) (*observer)(text);
+    return 0;
+}
+
+}  // namespace
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+void SqliteConnection::open(const std::string& path, int /*mode*/) {
+    close();
+    FileKind kind = classify(path);
+    sqlite3* db = kind == FileKind::Sqlite3 ? openSqlite3(path) : detail::importSqlite2(path);
+    try {
+        prepareConnection(db);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    db_ = db;
+    if (observer_) setStatementObserver(std::move(*observer_));
+}
+
+bool SqliteConnection::tryOpen(const std::string& path) {
+    try {
+        open(path, 0);
+        return true;
+    } catch (const SqliteException& e) {
+        std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
+        return false;
+    }
+}
+
+void SqliteConnection::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+StatementPtr SqliteConnection::createStatement() { return std::make_shared<SqliteStatement>(this); }
+
+void SqliteConnection::setStatementObserver(std::function<void(std::string_view)> observer) {
+    if (observer) {
+        observer_ = std::make_unique<std::function<void(std::string_view)>>(std::move(observer));
+        if (db_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, observer_.get());
+    } else {
+        if (db_) sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+        observer_.reset();
+    }
+}
+
+}  // namespace sqliteplus

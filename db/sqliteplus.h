@@ -1,0 +1,147 @@
+// sqliteplus: a small wrapper over the database engine.
+//
+// A SqliteConnection holds one open host database.  A SqliteStatement holds
+// one SQL text and the connection it runs on; it runs the text without
+// results (execute) or compiles it into a SqliteCursor (query).  A cursor
+// walks the result rows and hands out column values as UTF-8 text or
+// integers.  Every failure is thrown as one of the SqliteException family;
+// what() names the class, `message` says what went wrong.
+//
+// The host database is opened read-only.  A file in the SQLite 2 format is
+// read by db/sqlite2 and imported into an in-memory SQLite 3 database; a
+// SQLite 3 file is opened directly.  Either way the connection behaves as
+// the host's SQLite 2.8 engine did for the statements this program sends:
+// sum() is floating point and 0 over no rows, and a floating-point column
+// value reads as SQLite 2 printed it ("%.15g").
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sqliteplus {
+
+class SqliteException : public std::exception {
+public:
+    explicit SqliteException(std::string msg) : message(std::move(msg)) {}
+    const char* what() const noexcept override { return "SqliteException"; }
+    std::string message;
+};
+
+class QueryException : public SqliteException {
+public:
+    QueryException(std::string msg, int32_t c) : SqliteException(std::move(msg)), code(c) {}
+    const char* what() const noexcept override { return "QueryException"; }
+    int32_t code;
+};
+
+class OutOfBoundsException : public SqliteException {
+public:
+    using SqliteException::SqliteException;
+    const char* what() const noexcept override { return "OutOfBoundsException"; }
+};
+
+class ConnectionException : public SqliteException {
+public:
+    using SqliteException::SqliteException;
+    const char* what() const noexcept override { return "ConnectionException"; }
+};
+
+class SqliteConnection;
+class SqliteStatement;
+class SqliteCursor;
+
+using StatementPtr = std::shared_ptr<SqliteStatement>;
+using CursorPtr = std::shared_ptr<SqliteCursor>;
+
+class SqliteConnection {
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Opens the database file at `path` read-only.  `mode` is accepted for
+    // compatibility and ignored.  Throws ConnectionException when the path is
+    // empty, the file is missing, unreadable, of another kind or damaged.
+    // Nothing is ever created or written beside the file.
+    void open(const std::string& path, int mode = 0);
+
+    // open(path, 0); on failure writes "ConnectionException : <message>" to
+    // standard error and returns false.
+    bool tryOpen(const std::string& path);
+
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    StatementPtr createStatement();
+
+    // Calls `observer` with the text of every statement the engine starts to
+    // run on this connection (tests count statements with it).  An empty
+    // function removes the observer.
+    void setStatementObserver(std::function<void(std::string_view)> observer);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<std::function<void(std::string_view)>> observer_;
+};
+
+class SqliteStatement {
+public:
+    explicit SqliteStatement(SqliteConnection* connection) : connection_(connection) {}
+    virtual ~SqliteStatement() = default;
+
+    virtual std::string getSql() const;
+    virtual void setSql(const std::string& sql);
+    virtual void execute();
+    virtual void execute(const std::string& sql);
+    virtual CursorPtr query();
+    virtual CursorPtr query(const std::string& sql);
+
+    SqliteConnection* connection() const { return connection_; }
+
+private:
+    SqliteConnection* connection_;
+    std::string sql_;
+};
+
+class SqliteCursor {
+public:
+    // Compiles the statement's current SQL text (its first statement only).
+    explicit SqliteCursor(SqliteStatement* statement);
+    ~SqliteCursor();
+    SqliteCursor(const SqliteCursor&) = delete;
+    SqliteCursor& operator=(const SqliteCursor&) = delete;
+
+    bool next();
+    std::string getString(int index) const;
+    int32_t getInt(int index) const;  // SQL NULL reads as 0
+    int32_t getRowCount() const { return rowCount_; }
+    int getColumnCount() const { return onRow_ ? columnCount_ : 0; }
+    bool isNull(int index) const;  // whether column `index` of the current row is SQL NULL
+
+private:
+    void checkColumn(int index) const;
+
+    bool done_ = false;
+    int32_t rowCount_ = 0;
+    SqliteStatement* statement_ = nullptr;
+    sqlite3_stmt* program_ = nullptr;
+    int columnCount_ = 0;
+    bool onRow_ = false;
+};
+
+// The integer read of a column text: leading white space skipped, an
+// optional sign, digits up to the first other character; no digits give 0.
+// Values beyond 32 bits saturate.
+int32_t parseLeadingInt(std::string_view text);
+
+}  // namespace sqliteplus

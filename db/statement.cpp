@@ -1,0 +1,130 @@
+// SqliteStatement and SqliteCursor: running SQL texts and walking their rows.
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+#include <fmt/printf.h>
+
+#include "db/sqliteplus.h"
+
+namespace sqliteplus {
+
+std::string SqliteStatement::getSql() const { return sql_; }
+
+void SqliteStatement::setSql(const std::string& sql) { sql_ = sql; }
+
+void SqliteStatement::execute() {
+    sqlite3* db = connection_ ? connection_->handle() : nullptr;
+    if (!db) throw QueryException("Can't execute sql", SQLITE_MISUSE);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql_.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : "Can't execute sql";
+        sqlite3_free(err);
+        throw QueryException(msg, rc);
+    }
+}
+
+void SqliteStatement::execute(const std::string& sql) {
+    setSql(sql);
+    execute();
+}
+
+CursorPtr SqliteStatement::query() { return std::make_shared<SqliteCursor>(this); }
+
+CursorPtr SqliteStatement::query(const std::string& sql) {
+    setSql(sql);
+    return query();
+}
+
+SqliteCursor::SqliteCursor(SqliteStatement* statement) : statement_(statement) {
+    sqlite3* db = statement->connection() ? statement->connection()->handle() : nullptr;
+    if (!db) throw QueryException("Can't compile sql.", SQLITE_MISUSE);
+    std::string sql = statement->getSql();
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &program_,
+                                nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_finalize(program_);
+        program_ = nullptr;
+        throw QueryException(msg.empty() ? "Can't compile sql." : msg, rc);
+    }
+    if (!program_) throw QueryException("Can't compile sql.", 0);
+}
+
+SqliteCursor::~SqliteCursor() {
+    if (!program_) return;
+    sqlite3* db = sqlite3_db_handle(program_);
+    int rc = sqlite3_finalize(program_);
+    if (rc == SQLITE_OK) return;
+    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+    if (msg)
+        std::fprintf(stderr, "SqliteCursor::~SqliteCursor() %s\n", msg);
+    else
+        std::fprintf(stderr, "SqliteCursor::~SqliteCursor() Can't finalize vm. (code: %d)", rc);
+}
+
+bool SqliteCursor::next() {
+    if (done_ || !program_) return false;
+    int rc = sqlite3_step(program_);
+    if (rc == SQLITE_ROW) {
+        ++rowCount_;
+        columnCount_ = sqlite3_data_count(program_);
+        onRow_ = true;
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        done_ = true;
+        onRow_ = false;
+        return false;
+    }
+    throw QueryException("Can't get next row.", rc);
+}
+
+void SqliteCursor::checkColumn(int index) const {
+    if (!onRow_) throw QueryException("SqliteCursor has never gotten a row yet.", 0);
+    if (index < 0 || index >= columnCount_) throw OutOfBoundsException("index out of bounds.");
+}
+
+std::string SqliteCursor::getString(int index) const {
+    checkColumn(index);
+    switch (sqlite3_column_type(program_, index)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_FLOAT:
+            // SQLite 2 printed floating-point results with "%.15g".
+            return fmt::sprintf("%.15g", sqlite3_column_double(program_, index));
+        default: {
+            const auto* text = sqlite3_column_text(program_, index);
+            int n = sqlite3_column_bytes(program_, index);
+            return text ? std::string(reinterpret_cast<const char*>(text), n) : std::string();
+        }
+    }
+}
+
+bool SqliteCursor::isNull(int index) const {
+    checkColumn(index);
+    return sqlite3_column_type(program_, index) == SQLITE_NULL;
+}
+
+int32_t SqliteCursor::getInt(int index) const { return parseLeadingInt(getString(index)); }
+
+int32_t parseLeadingInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    constexpr int64_t kCap = int64_t{1} << 32;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (value < kCap) value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace sqliteplus
