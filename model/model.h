@@ -1,0 +1,129 @@
+// The study database model: elements and folders, question sets, study logs
+// and users, read through the query helpers.  No operation here lets a
+// database failure escape: each answers its own fallback (-1, 0, false, an
+// empty text or list).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/sqliteplus.h"
+#include "model/schema.h"
+
+namespace model {
+
+using sqliteplus::StatementPtr;
+
+// One lazily loaded, cached column value of one row.  The owning record
+// passes its database handle and row key (an eid or an lid) in; the cache is
+// filled by the first load attempt, successful or not, and never refreshed.
+template <typename T>
+class ColumnAttribute {
+public:
+    explicit ColumnAttribute(const char* column) : column_(column) {}
+    ColumnAttribute(const ColumnAttribute& other)
+        : cache_(other.cache_ ? std::make_unique<T>(*other.cache_) : nullptr),
+          column_(other.column_) {}
+    ColumnAttribute& operator=(const ColumnAttribute& other) {
+        if (this != &other) {
+            cache_ = other.cache_ ? std::make_unique<T>(*other.cache_) : nullptr;
+            column_ = other.column_;
+        }
+        return *this;
+    }
+
+    virtual bool store(const StatementPtr& db, int32_t key) = 0;
+    virtual bool load(const StatementPtr& db, int32_t key) = 0;
+
+    bool ensureLoaded(const StatementPtr& db, int32_t key) { return cache_ ? true : load(db, key); }
+    const T& get(const StatementPtr& db, int32_t key) {
+        if (!cache_) load(db, key);
+        return *cache_;
+    }
+    bool isLoaded() const { return cache_ != nullptr; }
+    const char* column() const { return column_; }
+
+protected:
+    ~ColumnAttribute() = default;  // owners destroy the concrete kinds
+    std::unique_ptr<T> cache_;
+    const char* column_;
+};
+
+class ElementInfoTextColumn final : public ColumnAttribute<std::string> {
+public:
+    using ColumnAttribute::ColumnAttribute;
+    bool store(const StatementPtr& db, int32_t eid) override;
+    bool load(const StatementPtr& db, int32_t eid) override;
+};
+
+class ElementInfoIntColumn final : public ColumnAttribute<int32_t> {
+public:
+    using ColumnAttribute::ColumnAttribute;
+    bool store(const StatementPtr& db, int32_t eid) override;
+    bool load(const StatementPtr& db, int32_t eid) override;
+};
+
+class ElementLogIntColumn final : public ColumnAttribute<int32_t> {
+public:
+    using ColumnAttribute::ColumnAttribute;
+    bool store(const StatementPtr& db, int32_t lid) override;
+    bool load(const StatementPtr& db, int32_t lid) override;
+};
+
+struct ElementInfo {
+    ElementInfo(int32_t eid, StatementPtr db);
+
+    StatementPtr handle;
+    int32_t eid;
+    ElementInfoTextColumn author{schema::element_info::kAuthor};
+    ElementInfoTextColumn writer{schema::element_info::kWriter};
+    ElementInfoTextColumn description{schema::element_info::kDescription};
+    ElementInfoIntColumn ctime{schema::element_info::kCtime};
+    ElementInfoIntColumn utime{schema::element_info::kUtime};
+};
+
+// The handle of one question set.
+struct Section {
+    Section(StatementPtr db, int32_t sid);
+
+    StatementPtr handle;
+    int32_t sid;
+    ElementInfo info;
+};
+
+struct ElementLog {
+    ElementLog(int32_t lid, StatementPtr db);
+
+    // The number of distinct questions recorded for the log in
+    // looped_questions; 0 when the statement fails.
+    int32_t loopedQuestionCount();
+
+    StatementPtr handle;
+    int32_t lid;
+    ElementLogIntColumn FirstReplyDate{schema::element_log::kFirstReplyDate};
+    ElementLogIntColumn nRun{schema::element_log::kNRun};
+    ElementLogIntColumn TotalReplySec{schema::element_log::kTotalReplySec};
+    ElementLogIntColumn TotalStrokes{schema::element_log::kTotalStrokes};
+    ElementLogIntColumn nAccomplish{schema::element_log::kNAccomplish};
+};
+
+// Elements and folders.
+int32_t getElementType(const StatementPtr& db, int32_t eid);  // -1 when unknown
+int32_t findElementInFolder(const StatementPtr& db, int32_t fid, const std::string& name);
+int32_t resolveElementPath(const StatementPtr& db, int32_t fid, const std::string& path);
+// The path from the root folder; true when the walk reached the root.  A
+// folder chain that comes back to an element already visited answers false.
+bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out);
+Section openSection(const StatementPtr& db, int32_t sid);
+
+// Study logs.
+int32_t findLog(const StatementPtr& db, int32_t uid, int32_t eid, int32_t mid);  // -1: none
+ElementLog openElementLog(const StatementPtr& db, int32_t lid);
+
+// Users, in the order the database returns them.
+std::vector<int32_t> listUserIds(const StatementPtr& db);
+std::string getUserName(const StatementPtr& db, int32_t uid);
+
+}  // namespace model
