@@ -1,0 +1,18 @@
+// The report's fixed Japanese text forms: a moment as date, weekday and time,
+// a number of seconds as hours, minutes and seconds, a study mode's name.
+// Calendar fields are taken in the process's local time zone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace report {
+
+// "2006/03/18(土) 09:05"; "<未設定>" for 0; empty when t cannot be converted (t < 0).
+std::string FormatDateTime(int32_t t);
+// "1時間02分03秒", "45分10秒", " 5秒".
+std::string FormatDuration(int32_t seconds);
+// The display name of a study mode; "モード不明" outside 0 to 6.
+std::string ModeName(int32_t mid);
+
+}  // namespace report
