@@ -170,7 +170,7 @@ TEST_F(EdgeElements, StatementsAreTheHostsOwn) {
 // Two folders that hold each other, and a folder that holds itself: the walk
 // stops with false when an element comes back, keeping the names gathered.
 TEST(FolderCycle, PathWalkStops) {
-    auto host = HostDb::fromSql("cycle", R"(
+    auto host = HostDb::fromSql(R"(
         CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name TEXT);
         CREATE TABLE folder (eid INTEGER, fid INTEGER);
         INSERT INTO element_info VALUES (1, 0, 'A');

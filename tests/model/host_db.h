@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "support/fixtures.h"
 
 class HostDb {
 public:
     static std::unique_ptr<HostDb> fromScript(const std::string& fixtureName);
-    static std::unique_ptr<HostDb> fromSql(const std::string& name, const std::string& sql);
-    static std::unique_ptr<HostDb> fromFile(const std::string& path);
-    ~HostDb();
-    HostDb(const HostDb&) = delete;
-    HostDb& operator=(const HostDb&) = delete;
+    static std::unique_ptr<HostDb> fromSql(const std::string& sql);
 
     const sqliteplus::StatementPtr& db() const { return statement_; }
 
@@ -29,7 +26,7 @@ public:
 private:
     explicit HostDb(const std::string& path);
 
-    std::string temporary_;  // a built copy, removed with the object
+    testsupport::TempDir dir_;  // declared first: removed after the connection closes
     sqliteplus::SqliteConnection connection_;
     sqliteplus::StatementPtr statement_;
     std::vector<std::string> sent_;
