@@ -126,7 +126,7 @@ struct ImportedTable {
 
 class Importer {
 public:
-    explicit Importer(const std::string& path) : reader_(sqlite2::readFile(path)) {}
+    explicit Importer(std::vector<uint8_t> image) : reader_(std::move(image)) {}
 
     sqlite3* run() {
         std::vector<MasterEntry> master = reader_.readSchema();
@@ -299,6 +299,8 @@ private:
 
 }  // namespace
 
-sqlite3* importSqlite2(const std::string& path) { return Importer(path).run(); }
+sqlite3* importSqlite2(const std::string& path) { return Importer(sqlite2::readFile(path)).run(); }
+
+sqlite3* importSqlite2Image(std::vector<uint8_t> image) { return Importer(std::move(image)).run(); }
 
 }  // namespace sqliteplus::detail
