@@ -101,7 +101,9 @@ std::string cutToCodePoints(std::string text, size_t limit) {
 
 class SettingsStore::Document {
 public:
-    Document() : ini(false, true, false) {}  // no conversion, duplicate keys kept, no multi-line
+    Document() : ini(false, true, false) {  // no conversion, duplicate keys kept, no multi-line
+        ini.SetSpaces(false);                // key=value, as Windows writes it
+    }
     CSimpleIniA ini;
     std::string original;  // the file's bytes as loaded
 };
