@@ -25,6 +25,8 @@ struct ValueCase {
     std::string text;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class RegistryValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(RegistryValue, ReadsWhatTheHostStored) {

@@ -45,6 +45,8 @@ struct SaveFault {
     Fault fault;
 };
 
+void PrintTo(const SaveFault& c, std::ostream* os) { *os << c.name; }
+
 constexpr int kCannotDropPrivileges = 77;
 
 // Loads, changes every value and saves in a child process under `fault`.

@@ -28,6 +28,8 @@ struct LoadCase {
     int32_t expected;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(SettingsLoad, ReadsTheValueWindowsWouldRead) {

@@ -84,6 +84,8 @@ struct FailureCase {
     std::optional<std::string> settings;    // option.ini before the run; nullopt: none
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(StartupFailure, ReportsOnceAndLeavesTheSettingsAlone) {

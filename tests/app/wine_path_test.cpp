@@ -17,6 +17,8 @@ struct PathCase {
     std::string expected;  // below drive_c; "=" + text: exactly that text; "@" + text: below dosdevices
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowsPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(WindowsPath, MapsToTheFileWindowsWouldOpen) {
