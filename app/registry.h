@@ -40,7 +40,7 @@ inline constexpr std::size_t kRegistryPathLimit = 259;
 inline constexpr std::size_t kRegistryValueBytes = 1024;
 
 class HostRegistry {
-public:
+  public:
     // The prefix from $WINEPREFIX, or ~/.wine.
     HostRegistry();
     explicit HostRegistry(std::string winePrefix);
@@ -80,7 +80,7 @@ public:
 
     const std::string& winePrefix() const { return prefix_; }
 
-private:
+  private:
     std::string prefix_;
     bool held_ = false;
     std::string keyPath_;  // case-folded

@@ -16,6 +16,7 @@ namespace app {
 
 // Returns false, with the reason in `error`, when any step fails; the
 // temporary file is then removed and the target is as it was.
-bool replaceFileContents(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+bool replaceFileContents(const std::string& path, const std::string& bytes,
+                         std::string* error = nullptr);
 
 }  // namespace app

@@ -100,9 +100,9 @@ std::string cutToCodePoints(std::string text, size_t limit) {
 }  // namespace
 
 class SettingsStore::Document {
-public:
+  public:
     Document() : ini(false, true, false) {  // no conversion, duplicate keys kept, no multi-line
-        ini.SetSpaces(false);                // key=value, as Windows writes it
+        ini.SetSpaces(false);               // key=value, as Windows writes it
     }
     CSimpleIniA ini;
     std::string original;  // the file's bytes as loaded
@@ -125,13 +125,14 @@ SettingsStore::~SettingsStore() = default;
 std::unique_ptr<SettingsStore::Document> SettingsStore::openDocument(bool& readable) const {
     auto doc = std::make_unique<Document>();
     bool exists = false;
-    readable = !filePath_.empty() && !section_.empty() &&
-               readWholeFile(filePath_, doc->original, exists);
+    readable =
+        !filePath_.empty() && !section_.empty() && readWholeFile(filePath_, doc->original, exists);
     if (readable && doc->ini.LoadData(doc->original) < 0) readable = false;
     return doc;
 }
 
-std::string SettingsStore::readString(const std::string& key, const std::string& defaultText) const {
+std::string SettingsStore::readString(const std::string& key,
+                                      const std::string& defaultText) const {
     bool readable = false;
     auto doc = openDocument(readable);
     if (!readable) return cutToCodePoints(defaultText, kSettingTextLimit);
@@ -153,7 +154,8 @@ int32_t SettingsStore::readInt(const std::string& key, int32_t fallback) const {
 
 bool SettingsStore::writeString(const std::string& key, const std::string& text) {
     if (batch_) {
-        if (!batchBroken_) batch_->ini.SetValue(section_.c_str(), key.c_str(), text.c_str(), nullptr, true);
+        if (!batchBroken_)
+            batch_->ini.SetValue(section_.c_str(), key.c_str(), text.c_str(), nullptr, true);
         return true;
     }
     bool readable = false;

@@ -39,14 +39,14 @@ class SettingsStore;
 
 // A typed setting that loads itself from and saves itself to the store.
 class ProfileSetting {
-public:
+  public:
     virtual ~ProfileSetting() = default;
     virtual bool load() = 0;  // true
     virtual bool save() = 0;  // true
 };
 
 class BoolSetting final : public ProfileSetting {
-public:
+  public:
     BoolSetting(SettingsStore* store, const char* key, bool defaultValue)
         : value(defaultValue), defaultValue(defaultValue), key(key), store(store) {}
     bool load() override;  // the sentinel gives the default, 0 false, anything else true
@@ -59,7 +59,7 @@ public:
 };
 
 class IntSetting final : public ProfileSetting {
-public:
+  public:
     IntSetting(SettingsStore* store, const char* key, int32_t defaultValue)
         : value(defaultValue), defaultValue(defaultValue), key(key), store(store) {}
     bool load() override;  // the sentinel gives the default
@@ -72,10 +72,11 @@ public:
 };
 
 class SettingsStore {
-public:
+  public:
     static constexpr int kHistorySize = 10;
     static constexpr const char* kSection = "Tamo";
-    static constexpr const char* kIncludeNonreplyKey = "include-nonreply-questions-to-lowrate-count";
+    static constexpr const char* kIncludeNonreplyKey =
+        "include-nonreply-questions-to-lowrate-count";
     // Key of history entry n: "clipboard-copytime-history" followed by the digit n.
     static const char* historyKey(int n);
 
@@ -115,7 +116,7 @@ public:
     BoolSetting m_includeNonreply;
     std::array<IntSetting, kHistorySize> m_copyTimeHistory;
 
-private:
+  private:
     class Document;
     std::unique_ptr<Document> openDocument(bool& readable) const;
     bool commit(const Document& document);

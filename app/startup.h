@@ -33,10 +33,11 @@ namespace app {
 
 inline constexpr const char* kApplicationName = "orvtamo";
 inline constexpr const char* kApplicationVersion = "1.0.0";
-inline constexpr const char* kDatabaseOpenFailedMessage = "Orvalis のデータベースを開けませんでした。";
+inline constexpr const char* kDatabaseOpenFailedMessage =
+    "Orvalis のデータベースを開けませんでした。";
 
 class AppContext {
-public:
+  public:
     // Opens the host key in the Wine prefix of $WINEPREFIX (or ~/.wine), or
     // of `winePrefix`.  Nothing is created or written there.
     AppContext();
@@ -68,7 +69,7 @@ public:
     SettingsStore settings;
     sqliteplus::SqliteConnection connection;
 
-private:
+  private:
     bool started_ = false;
 };
 

@@ -8,7 +8,9 @@
 namespace app {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -63,14 +65,30 @@ std::optional<std::u16string> parseEscaped(std::string_view text, size_t& pos, c
         if (++pos >= text.size()) return std::nullopt;
         c = text[pos++];
         switch (c) {
-            case 'a': out += u'\a'; break;
-            case 'b': out += u'\b'; break;
-            case 'e': out += char16_t{0x1B}; break;
-            case 'f': out += u'\f'; break;
-            case 'n': out += u'\n'; break;
-            case 'r': out += u'\r'; break;
-            case 't': out += u'\t'; break;
-            case 'v': out += u'\v'; break;
+            case 'a':
+                out += u'\a';
+                break;
+            case 'b':
+                out += u'\b';
+                break;
+            case 'e':
+                out += char16_t{0x1B};
+                break;
+            case 'f':
+                out += u'\f';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            case 't':
+                out += u'\t';
+                break;
+            case 'v':
+                out += u'\v';
+                break;
             case 'x': {
                 if (pos >= text.size() || hexValue(text[pos]) < 0) {
                     out += u'x';
@@ -82,9 +100,17 @@ std::optional<std::u16string> parseEscaped(std::string_view text, size_t& pos, c
                 out += static_cast<char16_t>(unit);
                 break;
             }
-            case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7': {
                 unsigned unit = static_cast<unsigned>(c - '0');
-                for (int i = 0; i < 2 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++i)
+                for (int i = 0; i < 2 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7';
+                     ++i)
                     unit = unit * 8 + static_cast<unsigned>(text[pos++] - '0');
                 out += static_cast<char16_t>(unit);
                 break;
@@ -131,7 +157,7 @@ bool parseHexBytes(std::string_view text, size_t& pos, std::string& out) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text) {
         size_t start = 0;
         while (start < text.size()) {
@@ -149,7 +175,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<std::string_view> lines_;
     size_t index_ = 0;
 };

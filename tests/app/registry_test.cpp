@@ -1,20 +1,21 @@
 // The host program's values read from Wine's user.reg: the format's
 // escapes and value notations, letter case, the size limit, damaged files,
 // and that the file is only ever read.
+#include "app/registry.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
-#include "app/registry.h"
 #include "support/fixtures.h"
-#include "wine_prefix.h"
+#include "support/wine_prefix.h"
 
 namespace {
 
-using apptest::hostKey;
-using apptest::WinePrefix;
 using app::HostRegistry;
+using testsupport::hostKey;
+using testsupport::WinePrefix;
 
 struct ValueCase {
     const char* name;
@@ -57,12 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NamesIgnoreLetterCase",
                   "\n[software\\\\QUENBY presents\\\\orv7\\\\Config] 1\n\"Database-PATH\"=\"x\"\n",
                   "CONFIG", "database-path", true, "x"},
-        ValueCase{"JapaneseAsHexEscapes", kUser + "\"user-name\"=\"\\x7530\\x4e2d\\x592a\\x90ce\"\n",
-                  "settings\\1", "user-name", true, "田中太郎"},
-        ValueCase{"HexEscapeTakesAtMostFourDigits", kUser + "\"user-name\"=\"\\x5c71\\x7530\\x00312\"\n",
-                  "settings\\1", "user-name", true, "山田12"},
-        ValueCase{"ShortHexEscape", kUser + "\"user-name\"=\"Ren\\x00e9e Caf\\xe9\"\n", "settings\\1",
-                  "user-name", true, "Renée Café"},
+        ValueCase{"JapaneseAsHexEscapes",
+                  kUser + "\"user-name\"=\"\\x7530\\x4e2d\\x592a\\x90ce\"\n", "settings\\1",
+                  "user-name", true, "田中太郎"},
+        ValueCase{"HexEscapeTakesAtMostFourDigits",
+                  kUser + "\"user-name\"=\"\\x5c71\\x7530\\x00312\"\n", "settings\\1", "user-name",
+                  true, "山田12"},
+        ValueCase{"ShortHexEscape", kUser + "\"user-name\"=\"Ren\\x00e9e Caf\\xe9\"\n",
+                  "settings\\1", "user-name", true, "Renée Café"},
         ValueCase{"SurrogatePair", kUser + "\"user-name\"=\"\\xd83d\\xde00\"\n", "settings\\1",
                   "user-name", true, "\xF0\x9F\x98\x80"},
         ValueCase{"RawUtf8", kUser + "\"user-name\"=\"鈴木\"\n", "settings\\1", "user-name", true,
@@ -81,40 +84,48 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"MultiStringIsNotAString", kConfig + "\"last-section\"=str(7):\"a\\0b\\0\"\n",
                   "config", "last-section", false, ""},
         ValueCase{"UnnamedValue", kConfig + "@=\"unnamed\"\n", "config", "", true, "unnamed"},
-        ValueCase{"LaterValueWins", kConfig + "\"last-section\"=\"old\"\n" + kConfig +
-                                        "\"last-section\"=\"new\"\n",
+        ValueCase{"LaterValueWins",
+                  kConfig + "\"last-section\"=\"old\"\n" + kConfig + "\"last-section\"=\"new\"\n",
                   "config", "last-section", true, "new"},
-        ValueCase{"CrLfLineEnds", "\r\n[Software\\\\Quenby Presents\\\\ORV7\\\\config] 1\r\n\"last-section\"=\"5\"\r\n",
-                  "config", "last-section", true, "5"},
+        ValueCase{
+            "CrLfLineEnds",
+            "\r\n[Software\\\\Quenby Presents\\\\ORV7\\\\config] 1\r\n\"last-section\"=\"5\"\r\n",
+            "config", "last-section", true, "5"},
         ValueCase{"LongestValue", kConfig + "\"database-path\"=\"" + repeat("a", 511) + "\"\n",
                   "config", "database-path", true, repeat("a", 511)},
-        ValueCase{"LongestJapaneseValue", kConfig + "\"database-path\"=\"" + repeat("\\x6f22", 511) + "\"\n",
-                  "config", "database-path", true, repeat("漢", 511)},
+        ValueCase{"LongestJapaneseValue",
+                  kConfig + "\"database-path\"=\"" + repeat("\\x6f22", 511) + "\"\n", "config",
+                  "database-path", true, repeat("漢", 511)},
         ValueCase{"OneUnitTooLong", kConfig + "\"database-path\"=\"" + repeat("a", 512) + "\"\n",
                   "config", "database-path", false, ""},
         ValueCase{"SurrogatesCountAsTwoUnits",
-                  kConfig + "\"database-path\"=\"" + repeat("a", 510) + "\\xd83d\\xde00\"\n", "config",
+                  kConfig + "\"database-path\"=\"" + repeat("a", 510) + "\\xd83d\\xde00\"\n",
+                  "config", "database-path", false, ""},
+        ValueCase{"SixHundredCharacters",
+                  kConfig + "\"database-path\"=\"" + repeat("b", 600) + "\"\n", "config",
                   "database-path", false, ""},
-        ValueCase{"SixHundredCharacters", kConfig + "\"database-path\"=\"" + repeat("b", 600) + "\"\n",
-                  "config", "database-path", false, ""},
         ValueCase{"NoUserReg", "", "config", "database-path", false, ""},
-        ValueCase{"KeyAbsent", "\n[Software\\\\Other\\\\ORV7\\\\config] 1\n\"database-path\"=\"x\"\n",
-                  "config", "database-path", false, ""},
-        ValueCase{"ValueAbsent", kConfig + "\"database\"=\"x\"\n", "config", "database-path", false, ""},
-        ValueCase{"SubkeyOfOtherName", kConfig + "\"user-name\"=\"x\"\n", "settings\\1", "user-name",
-                  false, ""},
-        ValueCase{"DeeperKeyIsNotTheSubkey", hostKey("config\\\\deeper") + "\"database-path\"=\"x\"\n",
-                  "config", "database-path", false, ""},
-        ValueCase{"UnterminatedValue", kConfig + "\"last-section\"=\"ok\"\n\"last-section\"=\"broken\n",
-                  "config", "last-section", false, ""},
-        ValueCase{"UnterminatedKeyLoses",
-                  "\n[Software\\\\Quenby Presents\\\\ORV7\\\\config\n\"last-section\"=\"x\"\n", "config",
+        ValueCase{"KeyAbsent",
+                  "\n[Software\\\\Other\\\\ORV7\\\\config] 1\n\"database-path\"=\"x\"\n", "config",
+                  "database-path", false, ""},
+        ValueCase{"ValueAbsent", kConfig + "\"database\"=\"x\"\n", "config", "database-path", false,
+                  ""},
+        ValueCase{"SubkeyOfOtherName", kConfig + "\"user-name\"=\"x\"\n", "settings\\1",
+                  "user-name", false, ""},
+        ValueCase{"DeeperKeyIsNotTheSubkey",
+                  hostKey("config\\\\deeper") + "\"database-path\"=\"x\"\n", "config",
+                  "database-path", false, ""},
+        ValueCase{"UnterminatedValue",
+                  kConfig + "\"last-section\"=\"ok\"\n\"last-section\"=\"broken\n", "config",
                   "last-section", false, ""},
+        ValueCase{"UnterminatedKeyLoses",
+                  "\n[Software\\\\Quenby Presents\\\\ORV7\\\\config\n\"last-section\"=\"x\"\n",
+                  "config", "last-section", false, ""},
         ValueCase{"GarbageLinesAreSkipped",
-                  kConfig + "garbage line\n\"broken name=\"x\"\n\"last-section\" = \"kept\"\n=\n", "config",
-                  "last-section", true, "kept"},
-        ValueCase{"ValueBeforeAnyKeyIsIgnored", "\"last-section\"=\"x\"\n", "config", "last-section",
-                  false, "" }),
+                  kConfig + "garbage line\n\"broken name=\"x\"\n\"last-section\" = \"kept\"\n=\n",
+                  "config", "last-section", true, "kept"},
+        ValueCase{"ValueBeforeAnyKeyIsIgnored", "\"last-section\"=\"x\"\n", "config",
+                  "last-section", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostRegistry, NotARegistryFileReadsAsEmpty) {
@@ -137,16 +148,20 @@ TEST(HostRegistry, OpenFindsTheKeyButNeverCreatesIt) {
     prefix.writeUserReg(hostKey("settings\\\\1") + "\"user-name\"=\"x\"\n");
     HostRegistry registry(prefix.root().string());
     // The host key itself has no section: a key below it proves it exists.
-    EXPECT_TRUE(registry.open("software\\quenby presents\\orv7", app::RegistryRoot::CurrentUser, false));
+    EXPECT_TRUE(
+        registry.open("software\\quenby presents\\orv7", app::RegistryRoot::CurrentUser, false));
     EXPECT_EQ(registry.getDefaultUserName(), "x");
-    EXPECT_FALSE(registry.open("Software\\Quenby Presents\\ORV8", app::RegistryRoot::CurrentUser, false));
+    EXPECT_FALSE(
+        registry.open("Software\\Quenby Presents\\ORV8", app::RegistryRoot::CurrentUser, false));
     EXPECT_FALSE(registry.isOpen());
     EXPECT_EQ(registry.getDefaultUserName(), "");
-    EXPECT_TRUE(registry.open("Software\\Quenby Presents\\ORV8", app::RegistryRoot::CurrentUser, true));
+    EXPECT_TRUE(
+        registry.open("Software\\Quenby Presents\\ORV8", app::RegistryRoot::CurrentUser, true));
     EXPECT_TRUE(registry.isOpen());
     EXPECT_EQ(registry.getDefaultUserName(), "");
     // A name that only starts like the key is another key.
-    EXPECT_FALSE(registry.open("Software\\Quenby Presents\\ORV", app::RegistryRoot::CurrentUser, false));
+    EXPECT_FALSE(
+        registry.open("Software\\Quenby Presents\\ORV", app::RegistryRoot::CurrentUser, false));
     std::string tooLong = "Software\\Quenby Presents\\ORV7\\" + std::string(240, 'x');
     EXPECT_FALSE(registry.open(tooLong, app::RegistryRoot::CurrentUser, false));
 }
@@ -191,8 +206,14 @@ TEST(HostRegistry, PrefixComesFromWinePrefixOrHome) {
     ::setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(HostRegistry::defaultWinePrefix(), "/home/someone/.wine");
 
-    if (savedPrefix) ::setenv("WINEPREFIX", keepPrefix.c_str(), 1); else ::unsetenv("WINEPREFIX");
-    if (savedHome) ::setenv("HOME", keepHome.c_str(), 1); else ::unsetenv("HOME");
+    if (savedPrefix)
+        ::setenv("WINEPREFIX", keepPrefix.c_str(), 1);
+    else
+        ::unsetenv("WINEPREFIX");
+    if (savedHome)
+        ::setenv("HOME", keepHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 }  // namespace

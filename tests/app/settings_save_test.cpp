@@ -24,7 +24,8 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 const std::string kOldFile =
-    "; kept\n[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\nclipboard-copytime-history0=5\n";
+    "; "
+    "kept\n[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\nclipboard-copytime-history0=5\n";
 
 void pointAt(SettingsStore& store, const fs::path& file) {
     store.setFilePath(file.string());
@@ -33,7 +34,8 @@ void pointAt(SettingsStore& store, const fs::path& file) {
 
 std::vector<std::string> folderEntries(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -99,7 +101,8 @@ TEST_P(FailedSave, LeavesTheOldFileAndItsValues) {
     } else {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1) << "the save reported success";
-        EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"option.ini"}) << "temporary file left";
+        EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"option.ini"})
+            << "temporary file left";
     }
     EXPECT_EQ(readFile(file), kOldFile);
 
@@ -134,7 +137,7 @@ TEST(SettingsSave, MissingFolderFailsWithoutCreatingAnything) {
     store.loadAll();
     EXPECT_FALSE(store.saveAll());
     EXPECT_TRUE(store.writeInt("clipboard-copytime-history0", 3));  // failures are not reported...
-    EXPECT_FALSE(store.lastWriteSucceeded());                      // ...but can be asked for
+    EXPECT_FALSE(store.lastWriteSucceeded());                       // ...but can be asked for
     EXPECT_EQ(readFile(tmp / "not-a-folder"), "x");
 }
 

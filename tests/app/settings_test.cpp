@@ -1,11 +1,12 @@
 // Loading the eleven settings from option.ini as Windows reads such files,
 // and what a save writes.
+#include "app/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <regex>
 
-#include "app/settings.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -63,14 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"HistoryValue", "[Tamo]\nclipboard-copytime-history3=1700000000\n", 3, 1700000000},
         LoadCase{"HistorySentinelNumberIsDefault",
                  "[Tamo]\nclipboard-copytime-history0=-2147483647\n", 0, -1},
-        LoadCase{"HistoryBelowSentinelIsKept",
-                 "[Tamo]\nclipboard-copytime-history0=-2147483648\n", 0, INT32_MIN},
+        LoadCase{"HistoryBelowSentinelIsKept", "[Tamo]\nclipboard-copytime-history0=-2147483648\n",
+                 0, INT32_MIN},
         LoadCase{"HistoryWithoutDigitsIsZero", "[Tamo]\nclipboard-copytime-history1=abc\n", 1, 0},
         LoadCase{"HistoryEmptyTextIsZero", "[Tamo]\nclipboard-copytime-history1=\n", 1, 0},
-        LoadCase{"HistoryDefaultWordIsDefault", "[Tamo]\nclipboard-copytime-history2=default\n", 2, -1},
+        LoadCase{"HistoryDefaultWordIsDefault", "[Tamo]\nclipboard-copytime-history2=default\n", 2,
+                 -1},
         LoadCase{"HistoryDefaultWordWithBlanksIsDefault",
                  "[Tamo]\nclipboard-copytime-history2 =  default  \n", 2, -1},
-        LoadCase{"SurroundingWhiteSpace", "[Tamo]\n  clipboard-copytime-history4 =\t 1234 \t\n", 4, 1234},
+        LoadCase{"SurroundingWhiteSpace", "[Tamo]\n  clipboard-copytime-history4 =\t 1234 \t\n", 4,
+                 1234},
         LoadCase{"DigitsUpToTheFirstOther", "[Tamo]\nclipboard-copytime-history5=-77x9\n", 5, -77},
         LoadCase{"QuotedValue", "[Tamo]\nclipboard-copytime-history6=\"99\"\n", 6, 99},
         LoadCase{"BeyondThirtyTwoBitsSaturates",
@@ -78,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NamesIgnoreLetterCase", "[tAMO]\nClipboard-CopyTime-History8=88\n", 8, 88},
         LoadCase{"FirstOfDuplicateKeysWins",
                  "[Tamo]\nclipboard-copytime-history9=1\nclipboard-copytime-history9=2\n", 9, 1},
-        LoadCase{"KeyOfAnotherSectionIsNotRead",
-                 "[Other]\nclipboard-copytime-history0=5\n[Tamo]\n", 0, -1},
+        LoadCase{"KeyOfAnotherSectionIsNotRead", "[Other]\nclipboard-copytime-history0=5\n[Tamo]\n",
+                 0, -1},
         LoadCase{"CrLfLineEnds", "[Tamo]\r\nclipboard-copytime-history0=31\r\n", 0, 31},
         LoadCase{"ByteOrderMark", "\xEF\xBB\xBF[Tamo]\nclipboard-copytime-history0=32\n", 0, 32}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -122,7 +125,8 @@ std::vector<std::pair<std::string, std::string>> tamoEntries(const std::string& 
             continue;
         }
         auto eq = line.find('=');
-        if (inTamo && eq != std::string::npos) out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        if (inTamo && eq != std::string::npos)
+            out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
     return out;
 }
@@ -134,15 +138,17 @@ TEST(SettingsStore, SaveWithoutFileWritesAllElevenKeysInLoadOrder) {
     store.loadAll();
     ASSERT_TRUE(store.saveAll());
     std::vector<std::pair<std::string, std::string>> expected = {{kFlag, "1"}};
-    for (int i = 0; i < 10; ++i) expected.emplace_back("clipboard-copytime-history" + std::to_string(i), "-1");
+    for (int i = 0; i < 10; ++i)
+        expected.emplace_back("clipboard-copytime-history" + std::to_string(i), "-1");
     EXPECT_EQ(tamoEntries(readFile(dir / "option.ini")), expected);
 }
 
 TEST(SettingsStore, SaveWritesTheValuesBackInCanonicalForm) {
     TempDir dir;
     writeFile(dir / "option.ini",
-              "[Tamo]\n" + kFlag + "=2\nclipboard-copytime-history0= 17 \n"
-              "clipboard-copytime-history1=abc\nclipboard-copytime-history2=-2147483647\n");
+              "[Tamo]\n" + kFlag +
+                  "=2\nclipboard-copytime-history0= 17 \n"
+                  "clipboard-copytime-history1=abc\nclipboard-copytime-history2=-2147483647\n");
     SettingsStore store;
     pointAt(store, dir);
     store.loadAll();
@@ -188,13 +194,15 @@ TEST(SettingsStore, SaveKeepsOtherSectionsKeysAndComments) {
     store.loadAll();
     ASSERT_TRUE(store.saveAll());
     const std::string saved = readFile(dir / "option.ini");
-    for (const std::string& line : {std::string("; written by hand"), std::string("left=10"),
-                                    std::string("; the host's own note"), std::string("extra-key=kept"),
-                                    sjisComment, std::string("k=v"), std::string("; last words")}) {
+    for (const std::string& line :
+         {std::string("; written by hand"), std::string("left=10"),
+          std::string("; the host's own note"), std::string("extra-key=kept"), sjisComment,
+          std::string("k=v"), std::string("; last words")}) {
         EXPECT_NE(saved.find(line + "\n"), std::string::npos) << line;
     }
     // The key is written where it was (the section's own spelling kept), once.
-    EXPECT_EQ(std::regex_search(saved, std::regex("\\[TAMO\\]\nclipboard-copytime-history0=5\n")), true)
+    EXPECT_EQ(std::regex_search(saved, std::regex("\\[TAMO\\]\nclipboard-copytime-history0=5\n")),
+              true)
         << saved;
     EXPECT_EQ(saved.find("[Tamo]"), std::string::npos) << saved;
     SettingsStore other;

@@ -1,36 +1,38 @@
 // The start-up steps without the window: the database named by --database
 // or by the host's registry in its Wine prefix, the settings loaded only
 // after it opened, and the settings file's place.
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include "app/paths.h"
-#include "app/startup.h"
 #include "db/query.h"
 #include "support/fixtures.h"
-#include "wine_prefix.h"
+#include "support/wine_prefix.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::hostKey;
-using apptest::WinePrefix;
+using testsupport::hostKey;
 using testsupport::readFile;
 using testsupport::TempDir;
+using testsupport::WinePrefix;
 using testsupport::writeFile;
 
 // A host database below drive_c, built from the basic fixture.
 fs::path makeHostDatabase(const WinePrefix& prefix, const std::string& relative) {
     fs::path path = prefix.makeFile(relative);
     // One transaction: the script's inserts would otherwise each wait for the disk.
-    testsupport::buildSqlite3("BEGIN;\n" + readFile(testsupport::dataPath("basic.sql")) + "\nCOMMIT;\n",
-                              path);
+    testsupport::buildSqlite3(
+        "BEGIN;\n" + readFile(testsupport::dataPath("basic.sql")) + "\nCOMMIT;\n", path);
     return path;
 }
 
 int32_t userCount(app::AppContext& app) {
-    return sqliteplus::getSqlInt(app.connection.createStatement(), "SELECT count(*) FROM user_info");
+    return sqliteplus::getSqlInt(app.connection.createStatement(),
+                                 "SELECT count(*) FROM user_info");
 }
 
 TEST(Startup, OpensTheRegistrysDatabaseThenLoadsAndSavesTheSettings) {
@@ -79,9 +81,9 @@ TEST(Startup, DatabaseOptionWinsOverTheRegistry) {
 
 struct FailureCase {
     const char* name;
-    std::string userReg;                    // empty: no user.reg
-    std::optional<std::string> database;    // the --database option
-    std::optional<std::string> settings;    // option.ini before the run; nullopt: none
+    std::string userReg;                  // empty: no user.reg
+    std::optional<std::string> database;  // the --database option
+    std::optional<std::string> settings;  // option.ini before the run; nullopt: none
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -122,27 +124,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Tamo]\nclipboard-copytime-history0=5\n"},
         FailureCase{"PathToNothing", hostKey("config") + "\"database-path\"=\"C:\\\\nothing.db\"\n",
                     std::nullopt, std::nullopt},
-        FailureCase{"PathTooLong", hostKey("config") + "\"database-path\"=\"C:\\\\" + std::string(600, 'd') + "\"\n",
-                    std::nullopt, "; mine\n"},
+        FailureCase{
+            "PathTooLong",
+            hostKey("config") + "\"database-path\"=\"C:\\\\" + std::string(600, 'd') + "\"\n",
+            std::nullopt, "; mine\n"},
         FailureCase{"OptionToNothing", "", std::string("/nonexistent/orv.db"), "[Tamo]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Environment {
-public:
+  public:
     Environment(std::initializer_list<std::pair<const char*, const char*>> values) {
         for (auto [name, value] : values) {
             const char* old = std::getenv(name);
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+            if (value)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
         }
     }
     ~Environment() {
         for (auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -155,7 +165,8 @@ TEST(SettingsPath, BesideAWritableExecutableFolderElseInTheUsersConfiguration) {
     {
         Environment env{{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", xdg.c_str()}};
         fs::create_directory(tmp / "portable");
-        EXPECT_EQ(app::settingsFilePath((tmp / "portable").string()), (tmp / "portable" / "option.ini").string());
+        EXPECT_EQ(app::settingsFilePath((tmp / "portable").string()),
+                  (tmp / "portable" / "option.ini").string());
         EXPECT_EQ(app::settingsFilePath((tmp / "portable").string() + "/"),
                   (tmp / "portable" / "option.ini").string());
         EXPECT_FALSE(fs::exists(xdg)) << "nothing is created for a portable install";

@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "app/registry.h"
-#include "wine_prefix.h"
+#include "support/wine_prefix.h"
 
 namespace {
 
-using apptest::WinePrefix;
+using testsupport::WinePrefix;
 namespace fs = std::filesystem;
 
 struct PathCase {
     const char* name;
     std::vector<std::string> files;  // below drive_c
     std::string hostPath;
-    std::string expected;  // below drive_c; "=" + text: exactly that text; "@" + text: below dosdevices
+    std::string
+        expected;  // below drive_c; "=" + text: exactly that text; "@" + text: below dosdevices
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -40,14 +41,23 @@ TEST_P(WindowsPath, MapsToTheFileWindowsWouldOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsPath,
     ::testing::Values(
-        PathCase{"SameCase", {"users/me/orv/data.db"}, "C:\\users\\me\\orv\\data.db", "users/me/orv/data.db"},
-        PathCase{"OtherCase", {"users/me/Orvalis Data/study.db"}, "c:\\Users\\ME\\orvalis data\\STUDY.DB",
+        PathCase{"SameCase",
+                 {"users/me/orv/data.db"},
+                 "C:\\users\\me\\orv\\data.db",
+                 "users/me/orv/data.db"},
+        PathCase{"OtherCase",
+                 {"users/me/Orvalis Data/study.db"},
+                 "c:\\Users\\ME\\orvalis data\\STUDY.DB",
                  "users/me/Orvalis Data/study.db"},
         PathCase{"ForwardSlashesAndDoubledSeparators", {"a/b.db"}, "C:/A//B.DB", "a/b.db"},
         PathCase{"DotAndDotDot", {"a/b/c.db"}, "C:\\a\\x\\..\\.\\B\\c.db", "a/b/c.db"},
-        PathCase{"ExactNameBeforeOtherCase", {"data/X.db", "data/x.db"}, "C:\\data\\x.db", "data/x.db"},
-        PathCase{"JapaneseNames", {"ユーザー/学習.db"}, "C:\\ユーザー\\学習.db", "ユーザー/学習.db"},
-        PathCase{"MissingFileKeepsTheRestAsWritten", {"users/me/keep"}, "C:\\USERS\\Me\\Gone\\X.db",
+        PathCase{
+            "ExactNameBeforeOtherCase", {"data/X.db", "data/x.db"}, "C:\\data\\x.db", "data/x.db"},
+        PathCase{
+            "JapaneseNames", {"ユーザー/学習.db"}, "C:\\ユーザー\\学習.db", "ユーザー/学習.db"},
+        PathCase{"MissingFileKeepsTheRestAsWritten",
+                 {"users/me/keep"},
+                 "C:\\USERS\\Me\\Gone\\X.db",
                  "@c:/users/me/Gone/X.db"},
         PathCase{"DriveWithoutLink", {}, "D:\\x.db", "@d:/x.db"},
         PathCase{"UnixPathAsItIs", {}, "/home/me/orv.db", "=/home/me/orv.db"},
@@ -58,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WindowsPath, RegistryDatabasePathIsMapped) {
     WinePrefix prefix;
     fs::path db = prefix.makeFile("Users/Me/ORV/Study.db");
-    prefix.writeUserReg(apptest::hostKey("config") +
+    prefix.writeUserReg(testsupport::hostKey("config") +
                         "\"database-path\"=\"C:\\\\users\\\\me\\\\orv\\\\study.DB\"\n");
     app::HostRegistry registry(prefix.root().string());
     ASSERT_TRUE(registry.openSoftwareKey(app::kHostVendor, app::kHostProduct, false));

@@ -7,12 +7,12 @@
 
 #include "support/fixtures.h"
 
-namespace apptest {
+namespace testsupport {
 
 namespace fs = std::filesystem;
 
 class WinePrefix {
-public:
+  public:
     WinePrefix() {
         fs::create_directories(root() / "drive_c");
         fs::create_directories(root() / "dosdevices");
@@ -22,7 +22,10 @@ public:
     fs::path userReg() const { return root() / "user.reg"; }
     fs::path driveC() const { return root() / "drive_c"; }
     void writeUserReg(const std::string& body) const {
-        testsupport::writeFile(userReg(), "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n" + body);
+        testsupport::writeFile(userReg(),
+                               "WINE REGISTRY Version 2\n;; All keys relative to "
+                               "\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n" +
+                                   body);
     }
     // A file below drive_c (folders created), holding `bytes`.
     fs::path makeFile(const std::string& relative, const std::string& bytes = "x") const {
@@ -32,13 +35,14 @@ public:
         return path;
     }
 
-private:
+  private:
     testsupport::TempDir dir_;
 };
 
 // The host key's section line as Wine writes it.
 inline std::string hostKey(const std::string& subkey) {
-    return "\n[Software\\\\Quenby Presents\\\\ORV7\\\\" + subkey + "] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
+    return "\n[Software\\\\Quenby Presents\\\\ORV7\\\\" + subkey +
+           "] 1700000000\n#time=1d9a0b0c0d0e0f0\n";
 }
 
-}  // namespace apptest
+}  // namespace testsupport
