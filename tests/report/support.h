@@ -1,0 +1,35 @@
+// Helpers of the report tests: host databases to run on, and a way to run
+// orvtamo-report and collect what it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A SQLite 3 database at `path` (replaced if present) made by running `sql`.
+// Fails the test (via an exception) when the script does not run.
+void BuildDatabase(const std::string& path, const std::string& sql);
+
+// The text of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// The path of the named golden host database of tests/data (e.g. "basic").
+std::string GoldenDatabase(const std::string& name);
+
+// A fresh scratch path under the build tree for a test's own database.
+std::string ScratchPath(const std::string& name);
+
+// The host tables without rows, as the host program creates them.
+std::string HostSchemaSql();
+
+struct RunResult {
+    int status = -1;  // exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs orvtamo-report with `args` (the process's environment, TZ included).
+RunResult RunReportCli(const std::vector<std::string>& args);
+
+}  // namespace testing_support
