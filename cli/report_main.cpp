@@ -38,6 +38,8 @@
 namespace {
 
 constexpr const char* kProgram = "orvtamo-report";
+constexpr const char* kTimeForms =
+    " (use YYYY-MM-DD, YYYY-MM-DD HH:MM, YYYY-MM-DD HH:MM:SS or @SECONDS)";
 
 enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 
@@ -245,12 +247,12 @@ int main(int argc, char** argv) {
             request.end = period->end;
             if (!fromText.empty()) {
                 auto t = ParseTime(fromText);
-                if (!t) throw UsageError("bad time for --from: \"" + fromText + "\"");
+                if (!t) throw UsageError("bad time for --from: \"" + fromText + "\"" + kTimeForms);
                 request.start = *t;
             }
             if (!toText.empty()) {
                 auto t = ParseTime(toText);
-                if (!t) throw UsageError("bad time for --to: \"" + toText + "\"");
+                if (!t) throw UsageError("bad time for --to: \"" + toText + "\"" + kTimeForms);
                 request.end = *t;
             }
             request.scope = scopeName == "all"     ? report::ScopeKind::AllSets
