@@ -14,10 +14,10 @@ void BuildDatabase(const std::string& path, const std::string& sql);
 // The text of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-// The path of the named golden host database of tests/data (e.g. "basic").
+// The path of the named golden host database (SQLite 2) of tests/data (e.g. "basic").
 std::string GoldenDatabase(const std::string& name);
 
-// A fresh scratch path under the build tree for a test's own database.
+// A path in the test process's own temporary folder (removed at exit).
 std::string ScratchPath(const std::string& name);
 
 // The host tables without rows, as the host program creates them.
