@@ -1,6 +1,6 @@
 // orvtamo-report: the study report on the command line.
 //
-//   orvtamo-report --database FILE (--user NAME | --uid N)
+//   orvtamo-report [--database FILE] [--user NAME | --uid N]
 //                  [--from TIME] [--to TIME] [--preset NAME]
 //                  [--scope all|smart|set] [--set PATH | --sid N]
 //                  [--include-unlearned | --exclude-unlearned]
@@ -15,6 +15,12 @@
 // with --crlf); the analysis's diagnostic lines go to standard error with
 // --verbose and nowhere otherwise.
 //
+// Without --database, the database is the one the host program names in its
+// registry (config\database-path in the Wine prefix of $WINEPREFIX or
+// ~/.wine); without --user or --uid, the user is found by the host's current
+// user name (settings\1\user-name) with the rule of --user; --scope set
+// without --set or --sid takes the host's last-used set (config\last-section).
+//
 // Exit status: 0 done; 1 the database cannot be opened or the analysis
 // failed; 2 usage error.  Every error is one line on standard error.
 #include <CLI/CLI.hpp>
@@ -28,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "model/model.h"
@@ -129,14 +136,10 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
     return true;
 }
 
-int32_t ResolveUser(const sqliteplus::StatementPtr& db, const std::optional<std::string>& name,
-                    const std::optional<int32_t>& uid) {
-    // A uid is taken as given, like the window's item data: a user without
-    // a user_info row can still have logs.
-    if (uid) return *uid;
+int32_t ResolveUser(const sqliteplus::StatementPtr& db, const std::string& name) {
     for (int32_t id : model::listUserIds(db))
-        if (StartsWithIgnoringCase(model::getUserName(db, id), *name)) return id;
-    throw UsageError("no user whose name begins with \"" + *name + "\"");
+        if (StartsWithIgnoringCase(model::getUserName(db, id), name)) return id;
+    throw UsageError("no user whose name begins with \"" + name + "\"");
 }
 
 void ListUsers(const sqliteplus::StatementPtr& db) {
@@ -174,7 +177,7 @@ void PrintError(const std::string& message) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Writes the study report of a host database for one user and period.", kProgram};
-    std::string database;
+    std::optional<std::string> database;
     std::optional<std::string> userName;
     std::optional<int32_t> uid;
     std::string fromText, toText;
@@ -229,15 +232,15 @@ int main(int argc, char** argv) {
 
     report::AnalysisRequest request;
     int32_t chosenSet = 0;
+    app::AppContext host;
+    std::string databasePath = host.databasePath(database);
     try {
-        if (database.empty()) throw UsageError("no database given (--database FILE)");
+        if (databasePath.empty())
+            throw UsageError("no database given (--database FILE), and the host's registry names none");
+        if (userName && userName->empty()) throw UsageError("--user needs a name");
         if (!listUsers && !listSets) {
-            if (!userName && !uid) throw UsageError("no user given (--user NAME or --uid N)");
-            if (userName && userName->empty()) throw UsageError("--user needs a name");
             bool chosen = setPath || sid;
             if (scopeOpt->count() == 0 && chosen) scopeName = "set";
-            if (scopeName == "set" && !chosen)
-                throw UsageError("--scope set needs --set PATH or --sid N");
             if (scopeName != "set" && chosen)
                 throw UsageError("--set and --sid need --scope set");
 
@@ -265,14 +268,13 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
-    sqliteplus::SqliteConnection connection;
     try {
-        connection.open(database);
+        host.connection.open(databasePath);
     } catch (const sqliteplus::SqliteException& e) {
         PrintError(e.message);
         return kFailure;
     }
-    sqliteplus::StatementPtr db = connection.createStatement();
+    sqliteplus::StatementPtr db = host.connection.createStatement();
 
     if (listUsers || listSets) {
         if (listUsers) ListUsers(db);
@@ -281,13 +283,27 @@ int main(int argc, char** argv) {
     }
 
     try {
-        request.uid = ResolveUser(db, userName, uid);
+        // A uid is taken as given, like the window's item data: a user
+        // without a user_info row can still have logs.
+        if (uid) {
+            request.uid = *uid;
+        } else if (userName) {
+            request.uid = ResolveUser(db, *userName);
+        } else {
+            std::string hostUser = host.registry.getDefaultUserName();
+            if (hostUser.empty())
+                throw UsageError("no user given (--user NAME or --uid N), and the host's registry names none");
+            request.uid = ResolveUser(db, hostUser);
+        }
         if (request.scope == report::ScopeKind::OneSet) {
-            if (setPath) {
-                chosenSet = model::resolveElementPath(db, schema::kRootFolder, *setPath);
-                if (chosenSet < 0) throw UsageError("no element at the path \"" + *setPath + "\"");
-            } else {
+            if (sid) {
                 chosenSet = *sid;
+            } else {
+                std::string path = setPath ? *setPath : host.registry.getLastSection();
+                if (path.empty())
+                    throw UsageError("--scope set needs --set PATH or --sid N (the host's registry names no last-used set)");
+                chosenSet = model::resolveElementPath(db, schema::kRootFolder, path);
+                if (chosenSet < 0) throw UsageError("no element at the path \"" + path + "\"");
             }
         }
     } catch (const UsageError& e) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "support.h"
+#include "support/wine_prefix.h"
 
 namespace {
 
@@ -166,6 +167,38 @@ TEST(Cli, ListsUsersAndSets) {
     EXPECT_EQ(sets.out,
               "101\tSmartLearning/1\n103\t問題集/例題セットA\n104\t問題集/例題セットB\n"
               "107\tLevel 1/Unit 1/Words 1\n");
+}
+
+// Without --database and a user the host's registry supplies them, and the
+// last-used set for --scope set; options still win over it.
+TEST(Cli, DefaultsComeFromTheHostRegistry) {
+    testsupport::WinePrefix prefix;
+    testsupport::writeFile(prefix.makeFile("Orv/Data/study.db"), ReadFile(GoldenDatabase("basic")));
+    prefix.writeUserReg(testsupport::hostKey("config") +
+                        "\"database-path\"=\"C:\\\\orv\\\\data\\\\STUDY.DB\"\n"
+                        "\"last-section\"=\"Level 1/Unit 1/Words 1\"\n" +
+                        testsupport::hostKey("settings\\\\1") + "\"user-name\"=\"SUZ\"\n");
+    const std::string wine = prefix.root().string();
+    std::vector<std::string> period = {"--from", kFrom, "--to", kTo};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), period.begin(), period.end());
+        return more;
+    };
+
+    RunResult defaults = RunReportCli(with({}), wine);
+    ASSERT_EQ(defaults.status, 0) << defaults.err;
+    EXPECT_EQ(defaults.out, RunReportCli(Basic(with({"--uid", "2"}))).out);
+
+    RunResult named = RunReportCli(with({"--user", "山田"}), wine);
+    EXPECT_EQ(named.out, RunReportCli(Basic(with({"--uid", "1"}))).out);
+
+    RunResult lastSet = RunReportCli(with({"--scope", "set"}), wine);
+    ASSERT_EQ(lastSet.status, 0) << lastSet.err;
+    EXPECT_EQ(lastSet.out, RunReportCli(Basic(with({"--uid", "2", "--sid", "107"}))).out);
+
+    RunResult missing = RunReportCli(with({"--database", ScratchPath("absent.db")}), wine);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(IsOneErrorLine(missing.err)) << missing.err;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::string ScratchPath(const std::string& name) {
 
 std::string HostSchemaSql() { return testsupport::readFile(testsupport::dataPath("empty.sql")); }
 
-RunResult RunReportCli(const std::vector<std::string>& args) {
+RunResult RunReportCli(const std::vector<std::string>& args, const std::string& winePrefix) {
     static int serial = 0;
     std::string base = ScratchPath("run-" + std::to_string(serial++));
     std::string outPath = base + ".out", errPath = base + ".err";
@@ -45,12 +45,20 @@ RunResult RunReportCli(const std::vector<std::string>& args) {
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.emplace_back(*e);
+    env.push_back("WINEPREFIX=" + (winePrefix.empty() ? ScratchPath("no-wine-prefix") : winePrefix));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot run " + all[0]);
     int status = 0;

@@ -29,7 +29,9 @@ struct RunResult {
     std::string err;
 };
 
-// Runs orvtamo-report with `args` (the process's environment, TZ included).
-RunResult RunReportCli(const std::vector<std::string>& args);
+// Runs orvtamo-report with `args` in the process's environment (TZ
+// included), with WINEPREFIX set to `winePrefix`: by default a folder that
+// does not exist, so that no host registry supplies defaults.
+RunResult RunReportCli(const std::vector<std::string>& args, const std::string& winePrefix = "");
 
 }  // namespace testing_support
