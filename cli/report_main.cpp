@@ -21,8 +21,9 @@
 // user name (settings\1\user-name) with the rule of --user; --scope set
 // without --set or --sid takes the host's last-used set (config\last-section).
 //
-// Exit status: 0 done; 1 the database cannot be opened or the analysis
-// failed; 2 usage error.  Every error is one line on standard error.
+// Exit status: 0 done; 1 the database cannot be opened, lacks one of the
+// host's tables, or the analysis failed; 2 usage error.  Every error is one
+// line on standard error.
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -169,6 +170,20 @@ std::string WithLineEnds(const std::string& report, bool crlf) {
     return out;
 }
 
+// The first of the host's tables the database lacks.  A file without them
+// (another program's database) would otherwise give a report of zeros that
+// looks like a real one.
+std::optional<std::string> MissingHostTable(const sqliteplus::StatementPtr& db) {
+    for (const char* table : schema::kTables) {
+        if (sqliteplus::tryGetSqlInt(db,
+                                     "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                     "name='%s' COLLATE NOCASE",
+                                     table) != 1)
+            return table;
+    }
+    return std::nullopt;
+}
+
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
@@ -275,6 +290,11 @@ int main(int argc, char** argv) {
         return kFailure;
     }
     sqliteplus::StatementPtr db = host.connection.createStatement();
+    if (auto missing = MissingHostTable(db)) {
+        PrintError(databasePath + " is not the host program's database: it has no table " +
+                   *missing);
+        return kFailure;
+    }
 
     if (listUsers || listSets) {
         if (listUsers) ListUsers(db);

@@ -1,5 +1,5 @@
 // Bad input through every entry point: option.ini, the host's user.reg, the
-// host database.  Each row sets up one damaged or hostile input in a fresh
+// host database, orvtamo-report's arguments.  Each row sets up one damaged or hostile input in a fresh
 // folder and runs the entry point in a child process (as an ordinary user
 // where the row says so: the tests run as root, which reads everything),
 // under an alarm, so a hang fails the row instead of the suite.  The child
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -184,6 +185,83 @@ std::string databaseOutcome(const fs::path& dir) {
 }
 
 void hostDb(const fs::path& dir, const std::string& bytes) { writeFile(dir / "host.db", bytes); }
+
+// --- orvtamo-report ---------------------------------------------------------
+
+struct ReportRun {
+    int status;
+    std::string out, err;
+};
+
+// Runs orvtamo-report with `args` ("{dir}" replaced), no host registry.
+ReportRun runReport(const fs::path& dir, std::vector<std::string> args) {
+    for (auto& a : args)
+        for (size_t at; (at = a.find("{dir}")) != std::string::npos;) a.replace(at, 5, dir.string());
+    int outPipe[2], errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {-1, "", "pipe failed"};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        std::string program = std::string(ORV_BINARY_DIR) + "/cli/orvtamo-report";
+        std::vector<char*> argv{program.data()};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::setenv("WINEPREFIX", (dir / "no-prefix").c_str(), 1);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    auto drain = [](int fd) {
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, n);
+        ::close(fd);
+        return text;
+    };
+    std::string out = drain(outPipe[0]), err = drain(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!err.empty() && err.back() == '\n') err.pop_back();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+}
+
+std::string describe(const ReportRun& run) {
+    return "exit " + std::to_string(run.status) + "; " +
+           (run.err.empty() ? "nothing on stderr" : run.err) + "; " +
+           std::to_string(std::count(run.out.begin(), run.out.end(), '\n')) + " lines of report";
+}
+
+auto report(std::vector<std::string> args) {
+    return [args](const fs::path& dir) { return describe(runReport(dir, args)); };
+}
+
+// The report of `args` on {dir}/host.db, compared with the one on the
+// golden file `golden` (args with the golden file's path instead).
+auto sameReportAs(std::vector<std::string> args, std::string golden) {
+    return [args, golden](const fs::path& dir) {
+        ReportRun run = runReport(dir, args);
+        std::vector<std::string> other = args;
+        for (auto& a : other)
+            if (a == "{dir}/host.db") a = dataPath(golden).string();
+        ReportRun expected = runReport(dir, other);
+        return describe(run) + (expected.status == 0 && run.out == expected.out
+                                    ? "; the same report as " + golden
+                                    : "; NOT THE REPORT OF " + golden);
+    };
+}
+
+const std::vector<std::string> kPeriod = {"--uid", "1", "--from", "@1141657200", "--to",
+                                          "@1143471599"};
+
+std::vector<std::string> withPeriod(std::vector<std::string> args) {
+    args.insert(args.begin(), kPeriod.begin(), kPeriod.end());
+    return args;
+}
+
+const char* const kTimeForms =
+    " (use YYYY-MM-DD, YYYY-MM-DD HH:MM, YYYY-MM-DD HH:MM:SS or @SECONDS)";
 
 // --- the table ------------------------------------------------------------
 
@@ -401,6 +479,51 @@ const SweepCase kCases[] = {
          writeFile(d / "host.db-journal", "not a journal at all, just text\n");
      },
      databaseOutcome, "opened, 12 tables; files unchanged"},
+
+    {"NoSuchDay", "orvtamo-report", [](auto& d) { hostDb(d, readFile(dataPath("basic.db"))); },
+     report({"--database", "{dir}/host.db", "--uid", "1", "--from", "2026-02-30"}),
+     std::string("exit 2; orvtamo-report: bad time for --from: \"2026-02-30\"") + kTimeForms +
+         "; 0 lines of report"},
+    {"AtLetters", "orvtamo-report", [](auto& d) { hostDb(d, readFile(dataPath("basic.db"))); },
+     report({"--database", "{dir}/host.db", "--uid", "1", "--to", "@abc"}),
+     std::string("exit 2; orvtamo-report: bad time for --to: \"@abc\"") + kTimeForms +
+         "; 0 lines of report"},
+    {"AtTooLarge", "orvtamo-report", [](auto& d) { hostDb(d, readFile(dataPath("basic.db"))); },
+     report({"--database", "{dir}/host.db", "--uid", "1", "--to", "@99999999999999999999"}),
+     std::string("exit 2; orvtamo-report: bad time for --to: \"@99999999999999999999\"") +
+         kTimeForms + "; 0 lines of report"},
+    {"NoSuchSetPath", "orvtamo-report", [](auto& d) { hostDb(d, readFile(dataPath("basic.db"))); },
+     report(withPeriod({"--database", "{dir}/host.db", "--set", "問題集/ない"})),
+     "exit 2; orvtamo-report: no element at the path \"問題集/ない\"; 0 lines of report"},
+    {"DatabaseIsADirectory", "orvtamo-report",
+     [](auto& d) { fs::create_directory(d / "host.db"); },
+     report(withPeriod({"--database", "{dir}/host.db"})),
+     "exit 1; orvtamo-report: Can't open {dir}/host.db: it is a directory; 0 lines of report"},
+    {"DatabaseIsAFifo", "orvtamo-report",
+     [](auto& d) { ::mkfifo((d / "host.db").c_str(), 0666); },
+     report(withPeriod({"--database", "{dir}/host.db"})),
+     "exit 1; orvtamo-report: Can't open {dir}/host.db: it is not a regular file; 0 lines of "
+     "report"},
+    {"UnreadableDatabase", "orvtamo-report",
+     [](auto& d) {
+         hostDb(d, readFile(dataPath("basic.db")));
+         ::chmod((d / "host.db").c_str(), 0200);
+     },
+     report(withPeriod({"--database", "{dir}/host.db"})),
+     "exit 1; orvtamo-report: Can't open {dir}/host.db: Permission denied; 0 lines of report",
+     true},
+    {"ForeignDatabase", "orvtamo-report",
+     [](auto& d) { hostDb(d, readFile(dataPath("foreign.db"))); },
+     report(withPeriod({"--database", "{dir}/host.db"})),
+     "exit 1; orvtamo-report: {dir}/host.db is not the host program's database: it has no "
+     "table element_info; 0 lines of report"},
+    {"HotJournal", "orvtamo-report",
+     [](auto& d) {
+         hostDb(d, readFile(dataPath("hot/hot.db")));
+         writeFile(d / "host.db-journal", readFile(dataPath("hot/hot.db-journal")));
+     },
+     sameReportAs(withPeriod({"--database", "{dir}/host.db"}), "overflow.db"),
+     "exit 0; nothing on stderr; 18 lines of report; the same report as overflow.db"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BadInput, Sweep, testing::ValuesIn(kCases), [](const auto& info) {
