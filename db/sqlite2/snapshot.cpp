@@ -116,7 +116,7 @@ void waitPast(const timespec& moment) {
 
 }  // namespace
 
-Snapshot readCommittedSnapshot(const std::string& path) {
+Snapshot readCommittedSnapshot(const std::string& path, const std::function<void()>& afterRead) {
     const std::string journalPath = path + "-journal";
     for (int attempt = 1; attempt <= kSnapshotTries; ++attempt) {
         const timespec start = now(CLOCK_REALTIME_COARSE);
@@ -127,6 +127,7 @@ Snapshot readCommittedSnapshot(const std::string& path) {
         auto image = readWhole(path, "Can't open");
         std::optional<std::vector<uint8_t>> journal;
         if (journalBefore.exists) journal = readWhole(journalPath, "Can't read");
+        if (afterRead) afterRead();
 
         const FileState fileAfter = look(path, "Can't open");
         const FileState journalAfter = look(journalPath, "Can't read");

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Snapshot {
 // Reads the committed state of the SQLite 2 database at `path`.  Throws
 // ConnectionException when the file or a journal beside it cannot be read
 // (with the reason), or kHostIsWritingMessage.
-Snapshot readCommittedSnapshot(const std::string& path);
+// `afterRead`, when given, runs after each read of the pair, before the
+// second look (tests change the files there).
+Snapshot readCommittedSnapshot(const std::string& path,
+                               const std::function<void()>& afterRead = {});
 
 }  // namespace sqliteplus::sqlite2
