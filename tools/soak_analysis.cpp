@@ -14,11 +14,13 @@
 // request: an analysis must not depend on what ran before it.  Only these
 // kRequests hashes are kept, so nothing of the tool grows after the first
 // round.  The resident set size
-// (VmRSS) and the bytes the C library's allocator holds in use are printed
-// after analyses 1, 2, 10, 100 and every 100th; build with
+// (VmRSS), the bytes the C library's allocator holds in use and the part
+// of them SQLite holds (its caches, the in-memory copy) are printed after
+// analyses 1, 2, 10, 100 and every 100th; build with
 // -fsanitize=address to have LeakSanitizer check the exit (the allocator
 // figure is then meaningless).  Exit status 1 when a report differs.
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     size_t reportBytes = 0;
     long firstRss = 0;
     size_t firstHeap = 0;
+    sqlite3_int64 firstSqlite = 0;
     long peakRss = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long n = 1; n <= analyses; ++n) {
@@ -147,14 +150,17 @@ int main(int argc, char** argv) {
         if (n == 1) {
             firstRss = rss;
             firstHeap = heapInUse();
+            firstSqlite = sqlite3_memory_used();
         }
         if (n == 1 || n == 2 || n == 10 || n % 100 == 0 || n == analyses) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("after %5ld analyses: rss %ld KiB (%+ld since the first), heap %zu KiB "
-                        "(%+ld), %.1f ms per analysis\n",
+                        "(%+ld), of it SQLite %lld KiB (%+lld), %.1f ms per analysis\n",
                         n, rss, rss - firstRss, heapInUse() / 1024,
                         (static_cast<long>(heapInUse()) - static_cast<long>(firstHeap)) / 1024,
+                        static_cast<long long>(sqlite3_memory_used() / 1024),
+                        static_cast<long long>((sqlite3_memory_used() - firstSqlite) / 1024),
                         seconds * 1000 / n);
             std::fflush(stdout);
         }
