@@ -119,14 +119,19 @@ bool parseCanonicalInteger(std::string_view text, int64_t& out) {
     return true;
 }
 
+// Rows per INSERT, and the most values one INSERT binds.
+constexpr int kBatchRows = 64;
+constexpr int kMaxBatchValues = 32000;
+
 struct ImportedTable {
     std::string name;
+    uint32_t rootPage;
     TableDefinition definition;
 };
 
 class Importer {
 public:
-    explicit Importer(std::vector<uint8_t> image) : reader_(std::move(image)) {}
+    explicit Importer(sqlite2::FileImage image) : reader_(std::move(image)) {}
 
     sqlite3* run() {
         std::vector<MasterEntry> master = reader_.readSchema();
@@ -142,8 +147,10 @@ public:
         exec(db(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
                    " PRAGMA cache_size=-65536; BEGIN");
         for (const MasterEntry& e : master)
-            if (e.type == "table") importTable(e);
+            if (e.type == "table") createTable(e);
+        for (const ImportedTable& t : tables_) loadRows(t);
         reader_.release();  // the file's bytes are no longer needed
+        // Indexes after the rows: sorting once is cheaper than growing them.
         for (const MasterEntry& e : master)
             if (e.type == "index") createHostIndex(e);
         createWantedIndexes();
@@ -156,7 +163,7 @@ public:
 private:
     sqlite3* db() const { return db_.get(); }
 
-    void importTable(const MasterEntry& entry) {
+    void createTable(const MasterEntry& entry) {
         if (!entry.sql) return skip("table", entry.name, "it has no definition");
         TableDefinition def;
         try {
@@ -175,8 +182,7 @@ private:
         }
         create += ")";
         if (auto err = tryExec(db(), create)) return skip("table", entry.name, *err);
-        loadRows(entry, def);
-        tables_.push_back({entry.name, std::move(def)});
+        tables_.push_back({entry.name, entry.rootPage, std::move(def)});
     }
 
     // The name that reaches the row id of a table without INTEGER PRIMARY
@@ -190,31 +196,49 @@ private:
         return {};
     }
 
-    void loadRows(const MasterEntry& entry, const TableDefinition& def) {
+    // Copies a table's rows, kBatchRows at a time through one INSERT of a
+    // VALUES list: running one statement per row costs more than the rows.
+    // The last, partial batch runs the same statement with a smaller LIMIT.
+    void loadRows(const ImportedTable& table) {
+        const TableDefinition& def = table.definition;
         const int columns = static_cast<int>(def.columns.size());
-        std::string rowid = def.rowidColumn < 0 ? rowidName(def) : std::string();
-        std::string insert = "INSERT INTO " + quoteName(entry.name) + " (";
-        std::string values;
-        if (!rowid.empty()) {
-            insert += rowid + ", ";
-            values = "?, ";
-        }
+        const std::string rowid = def.rowidColumn < 0 ? rowidName(def) : std::string();
+        const int perRow = columns + (rowid.empty() ? 0 : 1);
+        const int batchRows = std::max(1, std::min(kBatchRows, kMaxBatchValues / perRow));
+        std::string names = rowid.empty() ? "" : rowid + ", ";
+        std::string row = rowid.empty() ? "(" : "(?, ";
         for (int i = 0; i < columns; ++i) {
-            insert += (i ? ", " : "") + quoteName(def.columns[i].name);
-            values += i ? ", ?" : "?";
+            names += (i ? ", " : "") + quoteName(def.columns[i].name);
+            row += i ? ", ?" : "?";
         }
-        insert += ") VALUES (" + values + ")";
+        row += ")";
+        std::string insert = "INSERT INTO " + quoteName(table.name) + " (" + names +
+                             ") SELECT * FROM (VALUES " + row;
+        for (int b = 1; b < batchRows; ++b) insert += ", " + row;
+        insert += ") LIMIT ?";
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v3(db(), insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw,
                                nullptr) != SQLITE_OK)
             throw ConnectionException("Can't build the in-memory database: " +
                                       std::string(sqlite3_errmsg(db())));
         StatementHandle stmt(raw);
-        const int first = rowid.empty() ? 1 : 2;
-        reader_.scanTable(entry.rootPage, [&](int32_t key, const sqlite2::Record& record) {
-            if (!rowid.empty()) sqlite3_bind_int64(raw, 1, key);
-            for (int i = 0; i < columns; ++i) {
-                const int slot = first + i;
+        const int limitSlot = perRow * batchRows + 1;
+        int pending = 0;
+        auto flush = [&] {
+            sqlite3_bind_int(raw, limitSlot, pending);
+            int rc = sqlite3_step(raw);
+            sqlite3_reset(raw);
+            pending = 0;
+            if (rc == SQLITE_CONSTRAINT)
+                sqlite2::malformed(fmt::format("table {} holds a row id twice", table.name));
+            if (rc != SQLITE_DONE)
+                throw ConnectionException("Can't build the in-memory database: " +
+                                          std::string(sqlite3_errmsg(db())));
+        };
+        reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
+            int slot = pending * perRow + 1;
+            if (!rowid.empty()) sqlite3_bind_int64(raw, slot++, key);
+            for (int i = 0; i < columns; ++i, ++slot) {
                 if (i == def.rowidColumn) {
                     sqlite3_bind_int64(raw, slot, key);
                     continue;
@@ -225,18 +249,13 @@ private:
                     sqlite3_bind_null(raw, slot);
                 else if (!def.columns[i].text && parseCanonicalInteger(*field, number))
                     sqlite3_bind_int64(raw, slot, number);
-                else
+                else  // copied: the record's bytes do not outlive this call
                     sqlite3_bind_text(raw, slot, field->data(), static_cast<int>(field->size()),
-                                      SQLITE_STATIC);
+                                      SQLITE_TRANSIENT);
             }
-            int rc = sqlite3_step(raw);
-            sqlite3_reset(raw);
-            if (rc == SQLITE_CONSTRAINT)
-                sqlite2::malformed(fmt::format("table {} holds row id {} twice", entry.name, key));
-            if (rc != SQLITE_DONE)
-                throw ConnectionException("Can't build the in-memory database: " +
-                                          std::string(sqlite3_errmsg(db())));
+            if (++pending == batchRows) flush();
         });
+        if (pending > 0) flush();
     }
 
     const ImportedTable* findTable(std::string_view name) const {
@@ -299,8 +318,8 @@ private:
 
 }  // namespace
 
-sqlite3* importSqlite2(const std::string& path) { return Importer(sqlite2::readFile(path)).run(); }
+sqlite3* importSqlite2(const std::string& path) { return Importer(sqlite2::FileImage::read(path)).run(); }
 
-sqlite3* importSqlite2Image(std::vector<uint8_t> image) { return Importer(std::move(image)).run(); }
+sqlite3* importSqlite2Image(std::vector<uint8_t> image) { return Importer(sqlite2::FileImage::copyOf(image.data(), image.size())).run(); }
 
 }  // namespace sqliteplus::detail

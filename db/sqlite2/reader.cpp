@@ -2,13 +2,8 @@
 // records.  See reader.h for the layout and the checks.
 #include "db/sqlite2/reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bitset>
-#include <cerrno>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -50,33 +45,6 @@ void malformed(const std::string& what) {
     throw ConnectionException("database disk image is malformed: " + what);
 }
 
-std::vector<uint8_t> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        throw ConnectionException("Can't open " + path + ": " + std::strerror(err));
-    }
-    std::vector<uint8_t> image(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < image.size()) {
-        ssize_t n = ::pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            throw ConnectionException("Can't read " + path + ": " + std::strerror(err));
-        }
-        if (n == 0) break;  // the file shrank since fstat
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    image.resize(done);
-    return image;
-}
-
 void Record::parse(const uint8_t* data, uint32_t size, uint32_t pageNumber) {
     fields_.clear();
     if (size == 0) return;
@@ -110,7 +78,7 @@ void Record::parse(const uint8_t* data, uint32_t size, uint32_t pageNumber) {
     }
 }
 
-Reader::Reader(std::vector<uint8_t> image) : image_(std::move(image)) {
+Reader::Reader(FileImage image) : image_(std::move(image)) {
     const size_t size = image_.size();
     if (size < kPageSize)
         malformed(fmt::format("the file is truncated ({} bytes, less than one page)", size));

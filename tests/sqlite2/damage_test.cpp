@@ -40,7 +40,8 @@ struct Image {
     }
 
     uint32_t root(const std::string& table) const {
-        sqliteplus::sqlite2::Reader reader(bytes);
+        sqliteplus::sqlite2::Reader reader(
+            sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()));
         for (const auto& e : reader.readSchema())
             if (e.type == "table" && e.name == table) return e.rootPage;
         ADD_FAILURE() << "no table " << table;
