@@ -144,6 +144,9 @@ public:
         if (rc != SQLITE_OK)
             throw ConnectionException("Can't build the in-memory database: " +
                                       std::string(raw ? sqlite3_errmsg(raw) : "out of memory"));
+        // Nothing the host's schema holds may call functions with side effects.
+        sqlite3_db_config(db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         exec(db(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
                    " PRAGMA cache_size=-65536; BEGIN");
         for (const MasterEntry& e : master)
@@ -305,9 +308,22 @@ private:
         }
     }
 
+    // A view is the one definition whose text runs as the host wrote it, so
+    // it must be exactly one CREATE VIEW statement: a text that goes on after
+    // it (an ATTACH, say, which would create a file) is refused.
     void createView(const MasterEntry& entry) {
         if (!entry.sql) return skip("view", entry.name, "it has no definition");
-        if (auto err = tryExec(db(), *entry.sql)) skip("view", entry.name, *err);
+        if (!sqlite2::isCreateView(*entry.sql))
+            return skip("view", entry.name, "its definition is not a CREATE VIEW statement");
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db(), entry.sql->c_str(), -1, &raw, &tail) != SQLITE_OK)
+            return skip("view", entry.name, sqlite3_errmsg(db()));
+        StatementHandle stmt(raw);
+        for (; tail && *tail; ++tail)
+            if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+                return skip("view", entry.name, "its definition holds more than one statement");
+        if (sqlite3_step(raw) != SQLITE_DONE) skip("view", entry.name, sqlite3_errmsg(db()));
     }
 
     sqlite2::Reader reader_;

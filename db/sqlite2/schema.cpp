@@ -288,6 +288,15 @@ IndexDefinition parseCreateIndex(std::string_view sql) {
     return index;
 }
 
+bool isCreateView(std::string_view sql) {
+    try {
+        Parser p(sql);
+        return p.accept("CREATE") && p.accept("VIEW");
+    } catch (const SchemaError&) {
+        return false;
+    }
+}
+
 std::string quoteName(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {

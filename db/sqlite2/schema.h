@@ -52,6 +52,9 @@ TableDefinition parseCreateTable(std::string_view sql);
 // Parses "CREATE [UNIQUE] INDEX name ON table (columns)".  Throws SchemaError.
 IndexDefinition parseCreateIndex(std::string_view sql);
 
+// Whether `sql` starts "CREATE VIEW" (not a temporary view).
+bool isCreateView(std::string_view sql);
+
 // `name` as an SQL identifier in double quotes.
 std::string quoteName(std::string_view name);
 

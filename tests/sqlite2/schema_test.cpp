@@ -91,18 +91,51 @@ TEST(IndexDefinitionTest, NameTableAndColumns) {
     EXPECT_THROW(s2::parseCreateIndex("CREATE INDEX ix ON t"), s2::SchemaError);
 }
 
-// basic.db with the CREATE text of one table rewritten in place (same length)
-// into one the reader cannot use.
-std::string rewrite(const std::string& from, const std::string& to) {
-    EXPECT_EQ(from.size(), to.size());
+// basic.db with a schema entry rewritten in place: `from` becomes `to`,
+// padded with blanks to the same length.
+std::string rewrite(const std::string& from, std::string to, const std::string& file = "rewritten.db") {
+    EXPECT_LE(to.size(), from.size());
+    to.resize(from.size(), ' ');
     std::ifstream in(orvtest::dataPath("basic.db"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     size_t at = bytes.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) bytes.replace(at, from.size(), to);
-    const auto path = std::filesystem::path(ORV_BINARY_DIR) / ("rewritten-" + std::to_string(from.size()) + ".db");
+    const auto path = std::filesystem::path(ORV_BINARY_DIR) / file;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path.string();
+}
+
+// The config table's schema row turned into a view with the given text.
+const std::string kConfigRow =
+    std::string("table\0config\0config\00029\0", 23) +
+    "CREATE TABLE config (key VARCHAR(64) PRIMARY KEY, value TEXT)";
+std::string configAsView(const std::string& sql) {
+    return rewrite(kConfigRow, std::string("view\0\0config\0config\00029\0", 23) + sql, "view.db");
+}
+
+TEST(ImportViewTest, AViewOfTheHostIsKept) {
+    sqliteplus::SqliteConnection db;
+    db.open(configAsView("CREATE VIEW config AS SELECT uid FROM user_info WHERE uid < 3"));
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM config"), orvtest::Rows{{"2"}});
+}
+
+// A view's text runs as written: anything after the CREATE VIEW must not.
+TEST(ImportViewTest, AViewTextWithMoreStatementsIsLeftOut) {
+    const auto attached = std::filesystem::current_path() / "x.db";
+    std::filesystem::remove(attached);
+    for (std::string sql : {"CREATE VIEW config AS SELECT 1; ATTACH 'x.db' AS a",
+                                   "ATTACH 'x.db' AS a; CREATE VIEW config AS SELECT 1"}) {
+        ASSERT_LE(sql.size(), 62u);
+        sqliteplus::SqliteConnection db;
+        testing::internal::CaptureStderr();
+        db.open(configAsView(sql));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("view config skipped"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(attached)) << sql;
+        EXPECT_THROW(orvtest::queryRows(db, "SELECT * FROM config"), sqliteplus::QueryException);
+        EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM user_info"), orvtest::Rows{{"3"}});
+    }
 }
 
 TEST(ImportSkipTest, ATableTheProgramDoesNotReadIsLeftOutWithADiagnostic) {
