@@ -4,9 +4,10 @@
 // database, table by table, in one transaction through one prepared INSERT per
 // table.  Columns keep their names and order; SQLite 2's numeric columns get
 // NUMERIC affinity and its text columns TEXT affinity, so values compare as
-// they did in SQLite 2; the INTEGER PRIMARY KEY stays the row id, and every
-// other table keeps SQLite 2's row ids, so a table is scanned in the order the
-// host's engine scanned it.  Then the host's indexes are built, and those the
+// they did in SQLite 2; the INTEGER PRIMARY KEY stays the row id.  Rows are
+// inserted in SQLite 2's row id order, so every table is scanned in the order
+// the host's engine scanned it (a table without INTEGER PRIMARY KEY gets new,
+// ascending row ids; the host's are never shown).  Then the host's indexes are built, and those the
 // program's statements need where the host has none, and last the views.
 //
 // A table or view whose definition this reader does not understand, or which
@@ -188,28 +189,16 @@ private:
         tables_.push_back({entry.name, entry.rootPage, std::move(def)});
     }
 
-    // The name that reaches the row id of a table without INTEGER PRIMARY
-    // KEY, or empty when the table's columns hide all three.
-    static std::string rowidName(const TableDefinition& def) {
-        for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
-            bool used = std::any_of(def.columns.begin(), def.columns.end(),
-                                    [&](const auto& c) { return equalsNoCase(c.name, candidate); });
-            if (!used) return candidate;
-        }
-        return {};
-    }
-
     // Copies a table's rows, kBatchRows at a time through one INSERT of a
     // VALUES list: running one statement per row costs more than the rows.
     // The last, partial batch runs the same statement with a smaller LIMIT.
     void loadRows(const ImportedTable& table) {
         const TableDefinition& def = table.definition;
         const int columns = static_cast<int>(def.columns.size());
-        const std::string rowid = def.rowidColumn < 0 ? rowidName(def) : std::string();
-        const int perRow = columns + (rowid.empty() ? 0 : 1);
+        const int perRow = columns;
         const int batchRows = std::max(1, std::min(kBatchRows, kMaxBatchValues / perRow));
-        std::string names = rowid.empty() ? "" : rowid + ", ";
-        std::string row = rowid.empty() ? "(" : "(?, ";
+        std::string names;
+        std::string row = "(";
         for (int i = 0; i < columns; ++i) {
             names += (i ? ", " : "") + quoteName(def.columns[i].name);
             row += i ? ", ?" : "?";
@@ -240,7 +229,6 @@ private:
         };
         reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
             int slot = pending * perRow + 1;
-            if (!rowid.empty()) sqlite3_bind_int64(raw, slot++, key);
             for (int i = 0; i < columns; ++i, ++slot) {
                 if (i == def.rowidColumn) {
                     sqlite3_bind_int64(raw, slot, key);

@@ -134,3 +134,22 @@ TEST(HostFileTest, OpenAndCloseLeaveTheFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file caught in the middle of a write, read without its journal, shows
+// what the host's engine showed: the torn table with rows that were never
+// committed (some under a row id already used), not a failure.
+TEST(ContentsTest, ATornFileReadsAsTheHostEngineReadIt) {
+    const fs::path dir = fs::path(ORV_BINARY_DIR) / "sqlite2-torn-file-test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(orvtest::dataPath("hot/hot.db"), dir / "hot.db");
+    sqliteplus::SqliteConnection db;
+    db.open((dir / "hot.db").string());
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM daily_question_log"), Rows{{"3007"}});
+    db.close();
+    fs::remove_all(dir);
+}
+
+}  // namespace
