@@ -2,18 +2,20 @@
 //
 // The file is read whole by db/sqlite2 and copied into a new in-memory SQLite 3
 // database, table by table, in one transaction through one prepared INSERT per
-// table.  Columns keep their names and order; SQLite 2's numeric columns get
-// NUMERIC affinity and its text columns TEXT affinity, so values compare as
-// they did in SQLite 2; the INTEGER PRIMARY KEY stays the row id.  Rows are
-// inserted in SQLite 2's row id order, so every table is scanned in the order
-// the host's engine scanned it (a table without INTEGER PRIMARY KEY gets new,
-// ascending row ids; the host's are never shown).  Then the host's indexes are built, and those the
-// program's statements need where the host has none, and last the views.
+// table that takes a batch of rows.  Columns keep their names and order;
+// SQLite 2's numeric columns get NUMERIC affinity and its text columns TEXT
+// affinity, so values compare as they did in SQLite 2; the INTEGER PRIMARY KEY
+// stays the row id.  Rows are inserted in SQLite 2's row id order, so every
+// table is scanned in the order the host's engine scanned it (a table without
+// INTEGER PRIMARY KEY gets new, ascending row ids; the host's are never
+// shown).  Then the host's indexes are built, and those the program's
+// statements need where the host has none, and last the views.
 //
 // A table or view whose definition this reader does not understand, or which
 // SQLite 3 refuses, is skipped with a line on standard error; if it is one of
 // the tables the program reads, the open fails instead.  Damage in the file
 // always fails the open.
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -23,8 +25,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "db/import.h"
 #include "db/sqlite2/reader.h"
@@ -57,11 +57,10 @@ struct WantedIndex {
     const char* column;
 };
 constexpr WantedIndex kWantedIndexes[] = {
-    {"folder", "eid"},        {"folder", "fid"},
-    {"log_id", "uid"},        {"element_log", "lid"},
-    {"looped_questions", "lid"}, {"section", "sid"},
-    {"section", "qid"},       {"daily_log", "lid"},
-    {"daily_question_log", "did"}, {"memory_rate", "uid"},
+    {"folder", "eid"},      {"folder", "fid"},           {"log_id", "uid"},
+    {"element_log", "lid"}, {"looped_questions", "lid"}, {"section", "sid"},
+    {"section", "qid"},     {"daily_log", "lid"},        {"daily_question_log", "did"},
+    {"memory_rate", "uid"},
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -108,7 +107,7 @@ std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
 bool parseCanonicalInteger(std::string_view text, int64_t& out) {
     size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     const size_t digits = text.size() - i;
-    if (digits == 0 || digits > 18) return false;  // 18 digits always fit
+    if (digits == 0 || digits > 18) return false;                // 18 digits always fit
     if (text[i] == '0' && (digits > 1 || i == 1)) return false;  // leading zero or "-0"
     int64_t value = 0;
     for (; i < text.size(); ++i) {
@@ -131,16 +130,16 @@ struct ImportedTable {
 };
 
 class Importer {
-public:
+  public:
     explicit Importer(sqlite2::FileImage image) : reader_(std::move(image)) {}
 
     sqlite3* run() {
         std::vector<MasterEntry> master = reader_.readSchema();
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(":memory:", &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
-                                     SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc = sqlite3_open_v2(
+            ":memory:", &raw,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
+            nullptr);
         db_.reset(raw);
         if (rc != SQLITE_OK)
             throw ConnectionException("Can't build the in-memory database: " +
@@ -148,8 +147,9 @@ public:
         // Nothing the host's schema holds may call functions with side effects.
         sqlite3_db_config(db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        exec(db(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
-                   " PRAGMA cache_size=-65536; BEGIN");
+        exec(db(),
+             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
+             " PRAGMA cache_size=-65536; BEGIN");
         for (const MasterEntry& e : master)
             if (e.type == "table") createTable(e);
         for (const ImportedTable& t : tables_) loadRows(t);
@@ -164,7 +164,7 @@ public:
         return db_.release();
     }
 
-private:
+  private:
     sqlite3* db() const { return db_.get(); }
 
     void createTable(const MasterEntry& entry) {
@@ -265,8 +265,8 @@ private:
         }
         if (!findTable(entry.tableName)) return;  // its table was skipped
         // The copy enforces nothing: a UNIQUE index becomes a plain one.
-        std::string sql = "CREATE INDEX " + quoteName(entry.name) + " ON " +
-                          quoteName(entry.tableName) + " (";
+        std::string sql =
+            "CREATE INDEX " + quoteName(entry.name) + " ON " + quoteName(entry.tableName) + " (";
         for (size_t i = 0; i < def.columns.size(); ++i)
             sql += (i ? ", " : "") + quoteName(def.columns[i]);
         sql += ")";
@@ -322,8 +322,12 @@ private:
 
 }  // namespace
 
-sqlite3* importSqlite2(const std::string& path) { return Importer(sqlite2::FileImage::read(path)).run(); }
+sqlite3* importSqlite2(const std::string& path) {
+    return Importer(sqlite2::FileImage::read(path)).run();
+}
 
-sqlite3* importSqlite2Image(std::vector<uint8_t> image) { return Importer(sqlite2::FileImage::copyOf(image.data(), image.size())).run(); }
+sqlite3* importSqlite2Image(std::vector<uint8_t> image) {
+    return Importer(sqlite2::FileImage::copyOf(image.data(), image.size())).run();
+}
 
 }  // namespace sqliteplus::detail

@@ -42,10 +42,12 @@ FileImage::FileImage(size_t size) : size_(size) {
     if (size == 0) return;
     if (kUseMappings && size >= kHugePage) {
         const size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p =
+            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw ConnectionException("Can't read the database: out of memory");
         ::madvise(p, length, MADV_HUGEPAGE);  // a hint; without it the pages are small
-        bytes_ = std::unique_ptr<uint8_t, ImageRelease>(static_cast<uint8_t*>(p), ImageRelease{length});
+        bytes_ =
+            std::unique_ptr<uint8_t, ImageRelease>(static_cast<uint8_t*>(p), ImageRelease{length});
         return;
     }
     uint8_t* p = new (std::nothrow) uint8_t[size];

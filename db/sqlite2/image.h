@@ -22,7 +22,7 @@ struct ImageRelease {
 };
 
 class FileImage {
-public:
+  public:
     FileImage() = default;
     // Uninitialised room for `size` bytes.  Throws ConnectionException when
     // memory runs out.
@@ -40,7 +40,7 @@ public:
         if (size < size_) size_ = size;
     }
 
-private:
+  private:
     std::unique_ptr<uint8_t, ImageRelease> bytes_;
     size_t size_ = 0;
 };

@@ -37,7 +37,7 @@ inline constexpr uint32_t kMaxFileFormat = 4;
 
 // One table record: its fields, each NULL or a text.
 class Record {
-public:
+  public:
     size_t fieldCount() const { return fields_.size(); }
     // Field `i`, or nullopt when it is NULL or the record has fewer fields.
     std::optional<std::string_view> field(size_t i) const {
@@ -48,7 +48,7 @@ public:
     // Splits `data` (which must outlive the record's use) into fields.
     void parse(const uint8_t* data, uint32_t size, uint32_t page);
 
-private:
+  private:
     std::vector<std::string_view> fields_;  // a null data() marks SQL NULL
 };
 
@@ -62,7 +62,7 @@ struct MasterEntry {
 };
 
 class Reader {
-public:
+  public:
     // Takes the file's bytes and checks page 1.
     explicit Reader(FileImage image);
 
@@ -83,7 +83,7 @@ public:
     // Frees the file's bytes; nothing can be read after.
     void release() { image_ = FileImage(); }
 
-private:
+  private:
     const uint8_t* page(uint32_t number) const { return image_.data() + (number - 1) * kPageSize; }
     uint32_t u32(const uint8_t* p) const;
     uint16_t u16(const uint8_t* p) const;
