@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
     const fs::path dir = orvtest::dataPath("fuzz-corpus");
     size_t inputs = 0, imported = 0;
+    testing::internal::CaptureStderr();  // the lines of the tables left out
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -35,6 +36,7 @@ TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
             ADD_FAILURE() << entry.path() << ": " << e.what();
         }
     }
+    testing::internal::GetCapturedStderr();
     EXPECT_GT(inputs, 10u);
     EXPECT_GT(imported, 0u);
     EXPECT_LT(imported, inputs);
