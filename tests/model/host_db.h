@@ -1,0 +1,37 @@
+// A host database for the model tests, opened through SqliteConnection, with
+// a record of every statement the connection starts.
+//
+// fromFixture opens a golden host file of the test data (SQLite 2, written by
+// the host's own engine); fromSql builds a small SQLite 3 database from the
+// given statements, for a shape no fixture has.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/sqliteplus.h"
+#include "support/fixtures.h"
+
+class HostDb {
+public:
+    static std::unique_ptr<HostDb> fromFixture(const std::string& name);  // tests/data/NAME.db
+    static std::unique_ptr<HostDb> fromSql(const std::string& sql);
+
+    const sqliteplus::StatementPtr& db() const { return statement_; }
+
+    // The statements started since the last call, oldest first.
+    std::vector<std::string> takeSent();
+
+private:
+    HostDb() = default;
+    void open(const std::string& path);
+
+    testsupport::TempDir dir_;  // declared first: removed after the connection closes
+    sqliteplus::SqliteConnection connection_;
+    sqliteplus::StatementPtr statement_;
+    std::vector<std::string> sent_;
+};
+
+// Every statement text of a parity file of the test data ("NAME.jsonl").
+std::vector<std::string> parityStatements(const std::string& fixtureName);
