@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> database;
     std::optional<std::string> userName;
     std::optional<int32_t> uid;
-    std::string fromText, toText;
+    std::optional<std::string> fromText, toText;
     std::string presetName = "last24h";
     std::string scopeName = "all";
     std::optional<std::string> setPath;
@@ -248,14 +248,14 @@ int main(int argc, char** argv) {
                                                 static_cast<int64_t>(std::time(nullptr)));
             request.start = period->start;
             request.end = period->end;
-            if (!fromText.empty()) {
-                auto t = ParseTime(fromText);
-                if (!t) throw UsageError("bad time for --from: \"" + fromText + "\"" + kTimeForms);
+            if (fromText) {
+                auto t = ParseTime(*fromText);
+                if (!t) throw UsageError("bad time for --from: \"" + *fromText + "\"" + kTimeForms);
                 request.start = *t;
             }
-            if (!toText.empty()) {
-                auto t = ParseTime(toText);
-                if (!t) throw UsageError("bad time for --to: \"" + toText + "\"" + kTimeForms);
+            if (toText) {
+                auto t = ParseTime(*toText);
+                if (!t) throw UsageError("bad time for --to: \"" + *toText + "\"" + kTimeForms);
                 request.end = *t;
             }
             request.scope = scopeName == "all"     ? report::ScopeKind::AllSets

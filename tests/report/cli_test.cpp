@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"t_separator", {"--uid", "1", "--from", "2026-01-01T10:00"}},
         UsageCase{"at_letters", {"--uid", "1", "--from", "@abc"}},
         UsageCase{"at_alone", {"--uid", "1", "--to", "@"}},
+        UsageCase{"empty_time", {"--uid", "1", "--from", ""}},
         UsageCase{"at_trailing", {"--uid", "1", "--to", "@12x"}},
         UsageCase{"unknown_preset", {"--uid", "1", "--preset", "fortnight"}},
         UsageCase{"unknown_scope", {"--uid", "1", "--scope", "some"}},
