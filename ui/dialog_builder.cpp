@@ -183,9 +183,9 @@ QWidget* TemplateDialog::makeControl(const ControlTemplate& control, const Contr
         }
         }
     }
-    if (!(style & kTabStop) && widget->focusPolicy() == Qt::StrongFocus &&
-        (control.kind == ControlKind::Label || control.kind == ControlKind::GroupBox))
-        widget->setFocusPolicy(Qt::NoFocus);
+    // Tab visits the template's tab stops only.
+    if (!(style & kTabStop) && (widget->focusPolicy() & Qt::TabFocus))
+        widget->setFocusPolicy(Qt::FocusPolicy(widget->focusPolicy() & ~Qt::TabFocus));
     widget->setGeometry(rect);
     return widget;
 }
