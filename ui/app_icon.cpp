@@ -11,19 +11,31 @@ QPixmap Draw(int size) {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size / 32.0;
-    p.scale(s, s);
-    p.setPen(QPen(QColor(0x1f, 0x4e, 0x79), 1.5));
-    p.setBrush(QColor(0xf4, 0xf7, 0xfb));
-    p.drawRoundedRect(QRectF(2.5, 3.5, 27, 25), 3, 3);
+    p.scale(size / 128.0, size / 128.0);
+    const QColor ink(0x5a, 0x4a, 0x32);
+    p.setPen(QPen(ink, 4));
+    p.setBrush(QColor(0xf4, 0xf1, 0xe8));
+    p.drawRoundedRect(QRectF(8, 14, 96, 70), 8, 8);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(24, 30, 96, 70), 8, 8);
     p.setPen(Qt::NoPen);
-    const QColor bars[] = {QColor(0x5b, 0x9b, 0xd5), QColor(0x41, 0x7f, 0xc0), QColor(0x2e, 0x75, 0xb6),
-                           QColor(0xed, 0x7d, 0x31)};
-    const qreal heights[] = {6, 10, 14, 19};
-    for (int i = 0; i < 4; ++i) {
-        p.setBrush(bars[i]);
-        p.drawRect(QRectF(6 + i * 5.5, 25 - heights[i], 4, heights[i]));
+    const struct {
+        qreal x, y, h;
+        QColor color;
+    } bars[] = {{38, 74, 16, QColor(0xd9, 0x53, 0x4f)},
+                {56, 62, 28, QColor(0xf0, 0xad, 0x4e)},
+                {74, 52, 38, QColor(0x5c, 0xb8, 0x5c)},
+                {92, 42, 48, QColor(0x33, 0x7a, 0xb7)}};
+    for (const auto& bar : bars) {
+        p.setBrush(bar.color);
+        p.drawRect(QRectF(bar.x, bar.y, 12, bar.h));
     }
+    QPen line(ink, 3);
+    line.setCapStyle(Qt::RoundCap);
+    p.setPen(line);
+    p.setBrush(Qt::NoBrush);
+    const QPointF trend[] = {{36, 58}, {60, 48}, {78, 40}, {106, 34}};
+    p.drawPolyline(trend, 4);
     return pixmap;
 }
 

@@ -1,5 +1,6 @@
-// Icon 128, the application's icon, drawn rather than loaded: a card with a
-// rising bar chart.
+// Icon 128, the application's icon: the picture of data/orvtamo.svg (two
+// cards, a bar chart and its trend), drawn here so that no image plugin is
+// needed.
 #pragma once
 
 #include <QIcon>

@@ -1,51 +1,34 @@
 #include "harness.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <sqlite3.h>
 
+#include "support/fixtures.h"
 #include "ui/environment.h"
 
 namespace uitest {
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (!std::filesystem::exists(path)) throw std::runtime_error("cannot read " + path);
+    return testsupport::readFile(path);
 }
 
 void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name) {
-    const std::string original = std::string(ORV_TEST_DATA) + "/" + name + ".db";
     try {
-        connection.open(original);
+        connection.open(testsupport::dataPath(name + ".db").string());
         return;
     } catch (const sqliteplus::ConnectionException&) {
     }
-    const std::string copy = std::string(ORV_BINARY_DIR) + "/tests/ui/" + name + ".sqlite3";
+    const std::filesystem::path copy = std::filesystem::path(ORV_BINARY_DIR) / "tests/ui" / (name + ".sqlite3");
     if (!std::filesystem::exists(copy)) {
-        const std::string script = ReadFile(std::string(ORV_TEST_DATA) + "/" + name + ".sql");
-        sqlite3* db = nullptr;
-        const std::string partial = copy + ".part";
-        std::filesystem::remove(partial);
-        if (sqlite3_open(partial.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot create " + partial);
-        char* error = nullptr;
-        const int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
-        sqlite3_close(db);
-        if (rc != SQLITE_OK) {
-            std::string message = error ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(name + ".sql: " + message);
-        }
+        const std::filesystem::path partial = copy.string() + ".part";
+        testsupport::buildSqlite3(testsupport::readFile(testsupport::dataPath(name + ".sql")), partial);
         std::filesystem::rename(partial, copy);
     }
-    connection.open(copy);
+    connection.open(copy.string());
 }
 
 int64_t Local(const char* text) {
