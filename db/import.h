@@ -2,7 +2,9 @@
 // SQLite 3 engine.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -12,5 +14,8 @@ namespace sqliteplus::detail {
 // SQLite 3 database holding its tables.  Throws ConnectionException with a
 // message that names the problem.  The file is never written.
 sqlite3* importSqlite2(const std::string& path);
+
+// The same for the bytes of a whole SQLite 2 file.
+sqlite3* importSqlite2Image(std::vector<uint8_t> image);
 
 }  // namespace sqliteplus::detail

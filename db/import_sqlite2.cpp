@@ -1,11 +1,306 @@
 // Import of SQLite 2 host files into the SQLite 3 engine.
+//
+// The file is read whole by db/sqlite2 and copied into a new in-memory SQLite 3
+// database, table by table, in one transaction through one prepared INSERT per
+// table.  Columns keep their names and order; SQLite 2's numeric columns get
+// NUMERIC affinity and its text columns TEXT affinity, so values compare as
+// they did in SQLite 2; the INTEGER PRIMARY KEY stays the row id, and every
+// other table keeps SQLite 2's row ids, so a table is scanned in the order the
+// host's engine scanned it.  Then the host's indexes are built, and those the
+// program's statements need where the host has none, and last the views.
+//
+// A table or view whose definition this reader does not understand, or which
+// SQLite 3 refuses, is skipped with a line on standard error; if it is one of
+// the tables the program reads, the open fails instead.  Damage in the file
+// always fails the open.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "db/import.h"
+#include "db/sqlite2/reader.h"
+#include "db/sqlite2/schema.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 
 namespace sqliteplus::detail {
+namespace {
 
-sqlite3* importSqlite2(const std::string& path) {
-    throw ConnectionException(path + " is an SQLite 2 database, which this build cannot read yet");
+using sqlite2::IndexDefinition;
+using sqlite2::MasterEntry;
+using sqlite2::quoteName;
+using sqlite2::SchemaError;
+using sqlite2::TableDefinition;
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Indexes the program's statements rely on, built when the host has no index
+// that starts with the same column.
+struct WantedIndex {
+    const char* table;
+    const char* column;
+};
+constexpr WantedIndex kWantedIndexes[] = {
+    {"folder", "eid"},        {"folder", "fid"},
+    {"log_id", "uid"},        {"element_log", "lid"},
+    {"looped_questions", "lid"}, {"section", "sid"},
+    {"section", "qid"},       {"daily_log", "lid"},
+    {"daily_question_log", "did"}, {"memory_rate", "uid"},
+};
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
+
+bool isHostTable(std::string_view name) {
+    return std::any_of(schema::kTables.begin(), schema::kTables.end(),
+                       [&](const char* t) { return equalsNoCase(name, t); });
+}
+
+// A table the program needs stops the open; anything else is left out with a
+// diagnostic line.
+void skip(const char* kind, const std::string& name, const std::string& reason) {
+    if (std::string_view(kind) == "table" && isHostTable(name))
+        throw ConnectionException("Can't read table " + name + ": " + reason);
+    std::fprintf(stderr, "SQLite 2 import: %s %s skipped: %s\n", kind, name.c_str(),
+                 reason.c_str());
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db);
+        sqlite3_free(err);
+        throw ConnectionException("Can't build the in-memory database: " + msg);
+    }
+}
+
+// Runs `sql`; on failure returns SQLite's message.
+std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK) return std::nullopt;
+    std::string msg = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    return msg;
+}
+
+// Whether `text` is an integer exactly as SQLite 3 would print it, so that
+// binding it as an integer stores what NUMERIC affinity would make of it.
+bool parseCanonicalInteger(std::string_view text, int64_t& out) {
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - i;
+    if (digits == 0 || digits > 18) return false;  // 18 digits always fit
+    if (text[i] == '0' && (digits > 1 || i == 1)) return false;  // leading zero or "-0"
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = text[0] == '-' ? -value : value;
+    return true;
+}
+
+struct ImportedTable {
+    std::string name;
+    TableDefinition definition;
+};
+
+class Importer {
+public:
+    explicit Importer(std::vector<uint8_t> image) : reader_(std::move(image)) {}
+
+    sqlite3* run() {
+        std::vector<MasterEntry> master = reader_.readSchema();
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(":memory:", &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
+                                     SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        db_.reset(raw);
+        if (rc != SQLITE_OK)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(raw ? sqlite3_errmsg(raw) : "out of memory"));
+        exec(db(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
+                   " PRAGMA cache_size=-65536; BEGIN");
+        for (const MasterEntry& e : master)
+            if (e.type == "table") importTable(e);
+        reader_.release();  // the file's bytes are no longer needed
+        for (const MasterEntry& e : master)
+            if (e.type == "index") createHostIndex(e);
+        createWantedIndexes();
+        for (const MasterEntry& e : master)
+            if (e.type == "view") createView(e);
+        exec(db(), "COMMIT");
+        return db_.release();
+    }
+
+private:
+    sqlite3* db() const { return db_.get(); }
+
+    void importTable(const MasterEntry& entry) {
+        if (!entry.sql) return skip("table", entry.name, "it has no definition");
+        TableDefinition def;
+        try {
+            def = sqlite2::parseCreateTable(*entry.sql);
+        } catch (const SchemaError& e) {
+            return skip("table", entry.name, e.what());
+        }
+        std::string create = "CREATE TABLE " + quoteName(entry.name) + " (";
+        for (size_t i = 0; i < def.columns.size(); ++i) {
+            if (i) create += ", ";
+            create += quoteName(def.columns[i].name);
+            if (static_cast<int>(i) == def.rowidColumn)
+                create += " INTEGER PRIMARY KEY";
+            else
+                create += def.columns[i].text ? " TEXT" : " NUMERIC";
+        }
+        create += ")";
+        if (auto err = tryExec(db(), create)) return skip("table", entry.name, *err);
+        loadRows(entry, def);
+        tables_.push_back({entry.name, std::move(def)});
+    }
+
+    // The name that reaches the row id of a table without INTEGER PRIMARY
+    // KEY, or empty when the table's columns hide all three.
+    static std::string rowidName(const TableDefinition& def) {
+        for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+            bool used = std::any_of(def.columns.begin(), def.columns.end(),
+                                    [&](const auto& c) { return equalsNoCase(c.name, candidate); });
+            if (!used) return candidate;
+        }
+        return {};
+    }
+
+    void loadRows(const MasterEntry& entry, const TableDefinition& def) {
+        const int columns = static_cast<int>(def.columns.size());
+        std::string rowid = def.rowidColumn < 0 ? rowidName(def) : std::string();
+        std::string insert = "INSERT INTO " + quoteName(entry.name) + " (";
+        std::string values;
+        if (!rowid.empty()) {
+            insert += rowid + ", ";
+            values = "?, ";
+        }
+        for (int i = 0; i < columns; ++i) {
+            insert += (i ? ", " : "") + quoteName(def.columns[i].name);
+            values += i ? ", ?" : "?";
+        }
+        insert += ") VALUES (" + values + ")";
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(db(), insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw,
+                               nullptr) != SQLITE_OK)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(sqlite3_errmsg(db())));
+        StatementHandle stmt(raw);
+        const int first = rowid.empty() ? 1 : 2;
+        reader_.scanTable(entry.rootPage, [&](int32_t key, const sqlite2::Record& record) {
+            if (!rowid.empty()) sqlite3_bind_int64(raw, 1, key);
+            for (int i = 0; i < columns; ++i) {
+                const int slot = first + i;
+                if (i == def.rowidColumn) {
+                    sqlite3_bind_int64(raw, slot, key);
+                    continue;
+                }
+                auto field = record.field(static_cast<size_t>(i));
+                int64_t number = 0;
+                if (!field)
+                    sqlite3_bind_null(raw, slot);
+                else if (!def.columns[i].text && parseCanonicalInteger(*field, number))
+                    sqlite3_bind_int64(raw, slot, number);
+                else
+                    sqlite3_bind_text(raw, slot, field->data(), static_cast<int>(field->size()),
+                                      SQLITE_STATIC);
+            }
+            int rc = sqlite3_step(raw);
+            sqlite3_reset(raw);
+            if (rc == SQLITE_CONSTRAINT)
+                sqlite2::malformed(fmt::format("table {} holds row id {} twice", entry.name, key));
+            if (rc != SQLITE_DONE)
+                throw ConnectionException("Can't build the in-memory database: " +
+                                          std::string(sqlite3_errmsg(db())));
+        });
+    }
+
+    const ImportedTable* findTable(std::string_view name) const {
+        for (const auto& t : tables_)
+            if (equalsNoCase(t.name, name)) return &t;
+        return nullptr;
+    }
+
+    void createHostIndex(const MasterEntry& entry) {
+        if (!entry.sql) return;  // made by a PRIMARY KEY or UNIQUE constraint
+        IndexDefinition def;
+        try {
+            def = sqlite2::parseCreateIndex(*entry.sql);
+        } catch (const SchemaError& e) {
+            return skip("index", entry.name, e.what());
+        }
+        if (!findTable(entry.tableName)) return;  // its table was skipped
+        // The copy enforces nothing: a UNIQUE index becomes a plain one.
+        std::string sql = "CREATE INDEX " + quoteName(entry.name) + " ON " +
+                          quoteName(entry.tableName) + " (";
+        for (size_t i = 0; i < def.columns.size(); ++i)
+            sql += (i ? ", " : "") + quoteName(def.columns[i]);
+        sql += ")";
+        if (auto err = tryExec(db(), sql)) return skip("index", entry.name, *err);
+        indexes_.push_back(std::move(def));
+        indexes_.back().table = entry.tableName;
+    }
+
+    void createWantedIndexes() {
+        for (const WantedIndex& w : kWantedIndexes) {
+            const ImportedTable* table = findTable(w.table);
+            if (!table) continue;
+            const auto& cols = table->definition.columns;
+            auto col = std::find_if(cols.begin(), cols.end(),
+                                    [&](const auto& c) { return equalsNoCase(c.name, w.column); });
+            if (col == cols.end() || col - cols.begin() == table->definition.rowidColumn) continue;
+            bool covered = std::any_of(indexes_.begin(), indexes_.end(), [&](const auto& ix) {
+                return equalsNoCase(ix.table, w.table) && !ix.columns.empty() &&
+                       equalsNoCase(ix.columns[0], w.column);
+            });
+            if (covered) continue;
+            std::string name = fmt::format("orvtamo_{}_{}", w.table, w.column);
+            std::string sql = "CREATE INDEX " + quoteName(name) + " ON " + quoteName(table->name) +
+                              " (" + quoteName(col->name) + ")";
+            if (tryExec(db(), sql)) continue;  // the host used the name for something else
+            indexes_.push_back({name, table->name, {col->name}});
+        }
+    }
+
+    void createView(const MasterEntry& entry) {
+        if (!entry.sql) return skip("view", entry.name, "it has no definition");
+        if (auto err = tryExec(db(), *entry.sql)) skip("view", entry.name, *err);
+    }
+
+    sqlite2::Reader reader_;
+    DatabaseHandle db_;
+    std::vector<ImportedTable> tables_;
+    std::vector<IndexDefinition> indexes_;
+};
+
+}  // namespace
+
+sqlite3* importSqlite2(const std::string& path) { return Importer(sqlite2::readFile(path)).run(); }
+
+sqlite3* importSqlite2Image(std::vector<uint8_t> image) { return Importer(std::move(image)).run(); }
 
 }  // namespace sqliteplus::detail

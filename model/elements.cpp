@@ -1,0 +1,88 @@
+// Elements and folders: an element's kind, the lookup of a name inside a
+// folder, the walk from a slash-separated path down to an element and the
+// walk from an element up to the root folder, and the element and question
+// set records.
+//
+// Each path segment costs one name lookup, and each level of the upward walk
+// two statements (the parent's id, then its name).  Names are compared as
+// stored: no trimming, no case folding; a name holding "/" can be written
+// by getElementPath but never reached by resolveElementPath.
+//
+// The upward walk follows the first folder row of each element.  The host
+// never makes a folder its own ancestor, but a damaged file can; the walk
+// remembers every id it has passed and stops with false when one comes back.
+#include <unordered_set>
+
+#include "db/query.h"
+#include "model/model.h"
+
+namespace model {
+
+using sqliteplus::escapeSqlString;
+using sqliteplus::getSqlInt;
+using sqliteplus::getSqlString;
+using sqliteplus::tryGetSqlInt;
+
+namespace {
+
+constexpr const char* kNameOfElement = "SELECT name FROM element_info WHERE eid = %d";
+
+}  // namespace
+
+int32_t getElementType(const StatementPtr& db, int32_t eid) {
+    try {
+        return getSqlInt(db, "SELECT type FROM element_info WHERE eid=%d", eid);
+    } catch (...) {
+        return -1;
+    }
+}
+
+int32_t findElementInFolder(const StatementPtr& db, int32_t fid, const std::string& name) {
+    try {
+        return getSqlInt(db,
+                         "SELECT eid FROM element_info WHERE name = '%s' AND eid in "
+                         "(SELECT eid FROM folder WHERE fid = %d)",
+                         escapeSqlString(name), fid);
+    } catch (...) {
+        return -1;
+    }
+}
+
+int32_t resolveElementPath(const StatementPtr& db, int32_t fid, const std::string& path) {
+    std::string rest = path;
+    for (;;) {
+        if (fid < 0) return -1;
+        std::size_t slash = rest.find('/');
+        if (slash == std::string::npos) return findElementInFolder(db, fid, rest);
+        fid = findElementInFolder(db, fid, rest.substr(0, slash));
+        rest.erase(0, slash + 1);
+    }
+}
+
+bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out) {
+    if (eid == schema::kRootFolder) {
+        out.clear();
+        return true;
+    }
+    if (!getSqlString(db, out, kNameOfElement, eid)) return false;
+
+    std::unordered_set<int32_t> visited{eid};
+    for (int32_t current = eid;;) {
+        int32_t parent = tryGetSqlInt(db, "SELECT fid FROM folder WHERE eid = %d", current);
+        if (parent == -1) return false;
+        if (parent == schema::kRootFolder) return true;
+        if (!visited.insert(parent).second) return false;  // the chain came back
+        std::string name;
+        if (!getSqlString(db, name, kNameOfElement, parent)) return false;
+        out = name + "/" + out;
+        current = parent;
+    }
+}
+
+ElementInfo::ElementInfo(int32_t id, StatementPtr db) : handle(std::move(db)), eid(id) {}
+
+Section::Section(StatementPtr db, int32_t id) : handle(db), sid(id), info(id, std::move(db)) {}
+
+Section openSection(const StatementPtr& db, int32_t sid) { return Section(db, sid); }
+
+}  // namespace model

@@ -1,0 +1,200 @@
+// Elements and folders on the edge-case host database: names with "/", with
+// an apostrophe, empty and duplicated; an element without a folder row, one
+// whose parent has no element row, one in two folders, a leaf holding an
+// element, two folders that contain each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "host_db.h"
+#include "model/model.h"
+
+namespace {
+
+class EdgeElements : public testing::Test {
+protected:
+    static void SetUpTestSuite() { host_ = HostDb::fromScript("edge").release(); }
+    static void TearDownTestSuite() {
+        delete host_;
+        host_ = nullptr;
+    }
+    void SetUp() override { host_->takeSent(); }
+
+    static HostDb* host_;
+};
+
+HostDb* EdgeElements::host_ = nullptr;
+
+TEST_F(EdgeElements, PathFromTheRootFolder) {
+    struct Case {
+        int32_t eid;
+        bool reached;
+        const char* path;  // nullptr: out keeps what it held
+    };
+    const Case cases[] = {
+        {0, true, ""},
+        {100, true, "SmartLearning"},
+        {101, true, "SmartLearning/1"},
+        {107, true, "Level 1/Unit 1/Words 1"},
+        {109, true, "問題集/A/B"},          // a "/" inside a name is written as is
+        {112, true, "問題集/Shared"},       // in two folders: its first folder row counts
+        {118, true, "問題集/Note/Hidden"},  // the parent is a leaf, not a folder
+        {119, true, "問題集/"},             // the empty name
+        {116, true, "CycleA/CycleB"},       // CycleA's first folder row is the top level
+        {113, false, "Orphan"},             // no folder row
+        {114, false, "Lost child"},         // the parent 777 has no element row
+        {99999, false, nullptr},            // unknown: out unchanged
+        {-1, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eid);
+        std::string out = "previous content";
+        EXPECT_EQ(model::getElementPath(host_->db(), c.eid, out), c.reached);
+        EXPECT_EQ(out, c.path ? c.path : "previous content");
+    }
+}
+
+TEST_F(EdgeElements, PathWalkSendsTwoStatementsPerLevel) {
+    std::string out;
+    ASSERT_TRUE(model::getElementPath(host_->db(), 101, out));
+    EXPECT_EQ(host_->takeSent(), (std::vector<std::string>{
+                                     "SELECT name FROM element_info WHERE eid = 101",
+                                     "SELECT fid FROM folder WHERE eid = 101",
+                                     "SELECT name FROM element_info WHERE eid = 100",
+                                     "SELECT fid FROM folder WHERE eid = 100",
+                                 }));
+    ASSERT_TRUE(model::getElementPath(host_->db(), 0, out));
+    EXPECT_TRUE(host_->takeSent().empty());
+}
+
+TEST_F(EdgeElements, ResolvePathOneStatementPerSegment) {
+    struct Case {
+        int32_t fid;
+        const char* path;
+        int32_t eid;
+        std::size_t statements;
+    };
+    const Case cases[] = {
+        {0, "SmartLearning/1", 101, 2},
+        {0, "問題集/It's mine", 108, 2},      // the quote is doubled in the statement
+        {0, "Level 1/Unit 1/Words 1", 107, 3},
+        {0, "問題集/Note/Hidden", 118, 3},
+        {102, "It's mine", 108, 1},           // from a folder below the root
+        {0, "smartlearning", 120, 1},         // exact match: no case folding
+        {0, "smartlearning/1", -1, 2},
+        {0, "問題集/A/B", -1, 2},             // "A" is not found: the walk ends there
+        {0, "nothing/1/2", -1, 1},
+        {0, "", -1, 1},                       // no element with the empty name at the top level
+        {0, "Level 1/", -1, 2},               // nor in "Level 1"
+        {0, "問題集/", 119, 2},               // but there is one in "問題集"
+        {0, "/SmartLearning", -1, 1},
+        {0, " SmartLearning", -1, 1},         // no trimming
+        {-1, "SmartLearning/1", -1, 0},       // a negative folder sends nothing
+        {-5, "", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fid << " \"" << c.path << '"');
+        EXPECT_EQ(model::resolveElementPath(host_->db(), c.fid, c.path), c.eid);
+        EXPECT_EQ(host_->takeSent().size(), c.statements);
+    }
+}
+
+TEST_F(EdgeElements, NameInFolder) {
+    struct Case {
+        int32_t fid;
+        const char* name;
+        int32_t eid;
+    };
+    const Case cases[] = {
+        {105, "Twin", 110},  // two elements of that name: the first row
+        {105, "twin", -1},
+        {0, "Twin", -1},     // only inside its folder
+        {102, "It's mine", 108},
+        {102, "A/B", 109},
+        {102, "", 119},
+        {102, "x' OR '1'='1", -1},  // text stays inside its literal
+        {777, "Lost child", 114},   // a folder id without an element row still holds elements
+        {-1, "SmartLearning", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fid << " \"" << c.name << '"');
+        EXPECT_EQ(model::findElementInFolder(host_->db(), c.fid, c.name), c.eid);
+    }
+}
+
+TEST_F(EdgeElements, ElementKind) {
+    const std::pair<int32_t, int32_t> cases[] = {
+        {100, static_cast<int32_t>(schema::ElementKind::Folder)},
+        {101, static_cast<int32_t>(schema::ElementKind::QuestionSet)},
+        {117, 5},
+        {0, -1},
+        {99999, -1},
+    };
+    for (auto [eid, type] : cases) EXPECT_EQ(model::getElementType(host_->db(), eid), type) << eid;
+}
+
+// Every statement the element, log and user operations send is one the host's
+// own engine answered, word for word and blank for blank.
+TEST_F(EdgeElements, StatementsAreTheHostsOwn) {
+    const auto& db = host_->db();
+    for (int32_t eid : {0, -1, 99999, 100, 101, 103, 108, 109, 110, 111}) {
+        std::string out;
+        model::getElementPath(db, eid, out);
+        model::getElementType(db, eid);
+        model::ElementInfo info(eid, db);
+        info.author.get(db, eid);
+        info.writer.get(db, eid);
+        info.description.get(db, eid);
+        info.ctime.get(db, eid);
+        info.utime.get(db, eid);
+        model::ElementLog log = model::openElementLog(db, eid);
+        log.nAccomplish.get(db, eid);
+        log.TotalStrokes.get(db, eid);
+        log.loopedQuestionCount();
+    }
+    for (const char* path : {"問題集/It's mine", "問題集/", "CycleA"})
+        model::resolveElementPath(db, 0, path);
+    for (const char* name : {"Twin", "A/B", "nothing"}) model::findElementInFolder(db, 103, name);
+    for (int32_t mid = 0; mid <= 7; ++mid) model::findLog(db, 10, 0, mid);
+    model::listUserIds(db);
+    model::getUserName(db, 10);
+
+    const std::vector<std::string> sent = host_->takeSent();
+    ASSERT_FALSE(sent.empty());
+    const std::vector<std::string> parity = parityStatements("edge");
+    const std::set<std::string> known(parity.begin(), parity.end());
+    for (const std::string& sql : sent) EXPECT_TRUE(known.count(sql)) << sql;
+}
+
+// Two folders that hold each other, and a folder that holds itself: the walk
+// stops with false when an element comes back, keeping the names gathered.
+TEST(FolderCycle, PathWalkStops) {
+    auto host = HostDb::fromSql(R"(
+        CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name TEXT);
+        CREATE TABLE folder (eid INTEGER, fid INTEGER);
+        INSERT INTO element_info VALUES (1, 0, 'A');
+        INSERT INTO element_info VALUES (2, 0, 'B');
+        INSERT INTO element_info VALUES (3, 2, 'Leaf');
+        INSERT INTO element_info VALUES (4, 0, 'Self');
+        INSERT INTO folder VALUES (1, 2);
+        INSERT INTO folder VALUES (2, 1);
+        INSERT INTO folder VALUES (3, 1);
+        INSERT INTO folder VALUES (4, 4);
+    )");
+    struct Case {
+        int32_t eid;
+        const char* path;
+    };
+    const Case cases[] = {{3, "B/A/Leaf"}, {1, "B/A"}, {2, "A/B"}, {4, "Self"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eid);
+        host->takeSent();
+        std::string out;
+        EXPECT_FALSE(model::getElementPath(host->db(), c.eid, out));
+        EXPECT_EQ(out, c.path);
+        EXPECT_LE(host->takeSent().size(), 8u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "host_db.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+
+HostDb::HostDb(const std::string& sql) {
+    const auto path = dir_ / "host.sqlite3";
+    testsupport::buildSqlite3("BEGIN;\n" + sql + "\nCOMMIT;", path);  // one transaction: fast
+    connection_.open(path.string());
+    connection_.setStatementObserver([this](std::string_view text) { sent_.emplace_back(text); });
+    statement_ = connection_.createStatement();
+}
+
+std::unique_ptr<HostDb> HostDb::fromSql(const std::string& sql) {
+    return std::unique_ptr<HostDb>(new HostDb(sql));
+}
+
+std::unique_ptr<HostDb> HostDb::fromScript(const std::string& fixtureName) {
+    return fromSql(testsupport::readFile(testsupport::dataPath(fixtureName + ".sql")));
+}
+
+std::vector<std::string> HostDb::takeSent() {
+    std::vector<std::string> sent;
+    sent.swap(sent_);
+    return sent;
+}
+
+std::vector<std::string> parityStatements(const std::string& fixtureName) {
+    std::ifstream in(testsupport::dataPath("parity/" + fixtureName + ".jsonl"));
+    if (!in) throw std::runtime_error("cannot read the parity file of " + fixtureName);
+    std::vector<std::string> statements;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) statements.push_back(nlohmann::json::parse(line).at("sql"));
+    return statements;
+}

@@ -1,0 +1,130 @@
+// Parity with the host's engine: every statement the program sends, run on
+// the golden SQLite 2 files through sqliteplus, returns the rows (or the
+// failure) that the real SQLite 2.8 library returned.
+//
+// Rows of a statement without ORDER BY are compared as multisets.  The
+// question sets ranked by studied questions are compared sorted by count,
+// then id: SQLite 2 broke ties by ascending id, SQLite 3 may not.  A folder's
+// children come ordered by name; SQLite 2 returned equal names in the reverse
+// of the order it found them (descending element id), SQLite 3 in that order:
+// the names must come in the same sequence, the rows of equal names are
+// compared as multisets.  Lines marked sqlite2_only record the one known
+// divergence and are skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "rows.h"
+
+namespace {
+
+using orvtest::Rows;
+
+struct ParityCase {
+    const char* database;
+    const char* answers;
+};
+
+Rows rowsFromJson(const nlohmann::json& rows) {
+    Rows out;
+    for (const auto& row : rows) {
+        orvtest::Row r;
+        for (const auto& v : row)
+            r.push_back(v.is_null() ? orvtest::Value{} : orvtest::Value{v.get<std::string>()});
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<orvtest::Value> column(const Rows& rows, size_t index) {
+    std::vector<orvtest::Value> out;
+    for (const auto& r : rows) out.push_back(index < r.size() ? r[index] : orvtest::Value{});
+    return out;
+}
+
+int64_t number(const orvtest::Value& v) { return v ? std::stoll(*v) : 0; }
+
+// Brings both row lists into the order in which they are comparable.
+void normalise(const std::string& sql, Rows& rows) {
+    if (sql.rfind("SELECT e.eid, type, name FROM element_info as e, folder as f", 0) == 0) {
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            if (a[2] != b[2]) return a[2] < b[2];
+            return number(a[0]) < number(b[0]);
+        });
+    } else if (sql.rfind("SELECT sid, count(qid) FROM section as s", 0) == 0) {
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            if (number(a[1]) != number(b[1])) return number(a[1]) > number(b[1]);
+            return number(a[0]) < number(b[0]);
+        });
+    } else if (sql.find("ORDER BY") == std::string::npos) {
+        std::sort(rows.begin(), rows.end());
+    }
+}
+
+class ParityTest : public testing::TestWithParam<ParityCase> {};
+
+TEST_P(ParityTest, EveryStatementAnswersAsTheHostEngineDid) {
+    sqliteplus::SqliteConnection db;
+    db.open(orvtest::dataPath(GetParam().database));
+    std::ifstream in(orvtest::dataPath(std::string("parity/") + GetParam().answers));
+    ASSERT_TRUE(in) << GetParam().answers;
+    int checked = 0;
+    int failed = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const auto answer = nlohmann::json::parse(line);
+        if (answer.value("sqlite2_only", false)) continue;
+        const std::string sql = answer.at("sql").get<std::string>();
+        ++checked;
+        if (failed >= 20) continue;  // enough to see what is wrong
+        if (answer.contains("error")) {
+            bool threw = false;
+            try {
+                orvtest::queryRows(db, sql);
+            } catch (const sqliteplus::QueryException&) {
+                threw = true;
+            }
+            EXPECT_TRUE(threw) << "expected a failure: " << sql;
+            failed += !threw;
+            continue;
+        }
+        Rows expected = rowsFromJson(answer.at("rows"));
+        Rows got;
+        try {
+            got = orvtest::queryRows(db, sql);
+        } catch (const sqliteplus::SqliteException& e) {
+            ADD_FAILURE() << sql << "\n  failed: " << e.message;
+            ++failed;
+            continue;
+        }
+        if (sql.find("ORDER BY name") != std::string::npos) {
+            EXPECT_EQ(column(got, 2), column(expected, 2)) << "names out of order: " << sql;
+            failed += column(got, 2) != column(expected, 2);
+        }
+        normalise(sql, expected);
+        normalise(sql, got);
+        EXPECT_EQ(got, expected) << sql;
+        failed += got != expected;
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ParityTest,
+    testing::Values(ParityCase{"basic.db", "basic.jsonl"}, ParityCase{"edge.db", "edge.jsonl"},
+                    ParityCase{"overflow.db", "overflow.jsonl"},
+                    ParityCase{"empty.db", "empty.jsonl"}, ParityCase{"loose.db", "loose.jsonl"},
+                    ParityCase{"foreign.db", "foreign.jsonl"},
+                    // the looser schema holds the same data: it answers as basic.db
+                    ParityCase{"loose.db", "basic.jsonl"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.database) + "_" + info.param.answers;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
+
+}  // namespace

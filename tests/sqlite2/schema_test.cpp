@@ -1,0 +1,133 @@
+// The table definitions of SQLite 2 CREATE texts: column names, declared
+// types, SQLite 2's text/numeric kind and the INTEGER PRIMARY KEY; and what
+// the import does with definitions it cannot use.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "db/sqlite2/schema.h"
+#include "db/sqliteplus.h"
+#include "rows.h"
+
+namespace {
+
+namespace s2 = sqliteplus::sqlite2;
+
+struct TableCase {
+    const char* sql;
+    std::vector<std::string> names;
+    std::vector<std::string> types;
+    std::string kinds;  // one letter a column: t text, n numeric
+    int rowid;
+};
+
+const TableCase kTables[] = {
+    {"CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name VARCHAR(255))",
+     {"eid", "type", "name"}, {"INTEGER", "INTEGER", "VARCHAR(255)"}, "nnt", 0},
+    {"create table folder (fid, eid)", {"fid", "eid"}, {"", ""}, "nn", -1},
+    {"CREATE TABLE t (a integer primary key, b CLOB, c TIMESTAMP)", {"a", "b", "c"},
+     {"integer", "CLOB", "TIMESTAMP"}, "ntn", 0},
+    {"CREATE TABLE t (a INT PRIMARY KEY, b)", {"a", "b"}, {"INT", ""}, "nn", -1},
+    {"CREATE TABLE t (a INTEGER(10) PRIMARY KEY)", {"a"}, {"INTEGER(10)"}, "n", -1},
+    {"CREATE TABLE t (name CHAR(64), uid INTEGER PRIMARY KEY)", {"name", "uid"},
+     {"CHAR(64)", "INTEGER"}, "tn", 1},
+    {"CREATE TABLE t (a TEXT, b INTEGER, PRIMARY KEY(b))", {"a", "b"}, {"TEXT", "INTEGER"}, "tn", 1},
+    {"CREATE TABLE t (a INTEGER, b INTEGER, CONSTRAINT pk PRIMARY KEY(a, b))", {"a", "b"},
+     {"INTEGER", "INTEGER"}, "nn", -1},
+    {"CREATE TABLE t (key VARCHAR(64) PRIMARY KEY, value TEXT)", {"key", "value"},
+     {"VARCHAR(64)", "TEXT"}, "tt", -1},
+    {"CREATE TABLE \"my table\" ([a b] blob, 'c' DOUBLE PRECISION, \"d\"\"e\" NATIONAL CHARACTER VARYING ( 10 ))",
+     {"a b", "c", "d\"e"}, {"blob", "DOUBLEPRECISION", "NATIONALCHARACTERVARYING(10)"}, "tnt", -1},
+    {"CREATE TABLE t (a INTEGER COLLATE TEXT, b VARCHAR(9) COLLATE NUMERIC)", {"a", "b"},
+     {"INTEGER", "VARCHAR(9)"}, "tn", -1},
+    {"CREATE TABLE t (a INTEGER NOT NULL DEFAULT -1 UNIQUE, -- a comment\n"
+     " b TEXT DEFAULT 'PRIMARY KEY' CHECK(b != ''), /* more */ c INTEGER UNIQUE)",
+     {"a", "b", "c"}, {"INTEGER", "TEXT", "INTEGER"}, "ntn", -1},
+    {"CREATE TABLE t (a INTEGER PRIMARY KEY ASC ON CONFLICT REPLACE, b REFERENCES u(x))",
+     {"a", "b"}, {"INTEGER", ""}, "nn", 0},
+};
+
+class TableDefinitionTest : public testing::TestWithParam<TableCase> {};
+
+TEST_P(TableDefinitionTest, ColumnsTypesKindsAndRowid) {
+    const TableCase& c = GetParam();
+    s2::TableDefinition t = s2::parseCreateTable(c.sql);
+    std::vector<std::string> names, types;
+    std::string kinds;
+    for (const auto& col : t.columns) {
+        names.push_back(col.name);
+        types.push_back(col.type);
+        kinds += col.text ? 't' : 'n';
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(types, c.types);
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(t.rowidColumn, c.rowid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TableDefinitionTest, testing::ValuesIn(kTables));
+
+TEST(TableDefinitionTest, TextsItCannotUseAreRefused) {
+    for (const char* sql : {"CREATE TABLE t AS SELECT 1", "CREATE TABLE t ()", "CREATE TABLE t (a, A)",
+                            "CREATE TABLE t (a", "CREATE TABLE t (\"a)", "CREATE VIEW v AS SELECT 1",
+                            "CREATE TABLE t (a, PRIMARY)", ""})
+        EXPECT_THROW(s2::parseCreateTable(sql), s2::SchemaError) << sql;
+}
+
+TEST(TableDefinitionTest, TextKindFollowsTheDeclaredType) {
+    for (const char* type : {"BLOB", "Char", "clob", "TeXt", "CHARACTER", "VARCHAR(10)", "LONGTEXT"})
+        EXPECT_TRUE(s2::isTextType(type)) << type;
+    for (const char* type : {"", "INTEGER", "TIMESTAMP", "REAL", "NUMBER", "DATE", "BOOLEAN"})
+        EXPECT_FALSE(s2::isTextType(type)) << type;
+}
+
+TEST(IndexDefinitionTest, NameTableAndColumns) {
+    s2::IndexDefinition ix = s2::parseCreateIndex("CREATE UNIQUE INDEX ix ON \"t\" (a ASC, [b] DESC)");
+    EXPECT_EQ(ix.name, "ix");
+    EXPECT_EQ(ix.table, "t");
+    EXPECT_EQ(ix.columns, (std::vector<std::string>{"a", "b"}));
+    EXPECT_THROW(s2::parseCreateIndex("CREATE INDEX ix ON t"), s2::SchemaError);
+}
+
+// basic.db with the CREATE text of one table rewritten in place (same length)
+// into one the reader cannot use.
+std::string rewrite(const std::string& from, const std::string& to) {
+    EXPECT_EQ(from.size(), to.size());
+    std::ifstream in(orvtest::dataPath("basic.db"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    const auto path = std::filesystem::path(ORV_BINARY_DIR) / ("rewritten-" + std::to_string(from.size()) + ".db");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path.string();
+}
+
+TEST(ImportSkipTest, ATableTheProgramDoesNotReadIsLeftOutWithADiagnostic) {
+    const std::string path = rewrite("CREATE TABLE config (key", "CREATE TABLE config AS  ");
+    sqliteplus::SqliteConnection db;
+    testing::internal::CaptureStderr();
+    db.open(path);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("table config skipped"), std::string::npos) << err;
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM sqlite_master WHERE name = 'config'"),
+              orvtest::Rows{{"0"}});
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM user_info"), orvtest::Rows{{"3"}});
+    std::filesystem::remove(path);
+}
+
+TEST(ImportSkipTest, ATableTheProgramReadsStopsTheOpen) {
+    const std::string path = rewrite("CREATE TABLE user_info (uid", "CREATE TABLE user_info AS  ");
+    sqliteplus::SqliteConnection db;
+    try {
+        db.open(path);
+        ADD_FAILURE() << "opened without user_info";
+    } catch (const sqliteplus::ConnectionException& e) {
+        EXPECT_NE(e.message.find("user_info"), std::string::npos) << e.message;
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace
