@@ -17,18 +17,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name) {
-    try {
-        connection.open(testsupport::dataPath(name + ".db").string());
-        return;
-    } catch (const sqliteplus::ConnectionException&) {
-    }
-    const std::filesystem::path copy = std::filesystem::path(ORV_BINARY_DIR) / "tests/ui" / (name + ".sqlite3");
-    if (!std::filesystem::exists(copy)) {
-        const std::filesystem::path partial = copy.string() + ".part";
-        testsupport::buildSqlite3(testsupport::readFile(testsupport::dataPath(name + ".sql")), partial);
-        std::filesystem::rename(partial, copy);
-    }
-    connection.open(copy.string());
+    connection.open(testsupport::dataPath(name + ".db").string());
 }
 
 int64_t Local(const char* text) {

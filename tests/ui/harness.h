@@ -15,8 +15,7 @@
 
 namespace uitest {
 
-// Opens tests/data/NAME.db; where this build cannot read the SQLite 2 file,
-// an SQLite 3 copy made from NAME.sql instead.
+// Opens the golden fixture tests/data/NAME.db.
 void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name);
 
 // The file's bytes.

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "harness.h"
+#include "support/fixtures.h"
 #include "ui/about_dlg.h"
 #include "ui/resources.h"
 
@@ -138,6 +139,38 @@ TEST(AnalysisWindow, RefusesWithoutAUser) {
     EXPECT_EQ(boxes.shown[0].owner, &dlg);
     EXPECT_TRUE(dlg.item<QPlainTextEdit>(ui::IDC_REPORT)->toPlainText().isEmpty());
     EXPECT_EQ(titles, QStringList({"準備中", kStandardTitle}));
+}
+
+// The one failure the report does not absorb (the never-studied count, here
+// without a section table) ends the analysis with a message box: no report,
+// the standard title.
+TEST(AnalysisWindow, AnalysisThatFailsShowsAMessageAndNoReport) {
+    MessageBoxScript boxes;
+    testsupport::TempDir dir;
+    const auto path = dir / "nosection.sqlite3";
+    testsupport::buildSqlite3(
+        "BEGIN;" + testsupport::readFile(testsupport::dataPath("basic.sql")) + "DROP TABLE section; COMMIT;", path);
+    WindowOnFixture w("basic", "", "");
+    w.connection.close();
+    w.connection.open(path.string());
+    ui::CAnalysisDlg& dlg = w.open();
+    ASSERT_EQ(dlg.m_userCombo->currentIndex(), 0);
+    dlg.item<QRadioButton>(ui::IDC_SCOPE_ALL)->setChecked(true);
+    ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, Local("2006-03-07 00:00:00"));
+    ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, Local("2006-03-27 23:59:59"));
+    QStringList titles;
+    QObject::connect(&dlg, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+
+    dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+    EXPECT_EQ(boxes.shown[0].buttons, ui::MessageButtons::Ok);
+    EXPECT_EQ(boxes.shown[0].caption.toStdString(), "orvtamo");
+    EXPECT_TRUE(dlg.item<QPlainTextEdit>(ui::IDC_REPORT)->toPlainText().isEmpty());
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.front().toStdString(), "準備中");
+    EXPECT_EQ(dlg.windowTitle().toStdString(), kStandardTitle);
 }
 
 // Every way of closing stores the flag and the history in the settings.
