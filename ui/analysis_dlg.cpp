@@ -115,16 +115,7 @@ void CAnalysisDlg::OnInitDialog() {
 
     LoadHistory();
 
-    m_presetCombo->clear();
-    static const struct {
-        const char* label;
-        int code;
-    } presets[] = {
-        {"２４時間以内", 0}, {"４８時間以内", 1}, {"過去１週間", 2}, {"過去２週間", 3},
-        {"今日", 8},        {"昨日", 9},        {"今週", 6},       {"先週", 7},
-        {"今月", 4},        {"先月", 5},        {"今年", 10},      {"去年", 11},
-    };
-    for (const auto& preset : presets) m_presetCombo->addItem(QString::fromUtf8(preset.label), preset.code);
+    FillPresetCombo();
     m_presetCombo->setCurrentIndex(0);
     OnSelchangePreset();
 
