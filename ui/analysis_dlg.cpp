@@ -145,8 +145,8 @@ void CAnalysisDlg::OnInitDialog() {
 
     m_includeUnlearned = m_context.settings->includeNonreply ? 1 : 0;
 
-    // Tooltips: every control with a string of its own id; only the history
-    // has one.
+    // The history box is the one control with a tooltip: string 1007, the
+    // string of its own id.
     for (QWidget* child : client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const int id = child->property("controlId").toInt();
         if (id == IDC_HISTORY) {
