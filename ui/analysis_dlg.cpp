@@ -18,6 +18,7 @@
 #include "ui/about_dlg.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
+#include "ui/select_section_dlg.h"
 
 namespace ui {
 namespace {
@@ -214,14 +215,20 @@ void CAnalysisDlg::OnDestroy() {
     SaveHistory();
 }
 
-// The chooser itself is another window's work; without one the button does nothing.
+// The "選択" button: the chooser opens on the current choice; OK takes the
+// chosen element and shows its path (as far as it could be built), anything
+// else changes nothing.  Neither the element's kind nor the scope buttons
+// are looked at.
 void CAnalysisDlg::OnSelectSection() {
-    if (!m_chooseSection) return;
     UpdateData(true);
     sqliteplus::StatementPtr db = m_context.connection->createStatement();
-    const std::optional<int32_t> chosen = m_chooseSection(db, m_sectionId, this);
-    if (!chosen) return;
-    m_sectionId = *chosen;
+    // The chooser is owned by this window, as the owner the framework would
+    // give a dialog run without one.
+    CSelectSectionDlg chooser(db, this);
+    chooser.m_message = "解析する問題集を選択してください";
+    chooser.m_sectionId = m_sectionId;
+    if (chooser.exec() != IDOK) return;
+    m_sectionId = chooser.m_sectionId;
     std::string path;
     model::getElementPath(db, m_sectionId, path);
     m_sectionPath = path;
