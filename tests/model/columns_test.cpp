@@ -9,18 +9,13 @@ namespace {
 
 class Columns : public testing::Test {
 protected:
-    static void SetUpTestSuite() { host_ = HostDb::fromScript("edge").release(); }
-    static void TearDownTestSuite() {
-        delete host_;
-        host_ = nullptr;
-    }
+    static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
+    static void TearDownTestSuite() { host_.reset(); }
     void SetUp() override { host_->takeSent(); }
     const sqliteplus::StatementPtr& db() const { return host_->db(); }
 
-    static HostDb* host_;
+    static inline std::unique_ptr<HostDb> host_;
 };
-
-HostDb* Columns::host_ = nullptr;
 
 TEST_F(Columns, ElementRecordReadsEachColumnOnce) {
     model::ElementInfo info(103, db());

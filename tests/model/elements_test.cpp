@@ -14,17 +14,12 @@ namespace {
 
 class EdgeElements : public testing::Test {
 protected:
-    static void SetUpTestSuite() { host_ = HostDb::fromScript("edge").release(); }
-    static void TearDownTestSuite() {
-        delete host_;
-        host_ = nullptr;
-    }
+    static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
+    static void TearDownTestSuite() { host_.reset(); }
     void SetUp() override { host_->takeSent(); }
 
-    static HostDb* host_;
+    static inline std::unique_ptr<HostDb> host_;
 };
-
-HostDb* EdgeElements::host_ = nullptr;
 
 TEST_F(EdgeElements, PathFromTheRootFolder) {
     struct Case {

@@ -5,20 +5,24 @@
 #include <fstream>
 #include <stdexcept>
 
-HostDb::HostDb(const std::string& sql) {
-    const auto path = dir_ / "host.sqlite3";
-    testsupport::buildSqlite3("BEGIN;\n" + sql + "\nCOMMIT;", path);  // one transaction: fast
-    connection_.open(path.string());
+void HostDb::open(const std::string& path) {
+    connection_.open(path);
     connection_.setStatementObserver([this](std::string_view text) { sent_.emplace_back(text); });
     statement_ = connection_.createStatement();
 }
 
-std::unique_ptr<HostDb> HostDb::fromSql(const std::string& sql) {
-    return std::unique_ptr<HostDb>(new HostDb(sql));
+std::unique_ptr<HostDb> HostDb::fromFixture(const std::string& name) {
+    std::unique_ptr<HostDb> host(new HostDb);
+    host->open(testsupport::dataPath(name + ".db").string());
+    return host;
 }
 
-std::unique_ptr<HostDb> HostDb::fromScript(const std::string& fixtureName) {
-    return fromSql(testsupport::readFile(testsupport::dataPath(fixtureName + ".sql")));
+std::unique_ptr<HostDb> HostDb::fromSql(const std::string& sql) {
+    std::unique_ptr<HostDb> host(new HostDb);
+    const auto path = host->dir_ / "host.sqlite3";
+    testsupport::buildSqlite3("BEGIN;\n" + sql + "\nCOMMIT;", path);  // one transaction: fast
+    host->open(path.string());
+    return host;
 }
 
 std::vector<std::string> HostDb::takeSent() {

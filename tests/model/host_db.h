@@ -1,9 +1,9 @@
 // A host database for the model tests, opened through SqliteConnection, with
 // a record of every statement the connection starts.
 //
-// fromScript builds a SQLite 3 copy of a fixture from its .sql script (the
-// scripts were written for the host's SQLite 2 and load unchanged in SQLite 3);
-// fromSql builds a small database from the given statements.
+// fromFixture opens a golden host file of the test data (SQLite 2, written by
+// the host's own engine); fromSql builds a small SQLite 3 database from the
+// given statements, for a shape no fixture has.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,7 @@
 
 class HostDb {
 public:
-    static std::unique_ptr<HostDb> fromScript(const std::string& fixtureName);
+    static std::unique_ptr<HostDb> fromFixture(const std::string& name);  // tests/data/NAME.db
     static std::unique_ptr<HostDb> fromSql(const std::string& sql);
 
     const sqliteplus::StatementPtr& db() const { return statement_; }
@@ -24,7 +24,8 @@ public:
     std::vector<std::string> takeSent();
 
 private:
-    explicit HostDb(const std::string& path);
+    HostDb() = default;
+    void open(const std::string& path);
 
     testsupport::TempDir dir_;  // declared first: removed after the connection closes
     sqliteplus::SqliteConnection connection_;

@@ -10,18 +10,13 @@ namespace {
 
 class Logs : public testing::Test {
 protected:
-    static void SetUpTestSuite() { host_ = HostDb::fromScript("edge").release(); }
-    static void TearDownTestSuite() {
-        delete host_;
-        host_ = nullptr;
-    }
+    static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
+    static void TearDownTestSuite() { host_.reset(); }
     void SetUp() override { host_->takeSent(); }
     const sqliteplus::StatementPtr& db() const { return host_->db(); }
 
-    static HostDb* host_;
+    static inline std::unique_ptr<HostDb> host_;
 };
-
-HostDb* Logs::host_ = nullptr;
 
 TEST_F(Logs, Lookup) {
     struct Case {
@@ -90,7 +85,7 @@ TEST_F(Logs, LoopedCountAsksEachTime) {
 // A database without the host's tables: every operation answers its fallback
 // and nothing escapes.
 TEST(ForeignDatabase, EveryOperationFallsBack) {
-    auto host = HostDb::fromScript("foreign");
+    auto host = HostDb::fromFixture("foreign");
     const auto& db = host->db();
     std::string out = "kept";
     EXPECT_FALSE(model::getElementPath(db, 101, out));

@@ -14,7 +14,7 @@ struct UserCase {
 class Users : public testing::TestWithParam<UserCase> {};
 
 TEST_P(Users, ListedInTableOrderWithTheirNames) {
-    auto host = HostDb::fromScript(GetParam().fixture);
+    auto host = HostDb::fromFixture(GetParam().fixture);
     std::vector<int32_t> ids = model::listUserIds(host->db());
     std::vector<std::pair<int32_t, std::string>> users;
     for (int32_t uid : ids) users.emplace_back(uid, model::getUserName(host->db(), uid));

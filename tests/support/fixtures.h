@@ -57,6 +57,8 @@ inline void buildSqlite3(const std::string& script, const fs::path& target) {
     sqlite3* db = nullptr;
     if (sqlite3_open(target.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
     char* err = nullptr;
+    // A test database need not survive a crash: no syncing, no journal file.
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
     int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err);
     std::string msg = err ? err : "";
     sqlite3_free(err);

@@ -141,6 +141,27 @@ TEST(AnalysisWindow, RefusesWithoutAUser) {
     EXPECT_EQ(titles, QStringList({"準備中", kStandardTitle}));
 }
 
+// Enter presses the default button 1001, except in the report box, where it
+// starts a new line.
+TEST(AnalysisWindow, EnterStartsTheAnalysisExceptInTheReportBox) {
+    MessageBoxScript boxes;  // no user: each analysis ends in one message box
+    WindowOnFixture w("basic", "nobody", "");
+    ui::CAnalysisDlg& dlg = w.open();
+    auto* report = dlg.item<QPlainTextEdit>(ui::IDC_REPORT);
+    report->setFocus();
+    QTest::keyClicks(report, "ab");
+    QTest::keyClick(report, Qt::Key_Return);
+    QTest::keyClicks(report, "cd");
+    EXPECT_TRUE(boxes.shown.empty());
+    dlg.UpdateData(true);
+    EXPECT_EQ(dlg.m_report, "ab\r\ncd");
+
+    dlg.m_userCombo->setFocus();
+    QTest::keyClick(dlg.m_userCombo, Qt::Key_Return);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.toStdString(), "ユーザを選んでください");
+}
+
 // The one failure the report does not absorb (the never-studied count, here
 // without a section table) ends the analysis with a message box: no report,
 // the standard title.

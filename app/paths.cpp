@@ -1,0 +1,69 @@
+// The executable's folder and the settings file's place (see paths.h).
+#include "app/paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace app {
+namespace {
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string withSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// mkdir -p with mode 0700 for what it creates.
+void makeDirectories(const std::string& dir) {
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos == dir.size() || dir[pos] == '/') {
+            std::string part = dir.substr(0, pos);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string executableDirectory() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buf.size()) {
+            std::string_view path(buf.data(), static_cast<size_t>(n));
+            size_t slash = path.rfind('/');
+            if (slash == std::string_view::npos) return {};
+            return std::string(path.substr(0, slash + 1));
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string userConfigDirectory() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : homeDirectory() + "/.config";
+    return withSlash(withSlash(base) + "orvtamo");
+}
+
+std::string settingsFilePath(const std::string& exeDir) {
+    if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
+        return withSlash(exeDir) + kSettingsFileName;
+    std::string dir = userConfigDirectory();
+    makeDirectories(dir);
+    return dir + kSettingsFileName;
+}
+
+}  // namespace app

@@ -1,0 +1,131 @@
+// The program's own settings: one flag and the ten-entry copy-time history,
+// kept in the section "Tamo" of option.ini.
+//
+// SettingsStore reads and writes single keys of its file the way Windows
+// initialisation files work: section and key names compare without regard
+// to letter case, a missing file, section or key reads as the default, and
+// every other section, key and comment of the file is kept when a key is
+// written.  The file is never rewritten in place: the new contents go to a
+// temporary file in the same folder, which then replaces the old one, so a
+// failed or interrupted write leaves the old file whole.
+//
+// The eleven setting objects are members of the store.  loadAll() loads
+// them once at start-up, saveAll() writes all eleven keys once at shutdown,
+// in one replacement of the file.  In between the window reads and writes
+// their `value` fields directly.
+//
+// Integer texts read as Windows reads them: the text "default" (the key is
+// absent or holds that word) gives the caller's fallback; otherwise leading
+// white space, an optional sign and the digits up to the first other
+// character, a text without digits giving 0.  Loading passes
+// kSettingSentinel as the fallback, so an absent key and a stored
+// -2147483647 both load the setting's default.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace app {
+
+// The "no entry" fallback of loading (bit pattern 0x80000001).
+inline constexpr int32_t kSettingSentinel = -2147483647;
+
+// Longest text readString returns, in characters (code points).
+inline constexpr std::size_t kSettingTextLimit = 1023;
+
+class SettingsStore;
+
+// A typed setting that loads itself from and saves itself to the store.
+class ProfileSetting {
+  public:
+    virtual ~ProfileSetting() = default;
+    virtual bool load() = 0;  // true
+    virtual bool save() = 0;  // true
+};
+
+class BoolSetting final : public ProfileSetting {
+  public:
+    BoolSetting(SettingsStore* store, const char* key, bool defaultValue)
+        : value(defaultValue), defaultValue(defaultValue), key(key), store(store) {}
+    bool load() override;  // the sentinel gives the default, 0 false, anything else true
+    bool save() override;  // "1" or "0"
+
+    bool value;
+    bool defaultValue;
+    const char* key;  // static lifetime
+    SettingsStore* store;
+};
+
+class IntSetting final : public ProfileSetting {
+  public:
+    IntSetting(SettingsStore* store, const char* key, int32_t defaultValue)
+        : value(defaultValue), defaultValue(defaultValue), key(key), store(store) {}
+    bool load() override;  // the sentinel gives the default
+    bool save() override;  // "%d"
+
+    int32_t value;
+    int32_t defaultValue;
+    const char* key;  // static lifetime
+    SettingsStore* store;
+};
+
+class SettingsStore {
+  public:
+    static constexpr int kHistorySize = 10;
+    static constexpr const char* kSection = "Tamo";
+    static constexpr const char* kIncludeNonreplyKey =
+        "include-nonreply-questions-to-lowrate-count";
+    // Key of history entry n: "clipboard-copytime-history" followed by the digit n.
+    static const char* historyKey(int n);
+
+    SettingsStore();
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Empty until start-up sets them; with either empty nothing is read or
+    // written (reads give their defaults).
+    void setFilePath(std::string path) { filePath_ = std::move(path); }
+    const std::string& filePath() const { return filePath_; }
+    void setSection(std::string section) { section_ = std::move(section); }
+    const std::string& section() const { return section_; }
+
+    // Text of `key` in the section, surrounding white space and one pair of
+    // matching quotes removed; `defaultText` when the file, the section or
+    // the key is absent or the file cannot be read.  At most
+    // kSettingTextLimit characters.
+    std::string readString(const std::string& key, const std::string& defaultText) const;
+    int32_t readInt(const std::string& key, int32_t fallback) const;
+
+    // Writes `text` (or the decimal text of `value`) as the value of `key`,
+    // creating the file, section or key as needed.  A failed write is
+    // ignored: true whatever the outcome (lastWriteSucceeded() tells).
+    bool writeString(const std::string& key, const std::string& text);
+    bool writeInt(const std::string& key, int32_t value);
+    bool lastWriteSucceeded() const { return lastWriteOk_; }
+
+    // Loads the flag, then history entries 0 to 9.
+    void loadAll();
+    // Saves the same eleven in the same order, all keys written whether
+    // changed or not, in one replacement of the file.  Returns whether the
+    // file was written; a failure leaves the old file as it was.
+    bool saveAll();
+
+    BoolSetting m_includeNonreply;
+    std::array<IntSetting, kHistorySize> m_copyTimeHistory;
+
+  private:
+    class Document;
+    std::unique_ptr<Document> openDocument(bool& readable) const;
+    bool commit(const Document& document);
+
+    std::string filePath_;
+    std::string section_;
+    std::unique_ptr<Document> batch_;  // set while saveAll collects its writes
+    bool batchBroken_ = false;
+    bool lastWriteOk_ = true;
+};
+
+}  // namespace app

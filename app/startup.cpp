@@ -1,0 +1,37 @@
+// AppContext: the start-up and shutdown steps that need no window.
+#include "app/startup.h"
+
+#include "app/paths.h"
+
+namespace app {
+
+AppContext::AppContext() { registry.openSoftwareKey(kHostVendor, kHostProduct, true); }
+
+AppContext::AppContext(const std::string& winePrefix) : registry(winePrefix) {
+    registry.openSoftwareKey(kHostVendor, kHostProduct, true);
+}
+
+std::string AppContext::databasePath(const std::optional<std::string>& databaseOverride) const {
+    return databaseOverride ? *databaseOverride : registry.getDatabasePath();
+}
+
+bool AppContext::openDatabase(const std::optional<std::string>& databaseOverride,
+                              std::string& error) {
+    if (connection.tryOpen(databasePath(databaseOverride))) return true;
+    error = kDatabaseOpenFailedMessage;
+    return false;
+}
+
+bool AppContext::start(const std::optional<std::string>& databaseOverride, std::string& error,
+                       const std::optional<std::string>& settingsFile) {
+    if (!openDatabase(databaseOverride, error)) return false;
+    settings.setFilePath(settingsFile ? *settingsFile : settingsFilePath());
+    settings.setSection(SettingsStore::kSection);
+    settings.loadAll();
+    started_ = true;
+    return true;
+}
+
+bool AppContext::saveSettings() { return started_ && settings.saveAll(); }
+
+}  // namespace app

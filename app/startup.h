@@ -1,0 +1,76 @@
+// The application's long-lived state and its start-up without a window.
+//
+// AppContext owns, for the whole run, the host program's registry key, the
+// settings store with its eleven settings and the one connection to the
+// host database (destroyed in the reverse order: connection first).  Both
+// executables use it:
+//
+//   the window:   AppContext app;                 // opens the host key
+//                 std::string error;
+//                 if (!app.start(databaseOption, error)) { message box `error`; exit }
+//                 ... run the main dialog on app.connection, app.settings ...
+//                 app.saveSettings();
+//
+//   the command line: AppContext app;
+//                 if (!app.openDatabase(databaseOption, error)) { print `error`; exit 1 }
+//                 user = userOption ? *userOption : app.registry.getDefaultUserName();
+//
+// Start-up opens the database named by --database, or else by the host's
+// registry (config\database-path, a Windows path mapped into the Wine
+// prefix).  tryOpen writes its diagnostic line to standard error on
+// failure; the settings are then neither loaded nor saved and option.ini is
+// not touched.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/registry.h"
+#include "app/settings.h"
+#include "db/sqliteplus.h"
+
+namespace app {
+
+inline constexpr const char* kApplicationName = "orvtamo";
+inline constexpr const char* kApplicationVersion = "1.0.0";
+inline constexpr const char* kDatabaseOpenFailedMessage =
+    "Orvalis のデータベースを開けませんでした。";
+
+class AppContext {
+  public:
+    // Opens the host key in the Wine prefix of $WINEPREFIX (or ~/.wine), or
+    // of `winePrefix`.  Nothing is created or written there.
+    AppContext();
+    explicit AppContext(const std::string& winePrefix);
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // The database path start-up opens: the override if given, else the
+    // registry's (empty when the host's key or value is absent).
+    std::string databasePath(const std::optional<std::string>& databaseOverride) const;
+
+    // Opens the database at databasePath(databaseOverride).  On failure
+    // (diagnostic already written) `error` is kDatabaseOpenFailedMessage.
+    bool openDatabase(const std::optional<std::string>& databaseOverride, std::string& error);
+
+    // openDatabase, then points the settings at their file (`settingsFile`,
+    // or settingsFilePath(): option.ini beside the executable or in the
+    // user's configuration folder), section "Tamo", and loads the eleven
+    // settings.  On failure nothing of the settings is touched.
+    bool start(const std::optional<std::string>& databaseOverride, std::string& error,
+               const std::optional<std::string>& settingsFile = std::nullopt);
+
+    // Saves the eleven settings (after the main window has closed).  Does
+    // nothing unless start() succeeded.  A failed save is not reported to
+    // the user; the result says whether option.ini was written.
+    bool saveSettings();
+
+    HostRegistry registry;
+    SettingsStore settings;
+    sqliteplus::SqliteConnection connection;
+
+  private:
+    bool started_ = false;
+};
+
+}  // namespace app

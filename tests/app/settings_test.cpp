@@ -1,0 +1,244 @@
+// Loading the eleven settings from option.ini as Windows reads such files,
+// and what a save writes.
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+
+#include "support/fixtures.h"
+
+namespace {
+
+using app::SettingsStore;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+void pointAt(SettingsStore& store, const TempDir& dir) {
+    store.setFilePath((dir / "option.ini").string());
+    store.setSection(SettingsStore::kSection);
+}
+
+// One loaded value: the flag (entry -1) or history entry `entry`.
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: no option.ini at all
+    int entry;
+    int32_t expected;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(SettingsLoad, ReadsTheValueWindowsWouldRead) {
+    const LoadCase& c = GetParam();
+    TempDir dir;
+    if (c.file) writeFile(dir / "option.ini", *c.file);
+    SettingsStore store;
+    pointAt(store, dir);
+    // Start from values no case expects, so a load that does nothing shows.
+    store.m_includeNonreply.value = c.expected == 0;
+    for (auto& entry : store.m_copyTimeHistory) entry.value = 424242;
+    store.loadAll();
+    if (c.entry < 0) {
+        EXPECT_EQ(store.m_includeNonreply.value, c.expected != 0);
+    } else {
+        EXPECT_EQ(store.m_copyTimeHistory[c.entry].value, c.expected);
+    }
+}
+
+const std::string kFlag = "include-nonreply-questions-to-lowrate-count";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLoad,
+    ::testing::Values(
+        LoadCase{"NoFileFlagDefaultsTrue", std::nullopt, -1, 1},
+        LoadCase{"NoFileHistoryDefaultsEmpty", std::nullopt, 9, -1},
+        LoadCase{"FlagZeroIsFalse", "[Tamo]\n" + kFlag + "=0\n", -1, 0},
+        LoadCase{"FlagTwoIsTrue", "[Tamo]\n" + kFlag + "=2\n", -1, 1},
+        LoadCase{"FlagWithoutDigitsIsFalse", "[Tamo]\n" + kFlag + "=yes\n", -1, 0},
+        LoadCase{"FlagDefaultWordIsDefault", "[Tamo]\n" + kFlag + "=default\n", -1, 1},
+        LoadCase{"HistoryValue", "[Tamo]\nclipboard-copytime-history3=1700000000\n", 3, 1700000000},
+        LoadCase{"HistorySentinelNumberIsDefault",
+                 "[Tamo]\nclipboard-copytime-history0=-2147483647\n", 0, -1},
+        LoadCase{"HistoryBelowSentinelIsKept", "[Tamo]\nclipboard-copytime-history0=-2147483648\n",
+                 0, INT32_MIN},
+        LoadCase{"HistoryWithoutDigitsIsZero", "[Tamo]\nclipboard-copytime-history1=abc\n", 1, 0},
+        LoadCase{"HistoryEmptyTextIsZero", "[Tamo]\nclipboard-copytime-history1=\n", 1, 0},
+        LoadCase{"HistoryDefaultWordIsDefault", "[Tamo]\nclipboard-copytime-history2=default\n", 2,
+                 -1},
+        LoadCase{"HistoryDefaultWordWithBlanksIsDefault",
+                 "[Tamo]\nclipboard-copytime-history2 =  default  \n", 2, -1},
+        LoadCase{"SurroundingWhiteSpace", "[Tamo]\n  clipboard-copytime-history4 =\t 1234 \t\n", 4,
+                 1234},
+        LoadCase{"DigitsUpToTheFirstOther", "[Tamo]\nclipboard-copytime-history5=-77x9\n", 5, -77},
+        LoadCase{"QuotedValue", "[Tamo]\nclipboard-copytime-history6=\"99\"\n", 6, 99},
+        LoadCase{"BeyondThirtyTwoBitsSaturates",
+                 "[Tamo]\nclipboard-copytime-history7=99999999999\n", 7, INT32_MAX},
+        LoadCase{"NamesIgnoreLetterCase", "[tAMO]\nClipboard-CopyTime-History8=88\n", 8, 88},
+        LoadCase{"FirstOfDuplicateKeysWins",
+                 "[Tamo]\nclipboard-copytime-history9=1\nclipboard-copytime-history9=2\n", 9, 1},
+        LoadCase{"KeyOfAnotherSectionIsNotRead", "[Other]\nclipboard-copytime-history0=5\n[Tamo]\n",
+                 0, -1},
+        LoadCase{"CrLfLineEnds", "[Tamo]\r\nclipboard-copytime-history0=31\r\n", 0, 31},
+        LoadCase{"ByteOrderMark", "\xEF\xBB\xBF[Tamo]\nclipboard-copytime-history0=32\n", 0, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsStore, ReadStringStopsAtTheTextLimitOnACharacterBoundary) {
+    TempDir dir;
+    std::string longText;
+    for (int i = 0; i < 1500; ++i) longText += "字";
+    writeFile(dir / "option.ini", "[Tamo]\nlong=" + longText + "\nshort=値\n");
+    SettingsStore store;
+    pointAt(store, dir);
+    std::string expected;
+    for (size_t i = 0; i < app::kSettingTextLimit; ++i) expected += "字";
+    EXPECT_EQ(store.readString("long", ""), expected);
+    EXPECT_EQ(store.readString("short", ""), "値");
+    EXPECT_EQ(store.readString("absent", "fallback"), "fallback");
+}
+
+TEST(SettingsStore, WithoutFileOrSectionNothingIsReadOrWritten) {
+    TempDir dir;
+    writeFile(dir / "option.ini", "[Tamo]\nclipboard-copytime-history0=5\n");
+    SettingsStore store;  // path and section empty, as before start-up
+    store.loadAll();
+    EXPECT_EQ(store.m_copyTimeHistory[0].value, -1);
+    EXPECT_FALSE(store.saveAll());
+    store.setFilePath((dir / "option.ini").string());  // section still empty
+    EXPECT_FALSE(store.saveAll());
+    EXPECT_EQ(readFile(dir / "option.ini"), "[Tamo]\nclipboard-copytime-history0=5\n");
+}
+
+// The key=value pairs of section [Tamo] of a saved file, in file order.
+std::vector<std::pair<std::string, std::string>> tamoEntries(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream in(text);
+    std::string line;
+    bool inTamo = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            inTamo = line == "[Tamo]";
+            continue;
+        }
+        auto eq = line.find('=');
+        if (inTamo && eq != std::string::npos)
+            out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return out;
+}
+
+TEST(SettingsStore, SaveWithoutFileWritesAllElevenKeysInLoadOrder) {
+    TempDir dir;
+    SettingsStore store;
+    pointAt(store, dir);
+    store.loadAll();
+    ASSERT_TRUE(store.saveAll());
+    std::vector<std::pair<std::string, std::string>> expected = {{kFlag, "1"}};
+    for (int i = 0; i < 10; ++i)
+        expected.emplace_back("clipboard-copytime-history" + std::to_string(i), "-1");
+    EXPECT_EQ(tamoEntries(readFile(dir / "option.ini")), expected);
+}
+
+TEST(SettingsStore, SaveWritesTheValuesBackInCanonicalForm) {
+    TempDir dir;
+    writeFile(dir / "option.ini",
+              "[Tamo]\n" + kFlag +
+                  "=2\nclipboard-copytime-history0= 17 \n"
+                  "clipboard-copytime-history1=abc\nclipboard-copytime-history2=-2147483647\n");
+    SettingsStore store;
+    pointAt(store, dir);
+    store.loadAll();
+    store.m_copyTimeHistory[9].value = 1700000000;
+    ASSERT_TRUE(store.saveAll());
+    auto entries = tamoEntries(readFile(dir / "option.ini"));
+    ASSERT_EQ(entries.size(), 11u);
+    EXPECT_EQ(entries[0], std::make_pair(kFlag, std::string("1")));
+    EXPECT_EQ(entries[1].second, "17");
+    EXPECT_EQ(entries[2].second, "0");
+    EXPECT_EQ(entries[3].second, "-1");
+    EXPECT_EQ(entries[10].second, "1700000000");
+
+    SettingsStore again;  // the next run reads what this one saved
+    pointAt(again, dir);
+    again.loadAll();
+    EXPECT_TRUE(again.m_includeNonreply.value);
+    EXPECT_EQ(again.m_copyTimeHistory[0].value, 17);
+    EXPECT_EQ(again.m_copyTimeHistory[9].value, 1700000000);
+}
+
+TEST(SettingsStore, SaveKeepsOtherSectionsKeysAndComments) {
+    TempDir dir;
+    // A comment in Shift JIS (not UTF-8) must survive byte for byte, as must
+    // the comment after the last entry.
+    const std::string sjisComment = "; \x93\xfa\x96\x7b\x8c\xea";
+    const std::string original =
+        "; written by hand\n"
+        "\n"
+        "[Window]\n"
+        "left=10\n"
+        "; the host's own note\n"
+        "[TAMO]\n"
+        "clipboard-copytime-history0=5\n"
+        "extra-key=kept\n" +
+        sjisComment + "\n" +
+        "[Tail]\n"
+        "k=v\n"
+        "; last words\n";
+    writeFile(dir / "option.ini", original);
+    SettingsStore store;
+    pointAt(store, dir);
+    store.loadAll();
+    ASSERT_TRUE(store.saveAll());
+    const std::string saved = readFile(dir / "option.ini");
+    for (const std::string& line :
+         {std::string("; written by hand"), std::string("left=10"),
+          std::string("; the host's own note"), std::string("extra-key=kept"), sjisComment,
+          std::string("k=v"), std::string("; last words")}) {
+        EXPECT_NE(saved.find(line + "\n"), std::string::npos) << line;
+    }
+    // The key is written where it was (the section's own spelling kept), once.
+    EXPECT_EQ(std::regex_search(saved, std::regex("\\[TAMO\\]\nclipboard-copytime-history0=5\n")),
+              true)
+        << saved;
+    EXPECT_EQ(saved.find("[Tamo]"), std::string::npos) << saved;
+    SettingsStore other;
+    other.setFilePath((dir / "option.ini").string());
+    other.setSection("window");
+    EXPECT_EQ(other.readInt("LEFT", 0), 10);
+}
+
+TEST(SettingsStore, ByteOrderMarkIsKept) {
+    TempDir dir;
+    writeFile(dir / "option.ini", "\xEF\xBB\xBF[Tamo]\nclipboard-copytime-history0=32\n");
+    SettingsStore store;
+    pointAt(store, dir);
+    store.loadAll();
+    ASSERT_TRUE(store.saveAll());
+    const std::string saved = readFile(dir / "option.ini");
+    EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_EQ(saved.find("\xEF\xBB\xBF", 1), std::string::npos);
+    SettingsStore again;
+    pointAt(again, dir);
+    again.loadAll();
+    EXPECT_EQ(again.m_copyTimeHistory[0].value, 32);
+}
+
+TEST(SettingsStore, SingleWritesChangeOneKeyEach) {
+    TempDir dir;
+    writeFile(dir / "option.ini", "[Tamo]\na=1\n[Other]\nb=2\n");
+    SettingsStore store;
+    pointAt(store, dir);
+    EXPECT_TRUE(store.writeInt("a", -9));
+    EXPECT_TRUE(store.lastWriteSucceeded());
+    EXPECT_TRUE(store.writeString("new", "text"));
+    EXPECT_EQ(store.readInt("a", 0), -9);
+    EXPECT_EQ(store.readString("new", ""), "text");
+    store.setSection("Other");
+    EXPECT_EQ(store.readInt("b", 0), 2);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The start-up steps without the window: the database named by --database
+// or by the host's registry in its Wine prefix, the settings loaded only
+// after it opened, and the settings file's place.
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "app/paths.h"
+#include "db/query.h"
+#include "support/fixtures.h"
+#include "support/wine_prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::hostKey;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::WinePrefix;
+using testsupport::writeFile;
+
+// A host database below drive_c, built from the basic fixture.
+fs::path makeHostDatabase(const WinePrefix& prefix, const std::string& relative) {
+    fs::path path = prefix.makeFile(relative);
+    // One transaction: the script's inserts would otherwise each wait for the disk.
+    testsupport::buildSqlite3(
+        "BEGIN;\n" + readFile(testsupport::dataPath("basic.sql")) + "\nCOMMIT;\n", path);
+    return path;
+}
+
+int32_t userCount(app::AppContext& app) {
+    return sqliteplus::getSqlInt(app.connection.createStatement(),
+                                 "SELECT count(*) FROM user_info");
+}
+
+TEST(Startup, OpensTheRegistrysDatabaseThenLoadsAndSavesTheSettings) {
+    WinePrefix prefix;
+    makeHostDatabase(prefix, "users/Me/Orvalis/Study.db");
+    prefix.writeUserReg(hostKey("config") +
+                        "\"database-path\"=\"C:\\\\Users\\\\me\\\\ORVALIS\\\\study.db\"\n"
+                        "\"last-section\"=\"\\x82f1\\x5358\\x8a9e/1\"\n" +
+                        hostKey("settings\\\\1") + "\"user-name\"=\"\\x7530\\x4e2d\"\n");
+    TempDir dir;
+    const fs::path ini = dir / "option.ini";
+    writeFile(ini, "[Tamo]\nclipboard-copytime-history0=1700000000\n");
+
+    app::AppContext app(prefix.root().string());
+    std::string error;
+    ASSERT_TRUE(app.start(std::nullopt, error, ini.string())) << error;
+    EXPECT_TRUE(app.connection.isOpen());
+    EXPECT_GT(userCount(app), 0);
+    EXPECT_EQ(app.registry.getDefaultUserName(), "田中");
+    EXPECT_EQ(app.registry.getLastSection(), "英単語/1");
+    EXPECT_EQ(app.settings.filePath(), ini.string());
+    EXPECT_EQ(app.settings.section(), "Tamo");
+    EXPECT_TRUE(app.settings.m_includeNonreply.value);
+    EXPECT_EQ(app.settings.m_copyTimeHistory[0].value, 1700000000);
+    EXPECT_EQ(app.settings.m_copyTimeHistory[1].value, -1);
+
+    app.settings.m_includeNonreply.value = false;
+    ASSERT_TRUE(app.saveSettings());
+    const std::string saved = readFile(ini);
+    EXPECT_NE(saved.find("include-nonreply-questions-to-lowrate-count=0\n"), std::string::npos);
+    EXPECT_NE(saved.find("clipboard-copytime-history0=1700000000\n"), std::string::npos);
+    EXPECT_NE(saved.find("clipboard-copytime-history9=-1\n"), std::string::npos);
+}
+
+TEST(Startup, DatabaseOptionWinsOverTheRegistry) {
+    WinePrefix prefix;
+    fs::path db = makeHostDatabase(prefix, "elsewhere/mine.db");
+    prefix.writeUserReg(hostKey("config") + "\"database-path\"=\"C:\\\\missing.db\"\n");
+    TempDir dir;
+    app::AppContext app(prefix.root().string());
+    EXPECT_EQ(app.databasePath(db.string()), db.string());
+    std::string error;
+    ASSERT_TRUE(app.openDatabase(db.string(), error)) << error;
+    EXPECT_GT(userCount(app), 0);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string userReg;                  // empty: no user.reg
+    std::optional<std::string> database;  // the --database option
+    std::optional<std::string> settings;  // option.ini before the run; nullopt: none
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartupFailure, ReportsOnceAndLeavesTheSettingsAlone) {
+    const FailureCase& c = GetParam();
+    WinePrefix prefix;
+    if (!c.userReg.empty()) prefix.writeUserReg(c.userReg);
+    TempDir dir;
+    const fs::path ini = dir / "option.ini";
+    if (c.settings) writeFile(ini, *c.settings);
+
+    app::AppContext app(prefix.root().string());
+    std::string error;
+    testsupport::CaptureStream err(stderr);
+    bool started = app.start(c.database, error, ini.string());
+    const std::string diagnostic = err.text();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(error, "Orvalis のデータベースを開けませんでした。");
+    EXPECT_EQ(diagnostic.rfind("ConnectionException : ", 0), 0u) << diagnostic;
+    EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1);
+    EXPECT_FALSE(app.saveSettings());
+    EXPECT_EQ(app.settings.filePath(), "");
+    if (c.settings) {
+        EXPECT_EQ(readFile(ini), *c.settings);
+    } else {
+        EXPECT_FALSE(fs::exists(ini));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupFailure,
+    ::testing::Values(
+        FailureCase{"NoRegistry", "", std::nullopt, std::nullopt},
+        FailureCase{"KeyWithoutPath", hostKey("config") + "\"last-section\"=\"x\"\n", std::nullopt,
+                    "[Tamo]\nclipboard-copytime-history0=5\n"},
+        FailureCase{"PathToNothing", hostKey("config") + "\"database-path\"=\"C:\\\\nothing.db\"\n",
+                    std::nullopt, std::nullopt},
+        FailureCase{
+            "PathTooLong",
+            hostKey("config") + "\"database-path\"=\"C:\\\\" + std::string(600, 'd') + "\"\n",
+            std::nullopt, "; mine\n"},
+        FailureCase{"OptionToNothing", "", std::string("/nonexistent/orv.db"), "[Tamo]\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Environment {
+  public:
+    Environment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (auto [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    ~Environment() {
+        for (auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SettingsPath, BesideAWritableExecutableFolderElseInTheUsersConfiguration) {
+    TempDir tmp;
+    const std::string home = (tmp / "home").string();
+    const std::string xdg = (tmp / "xdg").string();
+    fs::create_directory(home);
+
+    {
+        Environment env{{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", xdg.c_str()}};
+        fs::create_directory(tmp / "portable");
+        EXPECT_EQ(app::settingsFilePath((tmp / "portable").string()),
+                  (tmp / "portable" / "option.ini").string());
+        EXPECT_EQ(app::settingsFilePath((tmp / "portable").string() + "/"),
+                  (tmp / "portable" / "option.ini").string());
+        EXPECT_FALSE(fs::exists(xdg)) << "nothing is created for a portable install";
+
+        // A folder that cannot be written to (here: one that is not there).
+        EXPECT_EQ(app::settingsFilePath((tmp / "gone").string()), xdg + "/orvtamo/option.ini");
+        EXPECT_TRUE(fs::is_directory(xdg + "/orvtamo"));
+        struct stat st {};
+        ASSERT_EQ(::stat((xdg + "/orvtamo").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+        Environment env{{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", ignored}};
+        EXPECT_EQ(app::settingsFilePath(""), home + "/.config/orvtamo/option.ini");
+        EXPECT_TRUE(fs::is_directory(home + "/.config/orvtamo"));
+    }
+}
+
+TEST(SettingsPath, ExecutableFolderIsThisTestsFolder) {
+    const std::string dir = app::executableDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_TRUE(fs::exists(dir + "app_tests"));
+    EXPECT_EQ(app::settingsFilePath(), dir + "option.ini");  // the build tree is writable
+}
+
+}  // namespace
