@@ -121,6 +121,8 @@ TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
         {"escape", "問題集/例題セットA", {"SmartLearning", "1"}, Escape, 103, "問題集/例題セットA"},
         {"close box", "問題集/例題セットA", {"SmartLearning", "1"}, CloseBox, 103, "問題集/例題セットA"},
         {"nothing selected", "Level 1/None", {}, Ok, -1, ""},
+        // A path that did not resolve stays in the box.
+        {"unresolved unchanged", "Level 1/None", {"SmartLearning", "1"}, Cancel, -1, "Level 1/None"},
         {"set at first level", "", {"SmartLearning", "1"}, Ok, 101, "SmartLearning/1"},
     };
     for (const auto& c : cases) {
