@@ -101,7 +101,9 @@ TEST(Chooser, OpensOnTheCurrentChoiceWithItsFoldersOpenAndTheFocusOnOk) {
     }
 }
 
-enum class Closing { Ok, Cancel, Escape, CloseBox };
+// How the chooser is closed: its buttons, Escape, the close box, or Enter
+// while the tree has the focus (the default button, OK).
+enum class Closing { Ok, Cancel, Escape, CloseBox, EnterInTree };
 
 TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
     using enum Closing;
@@ -124,6 +126,7 @@ TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
         // A path that did not resolve stays in the box.
         {"unresolved unchanged", "Level 1/None", {"SmartLearning", "1"}, Cancel, -1, "Level 1/None"},
         {"set at first level", "", {"SmartLearning", "1"}, Ok, 101, "SmartLearning/1"},
+        {"enter in the tree", "", {"問題集", "例題セットB"}, EnterInTree, 104, "問題集/例題セットB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +149,10 @@ TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
             case Cancel: QTest::mouseClick(chooser.GetDlgItem(ui::IDCANCEL), Qt::LeftButton); break;
             case Escape: QTest::keyClick(&chooser, Qt::Key_Escape); break;
             case CloseBox: chooser.close(); break;
+            case EnterInTree:
+                chooser.m_tree->setFocus();
+                QTest::keyClick(chooser.m_tree, Qt::Key_Return);
+                break;
             }
             EXPECT_FALSE(chooser.isVisible());
         });
