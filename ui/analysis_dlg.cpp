@@ -116,16 +116,7 @@ void CAnalysisDlg::OnInitDialog() {
 
     LoadHistory();
 
-    m_presetCombo->clear();
-    static const struct {
-        const char* label;
-        int code;
-    } presets[] = {
-        {"２４時間以内", 0}, {"４８時間以内", 1}, {"過去１週間", 2}, {"過去２週間", 3},
-        {"今日", 8},        {"昨日", 9},        {"今週", 6},       {"先週", 7},
-        {"今月", 4},        {"先月", 5},        {"今年", 10},      {"去年", 11},
-    };
-    for (const auto& preset : presets) m_presetCombo->addItem(QString::fromUtf8(preset.label), preset.code);
+    FillPresetCombo();
     m_presetCombo->setCurrentIndex(0);
     OnSelchangePreset();
 
@@ -155,8 +146,8 @@ void CAnalysisDlg::OnInitDialog() {
 
     m_includeUnlearned = m_context.settings->includeNonreply ? 1 : 0;
 
-    // Tooltips: every control with a string of its own id; only the history
-    // has one.
+    // The history box is the one control with a tooltip: string 1007, the
+    // string of its own id.
     for (QWidget* child : client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const int id = child->property("controlId").toInt();
         if (id == IDC_HISTORY) {

@@ -73,6 +73,7 @@ public:
     void OnOptions();
     void OnDestroy();
 
+    void FillPresetCombo();
     void FillHistoryCombo();
     // The clipboard text for `report`: the report between "<pre>" lines, after
     // the link line, with & < > escaped.

@@ -8,6 +8,34 @@
 #include "ui/environment.h"
 
 namespace ui {
+namespace {
+
+// In list order; the codes are report::PeriodPreset's.
+constexpr struct {
+    const char* label;
+    report::PeriodPreset code;
+} kPresets[] = {
+    {"２４時間以内", report::PeriodPreset::Last24Hours},
+    {"４８時間以内", report::PeriodPreset::Last48Hours},
+    {"過去１週間", report::PeriodPreset::Last1Week},
+    {"過去２週間", report::PeriodPreset::Last2Weeks},
+    {"今日", report::PeriodPreset::Today},
+    {"昨日", report::PeriodPreset::Yesterday},
+    {"今週", report::PeriodPreset::ThisWeek},
+    {"先週", report::PeriodPreset::PreviousWeek},
+    {"今月", report::PeriodPreset::ThisMonth},
+    {"先月", report::PeriodPreset::PreviousMonth},
+    {"今年", report::PeriodPreset::ThisYear},
+    {"去年", report::PeriodPreset::PreviousYear},
+};
+
+}  // namespace
+
+void CAnalysisDlg::FillPresetCombo() {
+    m_presetCombo->clear();
+    for (const auto& preset : kPresets)
+        m_presetCombo->addItem(QString::fromUtf8(preset.label), static_cast<int>(preset.code));
+}
 
 void CAnalysisDlg::OnSelchangePreset() {
     const int index = m_presetCombo->currentIndex();

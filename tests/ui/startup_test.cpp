@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "harness.h"
 #include "support/fixtures.h"
+#include "support/wine_prefix.h"
 #include "ui/analyser_app.h"
 #include "ui/analysis_dlg.h"
 #include "ui/resources.h"
@@ -45,24 +46,14 @@ std::string WineString(const std::string& utf8) {
     return out;
 }
 
-// A Wine prefix whose user.reg names basic.db by its Windows path on drive
-// Z: (Wine's link to "/"), the user "suzuki" and the last set.
-fs::path MakeWinePrefix(const testsupport::TempDir& dir) {
-    const fs::path prefix = dir / "wine";
-    fs::create_directories(prefix / "dosdevices");
-    fs::create_symlink("/", prefix / "dosdevices" / "z:");
-    std::string windowsPath = "Z:" + fs::canonical(testsupport::dataPath("basic.db")).string();
-    for (char& c : windowsPath)
-        if (c == '/') c = '\\';
-    testsupport::writeFile(prefix / "user.reg",
-                           "WINE REGISTRY Version 2\n"
-                           ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-                           "[Software\\\\Quenby Presents\\\\ORV7\\\\config] 1700000000\n"
-                           "\"database-path\"=\"" + WineString(windowsPath) + "\"\n"
-                           "\"last-section\"=\"" + WineString("問題集/例題セットA") + "\"\n\n"
-                           "[Software\\\\Quenby Presents\\\\ORV7\\\\settings\\\\1] 1700000000\n"
-                           "\"user-name\"=\"suzuki\"\n");
-    return prefix;
+// A Wine prefix whose user.reg names a copy of basic.db by its Windows path
+// (in other letter case than the files), the user "suzuki" and the last set.
+void NameHostValues(const testsupport::WinePrefix& prefix) {
+    prefix.makeFile("Users/Me/Orvalis/basic.db", testsupport::readFile(testsupport::dataPath("basic.db")));
+    prefix.writeUserReg(testsupport::hostKey("config") + "\"database-path\"=\"" +
+                        WineString("C:\\users\\ME\\orvalis\\Basic.db") + "\"\n" +
+                        "\"last-section\"=\"" + WineString("問題集/例題セットA") + "\"\n" +
+                        testsupport::hostKey("settings\\\\1") + "\"user-name\"=\"suzuki\"\n");
 }
 
 int32_t Slot(const fs::path& ini, int n) {
@@ -76,7 +67,9 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
     PinnedEnvironment env(Local("2006-03-27 10:15:30"));
     MessageBoxScript boxes;
     testsupport::TempDir dir;
-    const fs::path prefix = MakeWinePrefix(dir);
+    testsupport::WinePrefix wine;
+    NameHostValues(wine);
+    const std::string prefix = wine.root().string();
     const fs::path ini = dir / "option.ini";
     const int32_t older = int32_t(Local("2006-03-13 21:30:15"));
     const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
@@ -85,7 +78,7 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
                                     "\nclipboard-copytime-history2=" + std::to_string(older) + "\n");
 
     bool shown = false;
-    ui::CAnalyserApp first(prefix.string());
+    ui::CAnalyserApp first(prefix);
     first.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
         shown = true;
         EXPECT_EQ(dlg.windowTitle().toStdString(), "ORV Quillet Ver.1.0.0");
@@ -120,7 +113,7 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
 
     // The next start shows the history newest first.
     QStringList entries;
-    ui::CAnalyserApp second(prefix.string());
+    ui::CAnalyserApp second(prefix);
     second.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
         for (int i = 0; i < dlg.m_historyCombo->count(); ++i) entries << dlg.m_historyCombo->itemText(i);
         dlg.close();
@@ -132,7 +125,9 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
 TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
     MessageBoxScript boxes;
     testsupport::TempDir dir;
-    const fs::path prefix = MakeWinePrefix(dir);
+    testsupport::WinePrefix wine;
+    NameHostValues(wine);
+    const std::string prefix = wine.root().string();
     const fs::path ini = dir / "option.ini";
     const struct {
         const char* name;
@@ -145,7 +140,7 @@ TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.shown.clear();
-        ui::CAnalyserApp app(prefix.string());
+        ui::CAnalyserApp app(prefix);
         bool shown = false;
         app.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
             shown = true;

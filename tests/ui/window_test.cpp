@@ -255,6 +255,37 @@ TEST(AnalysisWindow, MenuShowsAboutBoxAndOptionsMessage) {
     EXPECT_EQ(dlg.windowTitle().toStdString(), kStandardTitle);
 }
 
+// The "選択" button runs the chooser the program installs: a choice sets the
+// id and shows its path; a cancel, or no chooser at all, changes nothing.
+TEST(AnalysisWindow, SelectButtonTakesTheChoosersAnswer) {
+    WindowOnFixture w("basic", "", "問題集/例題セットA");
+    ui::CAnalysisDlg& dlg = w.open();
+    auto* select = dlg.item<QPushButton>(ui::IDC_SELECT_SECTION);
+    auto path = [&] { return dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(); };
+    select->click();
+    EXPECT_EQ(dlg.m_sectionId, 103);
+    EXPECT_EQ(path(), "問題集/例題セットA");
+
+    int32_t offered = 0;
+    std::optional<int32_t> answer = 107;
+    dlg.setSectionChooser([&](const sqliteplus::StatementPtr& db, int32_t current, QWidget* owner) {
+        EXPECT_TRUE(db);
+        EXPECT_EQ(owner, &dlg);
+        offered = current;
+        return answer;
+    });
+    select->click();
+    EXPECT_EQ(offered, 103);
+    EXPECT_EQ(dlg.m_sectionId, 107);
+    EXPECT_EQ(path(), "Level 1/Unit 1/Words 1");
+
+    answer = std::nullopt;
+    select->click();
+    EXPECT_EQ(offered, 107);
+    EXPECT_EQ(dlg.m_sectionId, 107);
+    EXPECT_EQ(path(), "Level 1/Unit 1/Words 1");
+}
+
 // A picker holds a full date-time: one showing "HH:mm" keeps its seconds, also
 // when the user steps the hour; an end is the date of one picker and the time
 // of the other.
