@@ -1,0 +1,331 @@
+// orvtamo-report: the study report on the command line.
+//
+//   orvtamo-report [--database FILE] [--user NAME | --uid N]
+//                  [--from TIME] [--to TIME] [--preset NAME]
+//                  [--scope all|smart|set] [--set PATH | --sid N]
+//                  [--include-unlearned | --exclude-unlearned]
+//                  [--crlf] [--verbose] [--list-users] [--list-sets]
+//
+// The period starts as the preset (default last24h) computed at the present
+// moment; --from and --to then replace its start and its end.  TIME is
+// YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS in local time (missing
+// fields are 0), or @SECONDS since the epoch.  --user picks the first user,
+// in the table's order, whose name begins with NAME, ignoring the case of
+// ASCII letters.  The report goes to standard output with LF line ends (CR LF
+// with --crlf); the analysis's diagnostic lines go to standard error with
+// --verbose and nowhere otherwise.
+//
+// Without --database, the database is the one the host program names in its
+// registry (config\database-path in the Wine prefix of $WINEPREFIX or
+// ~/.wine); without --user or --uid, the user is found by the host's current
+// user name (settings\1\user-name) with the rule of --user; --scope set
+// without --set or --sid takes the host's last-used set (config\last-section).
+//
+// Exit status: 0 done; 1 the database cannot be opened or the analysis
+// failed; 2 usage error.  Every error is one line on standard error.
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "db/query.h"
+#include "db/sqliteplus.h"
+#include "model/model.h"
+#include "model/schema.h"
+#include "report/period.h"
+#include "report/report.h"
+
+namespace {
+
+constexpr const char* kProgram = "orvtamo-report";
+constexpr const char* kTimeForms =
+    " (use YYYY-MM-DD, YYYY-MM-DD HH:MM, YYYY-MM-DD HH:MM:SS or @SECONDS)";
+
+enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const std::map<std::string, report::PeriodPreset> kPresets = {
+    {"last24h", report::PeriodPreset::Last24Hours},
+    {"last48h", report::PeriodPreset::Last48Hours},
+    {"last-week", report::PeriodPreset::Last1Week},
+    {"last-2-weeks", report::PeriodPreset::Last2Weeks},
+    {"today", report::PeriodPreset::Today},
+    {"yesterday", report::PeriodPreset::Yesterday},
+    {"this-week", report::PeriodPreset::ThisWeek},
+    {"previous-week", report::PeriodPreset::PreviousWeek},
+    {"this-month", report::PeriodPreset::ThisMonth},
+    {"previous-month", report::PeriodPreset::PreviousMonth},
+    {"this-year", report::PeriodPreset::ThisYear},
+    {"previous-year", report::PeriodPreset::PreviousYear},
+};
+
+bool ParseNumber(std::string_view text, int& out) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// A moment given on the command line; nothing when the text is not one of
+// the accepted forms or names a date or time that does not exist.
+std::optional<int64_t> ParseTime(const std::string& text) {
+    if (!text.empty() && text[0] == '@') {
+        std::string_view digits(text.data() + 1, text.size() - 1);
+        std::string_view unsigned_part = !digits.empty() && digits[0] == '-' ? digits.substr(1) : digits;
+        if (unsigned_part.empty()) return std::nullopt;
+        for (char c : unsigned_part)
+            if (c < '0' || c > '9') return std::nullopt;
+        int64_t value = 0;
+        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+        return value;
+    }
+    // YYYY-MM-DD[ HH:MM[:SS]]
+    if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
+    std::string_view s(text);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (s[4] != '-' || s[7] != '-') return std::nullopt;
+    if (!ParseNumber(s.substr(0, 4), year) || !ParseNumber(s.substr(5, 2), month) ||
+        !ParseNumber(s.substr(8, 2), day))
+        return std::nullopt;
+    if (s.size() >= 16) {
+        if (s[10] != ' ' || s[13] != ':') return std::nullopt;
+        if (!ParseNumber(s.substr(11, 2), hour) || !ParseNumber(s.substr(14, 2), minute))
+            return std::nullopt;
+    }
+    if (s.size() == 19) {
+        if (s[16] != ':' || !ParseNumber(s.substr(17, 2), second)) return std::nullopt;
+    }
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    std::time_t t = std::mktime(&fields);
+    // mktime normalises 2026-02-30 to 2 March, and -1 may be an error or
+    // the moment one second before the epoch: the round trip decides.
+    std::tm back{};
+    if (!localtime_r(&t, &back)) return std::nullopt;
+    if (back.tm_year != year - 1900 || back.tm_mon != month - 1 || back.tm_mday != day ||
+        back.tm_hour != hour || back.tm_min != minute || back.tm_sec != second)
+        return std::nullopt;
+    return static_cast<int64_t>(t);
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+    if (prefix.size() > text.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (fold(text[i]) != fold(prefix[i])) return false;
+    }
+    return true;
+}
+
+int32_t ResolveUser(const sqliteplus::StatementPtr& db, const std::string& name) {
+    for (int32_t id : model::listUserIds(db))
+        if (StartsWithIgnoringCase(model::getUserName(db, id), name)) return id;
+    throw UsageError("no user whose name begins with \"" + name + "\"");
+}
+
+void ListUsers(const sqliteplus::StatementPtr& db) {
+    for (int32_t uid : model::listUserIds(db))
+        std::printf("%d\t%s\n", uid, model::getUserName(db, uid).c_str());
+}
+
+void ListSets(const sqliteplus::StatementPtr& db) {
+    std::vector<int32_t> sets;
+    sqliteplus::getSqlIntList(db, sets, "SELECT eid FROM element_info WHERE type=%d ORDER BY eid",
+                              static_cast<int32_t>(schema::ElementKind::QuestionSet));
+    for (int32_t eid : sets) {
+        std::string path;
+        if (!model::getElementPath(db, eid, path)) path.clear();
+        std::printf("%d\t%s\n", eid, path.c_str());
+    }
+}
+
+std::string WithLineEnds(const std::string& report, bool crlf) {
+    if (crlf) return report;
+    std::string out;
+    out.reserve(report.size());
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
+        out += report[i];
+    }
+    return out;
+}
+
+void PrintError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Writes the study report of a host database for one user and period.", kProgram};
+    std::optional<std::string> database;
+    std::optional<std::string> userName;
+    std::optional<int32_t> uid;
+    std::string fromText, toText;
+    std::string presetName = "last24h";
+    std::string scopeName = "all";
+    std::optional<std::string> setPath;
+    std::optional<int32_t> sid;
+    bool includeUnlearned = false, excludeUnlearned = false;
+    bool crlf = false, verbose = false, listUsers = false, listSets = false;
+
+    app.add_option("--database", database, "host database file (SQLite 2 or 3)")->type_name("FILE");
+    auto* userOpt = app.add_option("--user", userName,
+                                   "first user whose name begins with NAME (ASCII case ignored)")
+                        ->type_name("NAME");
+    auto* uidOpt = app.add_option("--uid", uid, "user id")->type_name("N");
+    userOpt->excludes(uidOpt);
+    app.add_option("--from", fromText,
+                   "period start: YYYY-MM-DD[ HH:MM[:SS]] local time, or @SECONDS")
+        ->type_name("TIME");
+    app.add_option("--to", toText, "period end, same forms as --from")->type_name("TIME");
+    std::vector<std::string> presetNames;
+    for (const auto& [name, code] : kPresets) presetNames.push_back(name);
+    app.add_option("--preset", presetName, "period preset (default last24h)")
+        ->type_name("NAME")
+        ->check(CLI::IsMember(presetNames));
+    auto* scopeOpt = app.add_option("--scope", scopeName, "all, smart or set (default all)")
+                         ->type_name("all|smart|set")
+                         ->check(CLI::IsMember({"all", "smart", "set"}));
+    auto* setOpt =
+        app.add_option("--set", setPath, "element path of the chosen set, e.g. Folder/Set")
+            ->type_name("PATH");
+    auto* sidOpt = app.add_option("--sid", sid, "element id of the chosen set")->type_name("N");
+    setOpt->excludes(sidOpt);
+    auto* inclOpt = app.add_flag("--include-unlearned", includeUnlearned,
+                                 "count never-studied questions as low-rate (default)");
+    auto* exclOpt = app.add_flag("--exclude-unlearned", excludeUnlearned,
+                                 "do not count never-studied questions");
+    inclOpt->excludes(exclOpt);
+    app.add_flag("--crlf", crlf, "end report lines with CR LF");
+    app.add_flag("--verbose", verbose, "write the analysis's diagnostic lines to standard error");
+    app.add_flag("--list-users", listUsers, "print uid<TAB>name of every user and exit");
+    app.add_flag("--list-sets", listSets, "print eid<TAB>path of every question set and exit");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        PrintError(e.what());
+        return kUsage;
+    }
+
+    report::AnalysisRequest request;
+    int32_t chosenSet = 0;
+    app::AppContext host;
+    std::string databasePath = host.databasePath(database);
+    try {
+        if (databasePath.empty())
+            throw UsageError("no database given (--database FILE), and the host's registry names none");
+        if (userName && userName->empty()) throw UsageError("--user needs a name");
+        if (!listUsers && !listSets) {
+            bool chosen = setPath || sid;
+            if (scopeOpt->count() == 0 && chosen) scopeName = "set";
+            if (scopeName != "set" && chosen)
+                throw UsageError("--set and --sid need --scope set");
+
+            auto period = report::ComputePreset(static_cast<int>(kPresets.at(presetName)),
+                                                static_cast<int64_t>(std::time(nullptr)));
+            request.start = period->start;
+            request.end = period->end;
+            if (!fromText.empty()) {
+                auto t = ParseTime(fromText);
+                if (!t) throw UsageError("bad time for --from: \"" + fromText + "\"" + kTimeForms);
+                request.start = *t;
+            }
+            if (!toText.empty()) {
+                auto t = ParseTime(toText);
+                if (!t) throw UsageError("bad time for --to: \"" + toText + "\"" + kTimeForms);
+                request.end = *t;
+            }
+            request.scope = scopeName == "all"     ? report::ScopeKind::AllSets
+                            : scopeName == "smart" ? report::ScopeKind::SmartLearningList
+                                                   : report::ScopeKind::OneSet;
+            request.includeUnlearned = !excludeUnlearned;
+        }
+    } catch (const UsageError& e) {
+        PrintError(e.what());
+        return kUsage;
+    }
+
+    try {
+        host.connection.open(databasePath);
+    } catch (const sqliteplus::SqliteException& e) {
+        PrintError(e.message);
+        return kFailure;
+    }
+    sqliteplus::StatementPtr db = host.connection.createStatement();
+
+    if (listUsers || listSets) {
+        if (listUsers) ListUsers(db);
+        if (listSets) ListSets(db);
+        return std::fflush(stdout) == 0 ? kOk : kFailure;
+    }
+
+    try {
+        // A uid is taken as given, like the window's item data: a user
+        // without a user_info row can still have logs.
+        if (uid) {
+            request.uid = *uid;
+        } else if (userName) {
+            request.uid = ResolveUser(db, *userName);
+        } else {
+            std::string hostUser = host.registry.getDefaultUserName();
+            if (hostUser.empty())
+                throw UsageError("no user given (--user NAME or --uid N), and the host's registry names none");
+            request.uid = ResolveUser(db, hostUser);
+        }
+        if (request.scope == report::ScopeKind::OneSet) {
+            if (sid) {
+                chosenSet = *sid;
+            } else {
+                std::string path = setPath ? *setPath : host.registry.getLastSection();
+                if (path.empty())
+                    throw UsageError("--scope set needs --set PATH or --sid N (the host's registry names no last-used set)");
+                chosenSet = model::resolveElementPath(db, schema::kRootFolder, path);
+                if (chosenSet < 0) throw UsageError("no element at the path \"" + path + "\"");
+            }
+        }
+    } catch (const UsageError& e) {
+        PrintError(e.what());
+        return kUsage;
+    }
+
+    std::FILE* diagnostics = verbose ? stderr : nullptr;
+    std::string text;
+    try {
+        report::PrepareRequest(request, db, chosenSet, diagnostics);
+        report::ReportGenerator generator;
+        generator.diagnostics = diagnostics;
+        generator.Generate(request, db, text);
+    } catch (const report::AnalysisError& e) {
+        PrintError(e.what());
+        return kFailure;
+    }
+    std::string out = WithLineEnds(text, crlf);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        PrintError("cannot write the report to standard output");
+        return kFailure;
+    }
+    return kOk;
+}

@@ -1,0 +1,171 @@
+// ReportGenerator::Generate: the preliminary queries, then the report's
+// sections in order, and the first of them: heading, question sets used,
+// study modes used and study time.
+//
+// The mode list (the study modes the user used inside the period, in any
+// question set, ascending) is computed once here and walked by every
+// per-mode section.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "db/query.h"
+#include "model/model.h"
+#include "model/schema.h"
+#include "report/format.h"
+#include "report/report.h"
+#include "report/sections.h"
+
+namespace report {
+namespace detail {
+
+namespace {
+
+// The sets holding the studied questions, most first.  Where two sets hold
+// equally many, the lower element id comes first, as the host's engine
+// returned them; the statement itself leaves that order to the engine, so
+// the rows are ordered again here.  On a failure the rows read so far count.
+std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+    std::vector<std::pair<int32_t, int32_t>> rows;  // (sid, count)
+    auto sql = sqliteplus::detail::formatSql(
+        sqliteplus::kQueryLimit,
+        "SELECT sid, count(qid) FROM section as s WHERE qid IN (%s) GROUP BY sid ORDER BY "
+        "count(qid) DESC",
+        request.studiedQuestionsSql);
+    if (sql) {
+        try {
+            sqliteplus::CursorPtr cursor = db->query(*sql);
+            while (cursor->next()) rows.emplace_back(cursor->getInt(0), cursor->getInt(1));
+        } catch (const sqliteplus::SqliteException& e) {
+            std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second > b.second;
+        return a.first < b.first;
+    });
+    std::vector<int32_t> sids;
+    sids.reserve(rows.size());
+    for (const auto& row : rows) sids.push_back(row.first);
+    return sids;
+}
+
+// Total study time per day of the period; a period without length (end equal
+// to start) shows 0.
+int32_t PerDay(int32_t total, int64_t start, int64_t end) {
+    int64_t length = end - start;
+    if (length == 0) return 0;
+    double perDay = std::trunc(total * 86400.0 / static_cast<double>(length));
+    if (!(perDay >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (perDay > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(perDay);
+}
+
+}  // namespace
+
+void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                    std::string& report) {
+    std::string text;
+    if (request.scope == ScopeKind::OneSet) {
+        std::string path;
+        if (model::getElementPath(db, request.sid, path)) text = path;
+    } else {
+        const std::string prefix = schema::kSmartLearningPrefix;
+        for (int32_t sid : StudiedSets(request, db)) {
+            std::string path;
+            if (!model::getElementPath(db, sid, path)) continue;
+            if (path.compare(0, prefix.size(), prefix) == 0) continue;
+            if (!text.empty()) text += ", ";
+            text += path;
+        }
+    }
+    text += "\r\n";
+    report += text;
+}
+
+void AppendModesUsed(const std::vector<int32_t>& modes, std::string& report) {
+    report += "学習モード : ";
+    std::string text;
+    for (int32_t mid : modes) {
+        if (!text.empty()) text += "、";
+        text += ModeName(mid);
+    }
+    report += text;
+    report += "\r\n";
+    report += "\r\n";
+}
+
+void AppendStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                     const std::vector<int32_t>& modes, std::FILE* diagnostics,
+                     std::string& report) {
+    int32_t total = sqliteplus::tryGetSqlInt(
+        db,
+        "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log "
+        "WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)) %s AND ReplySec>0",
+        Low32(request.start), Low32(request.end), request.userLogsSql, request.scopeFilter);
+    Diag(diagnostics, "学習時間 : %d [sec] : %s\n", total, FormatDuration(total));
+
+    int32_t perDay = PerDay(total, request.start, request.end);
+    report += fmt::sprintf("学習時間 : %s (%s/日)\r\n", FormatDuration(total), FormatDuration(perDay));
+
+    for (int32_t mid : modes) {
+        int32_t seconds = sqliteplus::tryGetSqlInt(
+            db,
+            "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log "
+            "WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (SELECT lid FROM log_id WHERE "
+            "uid=%d AND mid=%d)) %s AND ReplySec>0",
+            Low32(request.start), Low32(request.end), request.uid, mid, request.scopeFilter);
+        // The duration is right-aligned in 13 columns of the Japanese
+        // multibyte form, where a Japanese character takes two.
+        std::string duration = FormatDuration(seconds);
+        std::size_t width = Cp932Width(duration);
+        std::string line = " ";
+        if (width < 13) line.append(13 - width, ' ');
+        line += duration;
+        line += " [";
+        line += ModeName(mid);
+        line += "]\r\n";
+        report += line;
+    }
+    report += "\r\n";
+}
+
+}  // namespace detail
+
+void ReportGenerator::Generate(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                               std::string& report) {
+    using namespace detail;
+
+    std::vector<int32_t> studied;
+    sqliteplus::getSqlIntList(db, studied, "%s", request.studiedQuestionsSql);
+    Diag(diagnostics, "学習問題数（種類） : %d\n", static_cast<int32_t>(studied.size()));
+    int32_t answered =
+        sqliteplus::tryGetSqlInt(db, "select count(*) from (%s)", request.studiedQuestionsSql);
+    Diag(diagnostics, "学習問題数（のべ） : %d\n", answered);
+
+    std::vector<int32_t> modes;
+    sqliteplus::getSqlIntList(
+        db, modes,
+        "SELECT mid FROM log_id  WHERE uid=%d AND lid IN (SELECT lid FROM daily_log WHERE %d <= "
+        "StartTime AND EndTime <= %d) GROUP BY mid ORDER BY mid",
+        request.uid, Low32(request.start), Low32(request.end));
+    Diag(diagnostics, "mode list : ");
+    for (int32_t mid : modes) Diag(diagnostics, "%d ", mid);
+    Diag(diagnostics, "\n");
+
+    if (onCaption) onCaption("生成中");
+
+    report += fmt::sprintf("%s から %s までの学習記録\r\n", FormatDateTime(Low32(request.start)),
+                           FormatDateTime(Low32(request.end)));
+    report += "\r\n";
+    report += "使用問題集 : ";
+    AppendSetsUsed(request, db, report);
+    AppendModesUsed(modes, report);
+    AppendStudyTime(request, db, modes, diagnostics, report);
+    AppendLowRateCounts(request, db, modes, diagnostics, report);
+    AppendMemoryLevels(request, db, diagnostics, report);
+    if (request.scope == ScopeKind::OneSet) AppendProgress(request, db, modes, report);
+}
+
+}  // namespace report

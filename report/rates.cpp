@@ -1,0 +1,163 @@
+// The two sections that compare the moments `start` and `end`: per study
+// mode the number of questions at or below a correct-answer rate of 90 %,
+// and the distribution of the user's questions over the memory grades.
+//
+// Low-rate count at a moment T, per mode: questions whose answers in the
+// user's sessions of that mode ended before T come to a rate of 0.9 or less
+// (or have rows with no answers at all), plus, when never-studied questions
+// count, the rows of `section` (in scope) the user never met in that mode
+// before T.
+//
+// Memory level at a moment T of one memory_rate row: the highest level i,
+// not above the row's current level (at most 10), whose time l<i>_time lies
+// before T; 0 when none does.  Grades: S = levels 8 and 9, A = 5 to 7,
+// B = 4, C = 3, D = 2, E = 1, F = 0; level 10 belongs to no grade.
+#include <array>
+
+#include "db/query.h"
+#include "model/schema.h"
+#include "report/format.h"
+#include "report/report.h"
+#include "report/sections.h"
+
+namespace report::detail {
+
+namespace {
+
+constexpr double kLowRateThreshold = 0.9;
+constexpr double kLowRateHeadingPercent = 90.0;
+
+int32_t LowRateCount(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                     int32_t mid, int64_t moment, std::FILE* diagnostics) {
+    std::vector<int32_t> lowRate;
+    sqliteplus::getSqlIntList(
+        db, lowRate,
+        "SELECT qid FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND "
+        "EndTime<%d  AND lid IN (SELECT lid FROM log_id WHERE uid=%d AND mid=%d) %s GROUP BY qid "
+        "HAVING (sum(nc1)+sum(ni1)>0 AND sum(nc1)/(sum(nc1)+sum(ni1)) <= %.6f)  OR "
+        "sum(nc1)+sum(ni1)==0",
+        Low32(moment), request.uid, mid, request.scopeFilter, kLowRateThreshold);
+
+    int32_t neverStudied = 0;
+    if (request.includeUnlearned) {
+        std::vector<int32_t> met;
+        sqliteplus::getSqlIntList(
+            db, met,
+            "SELECT qid FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND "
+            "EndTime<%d  AND lid IN (SELECT lid FROM log_id WHERE uid=%d AND mid=%d) %s GROUP BY qid",
+            Low32(moment), request.uid, mid, request.scopeFilter);
+        std::string ids;
+        for (int32_t qid : met) {
+            if (!ids.empty()) ids += ',';
+            ids += std::to_string(qid);
+        }
+        // This statement grows with the number of studied questions and has
+        // no length limit.
+        std::string sql =
+            request.sid > 0
+                ? fmt::sprintf("SELECT count(*) FROM section WHERE qid NOT IN (%s) AND sid=%d", ids,
+                               request.sid)
+                : fmt::sprintf("SELECT count(*) FROM section WHERE qid NOT IN (%s)", ids);
+        try {
+            neverStudied = sqliteplus::queryInt(db, sql);
+        } catch (const sqliteplus::QueryError&) {
+            throw AnalysisError(fmt::sprintf(
+                "The analysis failed: the number of never-studied questions in %s could not be "
+                "read from the database.",
+                ModeName(mid)));
+        }
+    }
+    Diag(diagnostics, " n-lowrate : %d\n", static_cast<int32_t>(lowRate.size()));
+    Diag(diagnostics, " n-not     : %d\n", neverStudied);
+    return static_cast<int32_t>(lowRate.size()) + neverStudied;
+}
+
+int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment) {
+    int n = level < schema::kMaxMemoryLevel ? level : schema::kMaxMemoryLevel;
+    int result = 0;
+    for (int i = 1; i <= n; ++i)
+        if (static_cast<int64_t>(times[i - 1]) < moment) result = i;
+    return result;
+}
+
+}  // namespace
+
+void AppendLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                         const std::vector<int32_t>& modes, std::FILE* diagnostics,
+                         std::string& report) {
+    report += fmt::sprintf("正答率が %.0f %%以下の問題数\r\n", kLowRateHeadingPercent);
+    for (int32_t mid : modes) {
+        int32_t atStart = LowRateCount(request, db, mid, request.start, diagnostics);
+        int32_t atEnd = LowRateCount(request, db, mid, request.end, diagnostics);
+        std::string line = fmt::sprintf(" %5d", atEnd);
+        if (atEnd > atStart)
+            line += fmt::sprintf("(＋%5d)↑", atEnd - atStart);
+        else if (atEnd < atStart)
+            line += fmt::sprintf("(－%5d)↓", atStart - atEnd);
+        else
+            line += "(±    0)  ";
+        line += fmt::sprintf("[%s]", ModeName(mid));
+        line += "\r\n";
+        report += line;
+    }
+    report += "\r\n";
+}
+
+void AppendMemoryLevels(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                        std::FILE* diagnostics, std::string& report) {
+    report += "記憶レベル\r\n";
+    std::array<int32_t, 10> atStart{};
+    std::array<int32_t, 10> atEnd{};
+    // Any failure ends the reading; the counts keep what was added before it
+    // and the diagnostic lines are left out.  An empty (NULL) value reads as 0.
+    try {
+        std::string sql = fmt::sprintf(
+            "SELECT qid, level, l1_time, l2_time, l3_time, l4_time, l5_time, l6_time, l7_time, "
+            "l8_time, l9_time, l10_time FROM memory_rate WHERE uid=%d %s",
+            request.uid, request.scopeFilter);
+        sqliteplus::CursorPtr cursor = db->query(sql);
+        while (cursor->next()) {
+            cursor->getInt(0);
+            int32_t level = cursor->getInt(1);
+            std::array<int32_t, 10> times{};
+            for (int i = 0; i < 10; ++i) times[i] = cursor->getInt(2 + i);
+            int s = LevelAt(level, times, request.start);
+            int e = LevelAt(level, times, request.end);
+            if (s >= 0 && s <= 9) ++atStart[s];
+            if (e >= 0 && e <= 9) ++atEnd[e];
+        }
+        Diag(diagnostics, "各レベルの問題数\n");
+        for (int level = 9; level >= 0; --level)
+            Diag(diagnostics, " Level %2d : %5d -> %5d\n", level, atStart[level], atEnd[level]);
+    } catch (const sqliteplus::SqliteException&) {
+    }
+
+    struct Grade {
+        const char* format;
+        int low;
+        int high;
+    };
+    static constexpr std::array<Grade, 7> kGrades = {{
+        {" Level S : %4d (%s%5d)%s\r\n", 8, 9},
+        {" Level A : %4d (%s%5d)%s\r\n", 5, 7},
+        {" Level B : %4d (%s%5d)%s\r\n", 4, 4},
+        {" Level C : %4d (%s%5d)%s\r\n", 3, 3},
+        {" Level D : %4d (%s%5d)%s\r\n", 2, 2},
+        {" Level E : %4d (%s%5d)%s\r\n", 1, 1},
+        {" Level F : %4d (%s%5d)%s\r\n", 0, 0},
+    }};
+    for (const Grade& grade : kGrades) {
+        int32_t s = 0;
+        int32_t e = 0;
+        for (int level = grade.low; level <= grade.high; ++level) {
+            s += atStart[level];
+            e += atEnd[level];
+        }
+        if (grade.low == 8 && s + e <= 0) continue;
+        const char* sign = e > s ? "＋" : e < s ? "－" : "±";
+        const char* arrow = e > s ? "↑" : e < s ? "↓" : "";
+        report += fmt::sprintf(grade.format, e, sign, e > s ? e - s : s - e, arrow);
+    }
+}
+
+}  // namespace report::detail

@@ -1,0 +1,304 @@
+// Behaviours of the analysis the golden reports do not pin, on small host
+// databases built here: which sessions belong to a period, periods that end
+// before they start or have no length, modes used only outside the scope,
+// the scopes that do not restrict, the progress of an unresolved set, the
+// caption callback, and the one failure the analysis cannot absorb.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "db/sqliteplus.h"
+#include "report/report.h"
+#include "support.h"
+
+namespace {
+
+using namespace testing_support;
+using report::AnalysisRequest;
+using report::ScopeKind;
+
+constexpr int64_t k0900 = 1141948800;  // 2006-03-10 09:00 in Asia/Tokyo
+constexpr int64_t kMinute = 60;
+
+// One user; folder F with the sets A (questions 1-4) and B (5, 6).  Mode 3
+// is studied in A, mode 5 in B, both from 09:00 to 09:30; a session of
+// mode 3 in A has no length at 11:00.  Question 1 climbed to level 2 at
+// 09:15.
+const char* kStudySql = R"(
+INSERT INTO user_info(uid,name) VALUES(1,'alice');
+INSERT INTO element_info(eid,type,name) VALUES(200,0,'F');
+INSERT INTO folder(eid,fid) VALUES(200,0);
+INSERT INTO element_info(eid,type,name) VALUES(201,2,'A');
+INSERT INTO folder(eid,fid) VALUES(201,200);
+INSERT INTO element_info(eid,type,name) VALUES(202,2,'B');
+INSERT INTO folder(eid,fid) VALUES(202,200);
+INSERT INTO question(qid,question,answer) VALUES(1,'q','a');
+INSERT INTO question(qid,question,answer) VALUES(2,'q','a');
+INSERT INTO question(qid,question,answer) VALUES(3,'q','a');
+INSERT INTO question(qid,question,answer) VALUES(4,'q','');
+INSERT INTO question(qid,question,answer) VALUES(5,'q','a');
+INSERT INTO question(qid,question,answer) VALUES(6,'q','a');
+INSERT INTO section(sid,qid) VALUES(201,1);
+INSERT INTO section(sid,qid) VALUES(201,2);
+INSERT INTO section(sid,qid) VALUES(201,3);
+INSERT INTO section(sid,qid) VALUES(201,4);
+INSERT INTO section(sid,qid) VALUES(202,5);
+INSERT INTO section(sid,qid) VALUES(202,6);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,201,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,202,5);
+INSERT INTO element_log(lid,nAccomplish) VALUES(10,2);
+INSERT INTO looped_questions(lid,qid) VALUES(10,1);
+INSERT INTO looped_questions(lid,qid) VALUES(10,2);
+INSERT INTO looped_questions(lid,qid) VALUES(10,2);
+INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,1141950600);
+INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(101,11,1141948800,1141950600);
+INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(102,10,1141956000,1141956000);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,2,30,0,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(101,5,45,1,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(102,3,20,1,0);
+INSERT INTO memory_rate(uid,qid,level,l1_time,l2_time) VALUES(1,1,2,1141945200,1141949700);
+)";
+
+class Host {
+public:
+    explicit Host(const std::string& name, const std::string& extraSql = kStudySql,
+                  const std::string& schemaSql = HostSchemaSql())
+        : path_(ScratchPath(name + ".db")) {
+        BuildDatabase(path_, schemaSql + extraSql);
+        connection_.open(path_);
+        db = connection_.createStatement();
+    }
+    ~Host() {
+        connection_.close();
+        std::remove(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+    sqliteplus::StatementPtr db;
+
+private:
+    std::string path_;
+    sqliteplus::SqliteConnection connection_;
+};
+
+struct Outcome {
+    std::string report;
+    std::string diagnostics;
+    int32_t sid = 0;
+};
+
+Outcome Analyse(Host& host, int64_t start, int64_t end, ScopeKind scope, int32_t chosen = 0,
+                bool includeUnlearned = true) {
+    AnalysisRequest request;
+    request.start = start;
+    request.end = end;
+    request.uid = 1;
+    request.scope = scope;
+    request.includeUnlearned = includeUnlearned;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> sink(open_memstream(&buffer, &size), &std::fclose);
+    Outcome outcome;
+    report::PrepareRequest(request, host.db, chosen, sink.get());
+    report::ReportGenerator generator;
+    generator.diagnostics = sink.get();
+    generator.Generate(request, host.db, outcome.report);
+    sink.reset();
+    outcome.diagnostics.assign(buffer, size);
+    std::free(buffer);
+    outcome.sid = request.sid;
+    return outcome;
+}
+
+// The line of the report that begins with `head`, without its line end.
+std::string LineStarting(const std::string& report, const std::string& head) {
+    std::size_t at = report.rfind("\r\n" + head);
+    if (at == std::string::npos) return "<missing " + head + ">";
+    at += 2;
+    return report.substr(at, report.find("\r\n", at) - at);
+}
+
+struct PeriodCase {
+    const char* name;
+    int64_t start;
+    int64_t end;
+    const char* timeLine;
+    const char* modesLine;
+};
+
+class SessionsInPeriod : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(SessionsInPeriod, OnlyWhollyInsideSessionsCount) {
+    Host host(std::string("period-") + GetParam().name);
+    Outcome out = Analyse(host, GetParam().start, GetParam().end, ScopeKind::AllSets);
+    EXPECT_EQ(LineStarting(out.report, "学習時間 : "), GetParam().timeLine);
+    EXPECT_EQ(LineStarting(out.report, "学習モード : "), GetParam().modesLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, SessionsInPeriod,
+    ::testing::Values(
+        // 135 s over 1800 s: 6480 s a day.
+        PeriodCase{"both_bounds", k0900, k0900 + 30 * kMinute, "学習時間 : 2分15秒 (1時間48分00秒/日)",
+                   "学習モード : ４択モード、カードモード"},
+        PeriodCase{"start_minute_late", k0900 + kMinute, k0900 + 60 * kMinute,
+                   "学習時間 :  0秒 ( 0秒/日)", "学習モード : "},
+        PeriodCase{"end_minute_early", k0900 - 60 * kMinute, k0900 + 29 * kMinute,
+                   "学習時間 :  0秒 ( 0秒/日)", "学習モード : "},
+        PeriodCase{"end_before_start", k0900 + 30 * kMinute, k0900, "学習時間 :  0秒 ( 0秒/日)",
+                   "学習モード : "},
+        // A session without length at 10:00 lies inside the period without
+        // length at 11:00; the per-day figure of such a period is 0.
+        PeriodCase{"zero_length", k0900 + 120 * kMinute, k0900 + 120 * kMinute,
+                   "学習時間 : 20秒 ( 0秒/日)", "学習モード : ４択モード"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Analysis, EndBeforeStartStillComparesMemoryLevels) {
+    Host host("reversed-levels");
+    // Question 1 is at level 2 at 09:30 (start) and level 1 at 09:00 (end).
+    Outcome out = Analyse(host, k0900 + 30 * kMinute, k0900, ScopeKind::AllSets);
+    EXPECT_EQ(LineStarting(out.report, " Level D"), " Level D :    0 (－    1)↓");
+    EXPECT_EQ(LineStarting(out.report, " Level E"), " Level E :    1 (＋    1)↑");
+}
+
+TEST(Analysis, ModeUsedOnlyOutsideTheScopeIsListedWithNoTime) {
+    Host host("outside-scope");
+    Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::OneSet, 201);
+    EXPECT_EQ(LineStarting(out.report, "使用問題集 : "), "使用問題集 : F/A");
+    EXPECT_EQ(LineStarting(out.report, "学習モード : "), "学習モード : ４択モード、カードモード");
+    EXPECT_EQ(LineStarting(out.report, "学習時間 : "), "学習時間 : 1分30秒 (1時間12分00秒/日)");
+    // " %13s" over the CP932 width: " 0秒" is 4 bytes wide, "1分30秒" 7.
+    EXPECT_NE(out.report.find("\r\n" + std::string(10, ' ') + " 0秒 [カードモード]\r\n"),
+              std::string::npos)
+        << out.report;
+    EXPECT_NE(out.report.find("\r\n" + std::string(7, ' ') + "1分30秒 [４択モード]\r\n"),
+              std::string::npos)
+        << out.report;
+    // Progress: the chosen set's log for mode 3 (pass 3, 2 distinct looped
+    // questions, 3 questions with both texts), none for mode 5.
+    EXPECT_NE(out.report.find("\r\n進行状況 : \r\n [3回目]    2/3 [４択モード]\r\n [1回目]    0/3 "
+                              "[カードモード]\r\n"),
+              std::string::npos)
+        << out.report;
+}
+
+struct UnrestrictedCase {
+    const char* name;
+    const char* extraSql;
+    ScopeKind scope;
+    int32_t chosen;
+    int32_t sid;
+};
+
+class UnrestrictedScope : public ::testing::TestWithParam<UnrestrictedCase> {};
+
+// sid 0 and -1 do not restrict: the report's study figures equal those of
+// the scope "all sets".
+TEST_P(UnrestrictedScope, AnalysesEverySet) {
+    const auto& c = GetParam();
+    Host host(std::string("unrestricted-") + c.name, std::string(kStudySql) + c.extraSql);
+    Outcome all = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets);
+    Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, c.scope, c.chosen);
+    EXPECT_EQ(out.sid, c.sid);
+    EXPECT_EQ(out.diagnostics.substr(0, out.diagnostics.find('\n')), "sid : " + std::to_string(c.sid));
+    if (c.scope == ScopeKind::OneSet) {
+        // Everything before the progress section equals the unrestricted
+        // report, except the sets line, which names the chosen element.
+        std::string head = out.report.substr(0, out.report.find("\r\n進行状況"));
+        EXPECT_EQ(head.substr(head.find("\r\n学習モード")), all.report.substr(all.report.find("\r\n学習モード")));
+        EXPECT_NE(out.report.find("進行状況 : \r\n [1回目]    0/0 [４択モード]\r\n [1回目]    0/0 [カードモード]\r\n"),
+                  std::string::npos)
+            << out.report;
+    } else {
+        EXPECT_EQ(out.report, all.report);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, UnrestrictedScope,
+    ::testing::Values(
+        UnrestrictedCase{"smart_missing", "", ScopeKind::SmartLearningList, 0, -1},
+        UnrestrictedCase{"smart_is_folder",
+                         "INSERT INTO element_info(eid,type,name) VALUES(300,0,'SmartLearning');"
+                         "INSERT INTO folder(eid,fid) VALUES(300,0);"
+                         "INSERT INTO element_info(eid,type,name) VALUES(301,0,'1');"
+                         "INSERT INTO folder(eid,fid) VALUES(301,300);",
+                         ScopeKind::SmartLearningList, 0, -1},
+        UnrestrictedCase{"none_checked", "", ScopeKind::None, 201, 0},
+        UnrestrictedCase{"one_set_unresolved", "", ScopeKind::OneSet, -1, -1},
+        UnrestrictedCase{"one_set_root", "", ScopeKind::OneSet, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Analysis, SmartLearningSetRestrictsAndIsNeverListed) {
+    // The smart-learning set holds question 1 only; the sets line names the
+    // other set holding it.
+    Host host("smart-present", std::string(kStudySql) +
+                                   "INSERT INTO element_info(eid,type,name) VALUES(300,0,'SmartLearning');"
+                                   "INSERT INTO folder(eid,fid) VALUES(300,0);"
+                                   "INSERT INTO element_info(eid,type,name) VALUES(301,2,'1');"
+                                   "INSERT INTO folder(eid,fid) VALUES(301,300);"
+                                   "INSERT INTO section(sid,qid) VALUES(301,1);");
+    Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::SmartLearningList);
+    EXPECT_EQ(out.sid, 301);
+    EXPECT_EQ(LineStarting(out.report, "使用問題集 : "), "使用問題集 : F/A");
+    EXPECT_EQ(LineStarting(out.report, "学習時間 : "), "学習時間 : 1分00秒 (48分00秒/日)");
+}
+
+TEST(Analysis, FragmentsKeepTheirBlanks) {
+    AnalysisRequest request;
+    request.start = k0900;
+    request.end = k0900 + 30 * kMinute;
+    request.uid = 7;
+    for (int32_t sid : {0, -1}) {
+        request.sid = sid;
+        report::BuildSqlFragments(request);
+        EXPECT_EQ(request.scopeFilter, "");
+        EXPECT_EQ(request.studiedQuestionsSql,
+                  "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE "
+                  "1141948800 <= StartTime AND EndTime <= 1141950600   AND lid IN (SELECT lid FROM "
+                  "log_id WHERE uid=7))  GROUP BY qid");
+    }
+    request.sid = 201;
+    report::BuildSqlFragments(request);
+    EXPECT_EQ(request.scopeFilter, " AND qid IN (SELECT qid FROM section WHERE sid=201)");
+    EXPECT_EQ(request.userLogsSql, "SELECT lid FROM log_id WHERE uid=7");
+    EXPECT_EQ(request.studiedQuestionsSql,
+              "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE "
+              "1141948800 <= StartTime AND EndTime <= 1141950600   AND lid IN (SELECT lid FROM "
+              "log_id WHERE uid=7))  AND qid IN (SELECT qid FROM section WHERE sid=201) GROUP BY qid");
+}
+
+TEST(Analysis, CaptionComesOnceAfterThePreliminaryQueries) {
+    Host host("caption");
+    AnalysisRequest request;
+    request.start = k0900;
+    request.end = k0900 + 30 * kMinute;
+    request.uid = 1;
+    report::PrepareRequest(request, host.db, 0, nullptr);
+    std::string text;
+    std::vector<std::string> captions;
+    std::size_t lengthAtCaption = 99;
+    report::ReportGenerator generator;
+    generator.diagnostics = nullptr;
+    generator.onCaption = [&](const std::string& caption) {
+        captions.push_back(caption);
+        lengthAtCaption = text.size();
+    };
+    generator.Generate(request, host.db, text);
+    EXPECT_EQ(captions, std::vector<std::string>{"生成中"});
+    EXPECT_EQ(lengthAtCaption, 0u);
+}
+
+// Without a `section` table the never-studied count cannot be read: the
+// analysis fails with an error its caller can show, and only then.
+TEST(Analysis, NeverStudiedCountFailureIsReported) {
+    Host broken("no-section-table", std::string(kStudySql) + "DROP TABLE section;");
+    EXPECT_THROW(Analyse(broken, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets, 0, true),
+                 report::AnalysisError);
+    Outcome out = Analyse(broken, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets, 0, false);
+    EXPECT_EQ(LineStarting(out.report, "学習モード : "), "学習モード : ４択モード、カードモード");
+}
+
+}  // namespace

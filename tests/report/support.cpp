@@ -1,0 +1,75 @@
+// Test helpers: databases built with SQL (through the shared test support),
+// scratch files in one temporary folder per test process, and the
+// command-line program run as a child process with its standard output and
+// error captured in files.
+#include "support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "support/fixtures.h"
+
+extern char** environ;
+
+namespace testing_support {
+
+void BuildDatabase(const std::string& path, const std::string& sql) {
+    testsupport::buildSqlite3("BEGIN;" + sql + ";COMMIT;", path);
+}
+
+std::string ReadFile(const std::string& path) { return testsupport::readFile(path); }
+
+std::string GoldenDatabase(const std::string& name) {
+    return testsupport::dataPath(name + ".db").string();
+}
+
+std::string ScratchPath(const std::string& name) {
+    static testsupport::TempDir scratch;
+    return (scratch / name).string();
+}
+
+std::string HostSchemaSql() { return testsupport::readFile(testsupport::dataPath("empty.sql")); }
+
+RunResult RunReportCli(const std::vector<std::string>& args, const std::string& winePrefix) {
+    static int serial = 0;
+    std::string base = ScratchPath("run-" + std::to_string(serial++));
+    std::string outPath = base + ".out", errPath = base + ".err";
+
+    std::vector<std::string> all{ORV_REPORT_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.emplace_back(*e);
+    env.push_back("WINEPREFIX=" + (winePrefix.empty() ? ScratchPath("no-wine-prefix") : winePrefix));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot run " + all[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return result;
+}
+
+}  // namespace testing_support
