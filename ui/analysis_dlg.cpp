@@ -41,7 +41,7 @@ std::string FromBoxText(const QString& text) {
 }  // namespace
 
 CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
-    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)) {
+    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)), m_chooseSection(RunSelectSectionDlg) {
     m_includeUnlearned = 1;
 }
 
@@ -206,20 +206,17 @@ void CAnalysisDlg::OnDestroy() {
     SaveHistory();
 }
 
-// The "選択" button: the chooser opens on the current choice; OK takes the
-// chosen element and shows its path (as far as it could be built), anything
-// else changes nothing.  Neither the element's kind nor the scope buttons
-// are looked at.
+// The "選択" button: the chooser opens on the current choice; a choice sets
+// the id and shows its path (as far as it could be built), anything else
+// changes nothing.  Neither the element's kind nor the scope buttons are
+// looked at.
 void CAnalysisDlg::OnSelectSection() {
+    if (!m_chooseSection) return;
     UpdateData(true);
     sqliteplus::StatementPtr db = m_context.connection->createStatement();
-    // The chooser is owned by this window, as the owner the framework would
-    // give a dialog run without one.
-    CSelectSectionDlg chooser(db, this);
-    chooser.m_message = "解析する問題集を選択してください";
-    chooser.m_sectionId = m_sectionId;
-    if (chooser.exec() != IDOK) return;
-    m_sectionId = chooser.m_sectionId;
+    const std::optional<int32_t> chosen = m_chooseSection(db, m_sectionId, this);
+    if (!chosen) return;
+    m_sectionId = *chosen;
     std::string path;
     model::getElementPath(db, m_sectionId, path);
     m_sectionPath = path;

@@ -41,6 +41,11 @@ struct AnalysisDlgContext {
     std::function<std::string()> hostLastSection;  // the host's last question-set path
 };
 
+// Chooses a question set: given the database, the current choice and the
+// owner window, answers the chosen element id, or nothing when cancelled.
+using SectionChooser =
+    std::function<std::optional<int32_t>(const sqliteplus::StatementPtr&, int32_t current, QWidget* owner)>;
+
 class CAnalysisDlg : public TemplateDialog {
     Q_OBJECT
 public:
@@ -80,6 +85,10 @@ public:
     static std::string BuildClipboardText(const std::string& report);
     static bool CopyTextToClipboard(const QString& text);
 
+    // The question-set chooser run by the "選択" button: RunSelectSectionDlg
+    // unless replaced; an empty function makes the button do nothing.
+    void setSectionChooser(SectionChooser chooser) { m_chooseSection = std::move(chooser); }
+
     // Members, as the handlers use them.
     std::string m_report;
     QComboBox* m_presetCombo = nullptr;
@@ -109,6 +118,7 @@ private:
     int CheckedScopeButton() const;
 
     AnalysisDlgContext m_context;
+    SectionChooser m_chooseSection;
     bool m_initialised = false;
     bool m_destroyed = false;
 };

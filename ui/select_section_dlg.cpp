@@ -14,7 +14,7 @@ QWidget* MakeFolderTree(const ControlTemplate& control, QWidget* parent) {
 
 }  // namespace
 
-CSelectSectionDlg::CSelectSectionDlg(sqliteplus::StatementPtr& statement, QWidget* parent)
+CSelectSectionDlg::CSelectSectionDlg(const sqliteplus::StatementPtr& statement, QWidget* parent)
     : TemplateDialog(IDD_SELECT_SECTION, parent, MakeFolderTree), m_statement(statement) {
     m_tree = item<CMyFolderTreeCtrl>(IDC_FOLDER_TREE);
 }
@@ -58,6 +58,14 @@ void CSelectSectionDlg::OnCommand(int id) {
         OnOK();
     else if (id == IDCANCEL)
         reject();
+}
+
+std::optional<int32_t> RunSelectSectionDlg(const sqliteplus::StatementPtr& db, int32_t current, QWidget* owner) {
+    CSelectSectionDlg chooser(db, owner);
+    chooser.m_message = "解析する問題集を選択してください";
+    chooser.m_sectionId = current;
+    if (chooser.exec() != IDOK) return std::nullopt;
+    return chooser.m_sectionId;
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/sqliteplus.h"
@@ -24,7 +25,7 @@ class CSelectSectionDlg : public TemplateDialog {
 public:
     // `statement` is used, not copied: the caller keeps it alive while the
     // window runs.
-    explicit CSelectSectionDlg(sqliteplus::StatementPtr& statement, QWidget* parent = nullptr);
+    explicit CSelectSectionDlg(const sqliteplus::StatementPtr& statement, QWidget* parent = nullptr);
 
     // true: controls to members; false: members to controls.
     void UpdateData(bool saveAndValidate);
@@ -35,7 +36,7 @@ public:
     std::string m_message;             // the prompt in control 1098
     CMyFolderTreeCtrl* m_tree = nullptr;  // control 1211
     int32_t m_sectionId = 0;           // in: the element to select; out (after OK): the chosen one
-    sqliteplus::StatementPtr& m_statement;
+    const sqliteplus::StatementPtr& m_statement;
 
 protected:
     void OnCommand(int id) override;
@@ -46,5 +47,12 @@ private:
 
     bool m_initialised = false;
 };
+
+// The analysis window's chooser: runs CSelectSectionDlg modally over `owner`
+// with the prompt "解析する問題集を選択してください" and `current` selected;
+// the element id taken by OK (-1 when nothing was selected), nothing when the
+// chooser was closed otherwise.  The owner stands where the framework would
+// put the active window as owner of a dialog given no parent.
+std::optional<int32_t> RunSelectSectionDlg(const sqliteplus::StatementPtr& db, int32_t current, QWidget* owner);
 
 }  // namespace ui
