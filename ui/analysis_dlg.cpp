@@ -18,6 +18,7 @@
 #include "ui/about_dlg.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
+#include "ui/select_section_dlg.h"
 
 namespace ui {
 namespace {
@@ -40,7 +41,7 @@ std::string FromBoxText(const QString& text) {
 }  // namespace
 
 CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
-    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)) {
+    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)), m_chooseSection(RunSelectSectionDlg) {
     m_includeUnlearned = 1;
 }
 
@@ -205,7 +206,10 @@ void CAnalysisDlg::OnDestroy() {
     SaveHistory();
 }
 
-// The chooser itself is another window's work; without one the button does nothing.
+// The "選択" button: the chooser opens on the current choice; a choice sets
+// the id and shows its path (as far as it could be built), anything else
+// changes nothing.  Neither the element's kind nor the scope buttons are
+// looked at.
 void CAnalysisDlg::OnSelectSection() {
     if (!m_chooseSection) return;
     UpdateData(true);

@@ -85,7 +85,8 @@ public:
     static std::string BuildClipboardText(const std::string& report);
     static bool CopyTextToClipboard(const QString& text);
 
-    // The question-set chooser run by the "選択" button; none: the button does nothing.
+    // The question-set chooser run by the "選択" button: RunSelectSectionDlg
+    // unless replaced; an empty function makes the button do nothing.
     void setSectionChooser(SectionChooser chooser) { m_chooseSection = std::move(chooser); }
 
     // Members, as the handlers use them.

@@ -174,14 +174,16 @@ QWidget* TemplateDialog::makeControl(const ControlTemplate& control, const Contr
             widget = label;
             break;
         }
-        case ControlKind::TreeView: {
-            auto* tree = new QTreeWidget(client_);
-            tree->setHeaderHidden(true);
-            tree->setRootIsDecorated(style & kTreeLinesAtRoot);
-            widget = tree;
+        case ControlKind::TreeView:
+            widget = new QTreeWidget(client_);
             break;
         }
-        }
+    }
+    // A tree control, the builder's or the factory's, takes the template's styles.
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget); tree && control.kind == ControlKind::TreeView) {
+        tree->setHeaderHidden(true);
+        tree->setRootIsDecorated(style & kTreeLinesAtRoot);
+        tree->setFrameShape((style & kBorder) ? QFrame::StyledPanel : QFrame::NoFrame);
     }
     // Tab visits the template's tab stops only.
     if (!(style & kTabStop) && (widget->focusPolicy() & Qt::TabFocus))

@@ -46,6 +46,14 @@ constexpr ControlTemplate kAboutControls[] = {
     {kNoId, K::Label, "Orvalis の学習記録を読んでレポートにします", 40, 32, 170, 8, 0},
 };
 
+constexpr ControlTemplate kSelectSectionControls[] = {
+    {IDOK, K::DefPushButton, "選択(&O)", 283, 7, 62, 14, kTabStop},
+    {IDCANCEL, K::PushButton, "キャンセル", 283, 24, 62, 14, kTabStop},
+    {IDC_SELECT_MESSAGE, K::Label, "", 8, 7, 267, 13, kStaticEdge},
+    {IDC_FOLDER_TREE, K::TreeView, "", 8, 26, 267, 201,
+     kBorder | kTabStop | kTreeButtons | kTreeLines | kTreeLinesAtRoot | kShowSelAlways},
+};
+
 constexpr DialogTemplate kAnalysisDialog{
     IDD_ANALYSIS, "ORV Quillet", "ＭＳ ゴシック", 10, 427, 358,
     kCaption | kSysMenu | kModalFrame | kAppWindow, IDR_MAINMENU, kAnalysisControls};
@@ -53,6 +61,10 @@ constexpr DialogTemplate kAnalysisDialog{
 constexpr DialogTemplate kAboutDialog{
     IDD_ABOUTBOX, "バージョン情報 OrvTamo", "MS UI Gothic", 9, 235, 55,
     kCaption | kSysMenu | kModalFrame, 0, kAboutControls};
+
+constexpr DialogTemplate kSelectSectionDialog{
+    IDD_SELECT_SECTION, "問題集の選択", "MS Shell Dlg", 8, 352, 234,
+    kCaption | kSysMenu | kModalFrame, 0, kSelectSectionControls};
 
 constexpr MenuItemTemplate kFileItems[] = {{ID_APP_EXIT, "終了(&X)"}};
 constexpr MenuItemTemplate kToolItems[] = {{ID_TOOL_OPTIONS, "オプション(&O)"}};
@@ -75,7 +87,8 @@ const std::map<int, const char*>& StringTable() {
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(int id) {
-    static constexpr std::array<const DialogTemplate*, 2> all = {&kAboutDialog, &kAnalysisDialog};
+    static constexpr std::array<const DialogTemplate*, 3> all = {&kAboutDialog, &kAnalysisDialog,
+                                                                     &kSelectSectionDialog};
     for (const DialogTemplate* t : all)
         if (t->id == id) return t;
     return nullptr;

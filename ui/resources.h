@@ -1,5 +1,5 @@
-// The window's resources: dialog templates 100 (about box) and 102 (the
-// analysis window), menu 129, the string table, the ids the code refers to
+// The window's resources: dialog templates 100 (about box), 102 (the
+// analysis window) and 130 (the question-set chooser), menu 129, the string table, the ids the code refers to
 // and the version constant.  A further template is added as one more table
 // in resources.cpp and one more entry of FindDialogTemplate.
 #pragma once
@@ -17,6 +17,7 @@ inline constexpr const char* kAppTitle = "orvtamo";
 // Dialogs, menu, icon.
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_ANALYSIS = 102;
+inline constexpr int IDD_SELECT_SECTION = 130;
 inline constexpr int IDR_MAINMENU = 129;
 inline constexpr int IDR_MAINFRAME = 128;
 
@@ -46,6 +47,10 @@ inline constexpr int IDC_COPY = 1017;
 inline constexpr int IDC_VERSION_LABEL = 1002;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+
+// Controls of the question-set chooser (with IDOK and IDCANCEL).
+inline constexpr int IDC_SELECT_MESSAGE = 1098;
+inline constexpr int IDC_FOLDER_TREE = 1211;
 
 // Menu commands.
 inline constexpr int ID_APP_EXIT = 32773;

@@ -5,7 +5,8 @@
 // Opens the window on DATABASE (the golden fixture basic.db), runs the
 // analysis of user 山田太郎 on the set "問題集/例題セットA" from 2006-03-07
 // 00:00 to 2006-03-27 23:59:59, and saves OUTDIR/window.png; then saves the
-// about box as OUTDIR/about.png.  Meant for the offscreen platform
+// about box as OUTDIR/about.png, and the question-set chooser opened on
+// "Level 1/Unit 1/Words 1" as OUTDIR/chooser.png.  Meant for the offscreen platform
 // (QT_QPA_PLATFORM=offscreen) with TZ=Asia/Tokyo; no message box is shown.
 // The offscreen platform draws no window frame, so a plain title bar with the
 // window's title is drawn above each picture.
@@ -25,6 +26,7 @@
 #include "ui/environment.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
+#include "ui/select_section_dlg.h"
 
 namespace {
 
@@ -95,5 +97,13 @@ int main(int argc, char** argv) {
     about.show();
     QApplication::processEvents();
     if (!Save(about, out + "/about.png")) return 1;
+
+    sqliteplus::StatementPtr db = connection.createStatement();
+    ui::CSelectSectionDlg chooser(db);
+    chooser.m_message = "解析する問題集を選択してください";
+    chooser.m_sectionId = 107;
+    chooser.show();
+    QApplication::processEvents();
+    if (!Save(chooser, out + "/chooser.png")) return 1;
     return 0;
 }

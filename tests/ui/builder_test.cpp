@@ -15,6 +15,7 @@
 #include "harness.h"
 #include "ui/about_dlg.h"
 #include "ui/resources.h"
+#include "ui/select_section_dlg.h"
 
 namespace {
 
@@ -93,6 +94,16 @@ TEST(TemplateBuilder, AboutBoxHasEveryControlWhereTheTemplatePutsIt) {
     ui::CAboutDlg about;
     about.show();
     CheckTemplate(about);
+}
+
+TEST(TemplateBuilder, ChooserHasEveryControlWhereTheTemplatePutsIt) {
+    uitest::WindowOnFixture w;
+    sqliteplus::StatementPtr db = w.connection.createStatement();
+    ui::CSelectSectionDlg chooser(db);
+    chooser.show();
+    CheckTemplate(chooser);
+    // The tree is the chooser's own kind of tree.
+    EXPECT_NE(chooser.item<ui::CMyFolderTreeCtrl>(ui::IDC_FOLDER_TREE), nullptr);
 }
 
 TEST(TemplateBuilder, ReportFontHasFullWidthCharactersOfTwoColumns) {

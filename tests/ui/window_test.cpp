@@ -255,13 +255,15 @@ TEST(AnalysisWindow, MenuShowsAboutBoxAndOptionsMessage) {
     EXPECT_EQ(dlg.windowTitle().toStdString(), kStandardTitle);
 }
 
-// The "選択" button runs the chooser the program installs: a choice sets the
-// id and shows its path; a cancel, or no chooser at all, changes nothing.
+// The "選択" button runs the chooser installed in the window: a choice sets
+// the id and shows its path; a cancel, or an empty chooser, changes nothing.
+// (The real chooser, installed by default, has tests of its own.)
 TEST(AnalysisWindow, SelectButtonTakesTheChoosersAnswer) {
     WindowOnFixture w("basic", "", "問題集/例題セットA");
     ui::CAnalysisDlg& dlg = w.open();
     auto* select = dlg.item<QPushButton>(ui::IDC_SELECT_SECTION);
     auto path = [&] { return dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(); };
+    dlg.setSectionChooser({});
     select->click();
     EXPECT_EQ(dlg.m_sectionId, 103);
     EXPECT_EQ(path(), "問題集/例題セットA");
