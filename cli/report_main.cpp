@@ -21,7 +21,7 @@
 // user name (settings\1\user-name) with the rule of --user; --scope set
 // without --set or --sid takes the host's last-used set (config\last-section).
 //
-// Exit status: 0 done; 1 the database cannot be opened, lacks one of the
+// Exit status: 0 done; 1 the database cannot be opened, has none of the
 // host's tables, or the analysis failed; 2 usage error.  Every error is one
 // line on standard error.
 #include <CLI/CLI.hpp>
@@ -170,18 +170,19 @@ std::string WithLineEnds(const std::string& report, bool crlf) {
     return out;
 }
 
-// The first of the host's tables the database lacks.  A file without them
-// (another program's database) would otherwise give a report of zeros that
-// looks like a real one.
-std::optional<std::string> MissingHostTable(const sqliteplus::StatementPtr& db) {
+// Whether the database holds none of the host's tables: another program's
+// database, which would otherwise give a report of zeros that looks like a
+// real one.  (A host database that lacks some table is the analysis's to
+// report.)
+bool HasNoHostTable(const sqliteplus::StatementPtr& db) {
     for (const char* table : schema::kTables) {
         if (sqliteplus::tryGetSqlInt(db,
                                      "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
                                      "name='%s' COLLATE NOCASE",
-                                     table) != 1)
-            return table;
+                                     table) != 0)
+            return false;
     }
-    return std::nullopt;
+    return true;
 }
 
 void PrintError(const std::string& message) {
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> database;
     std::optional<std::string> userName;
     std::optional<int32_t> uid;
-    std::string fromText, toText;
+    std::optional<std::string> fromText, toText;
     std::string presetName = "last24h";
     std::string scopeName = "all";
     std::optional<std::string> setPath;
@@ -263,14 +264,14 @@ int main(int argc, char** argv) {
                                                 static_cast<int64_t>(std::time(nullptr)));
             request.start = period->start;
             request.end = period->end;
-            if (!fromText.empty()) {
-                auto t = ParseTime(fromText);
-                if (!t) throw UsageError("bad time for --from: \"" + fromText + "\"" + kTimeForms);
+            if (fromText) {
+                auto t = ParseTime(*fromText);
+                if (!t) throw UsageError("bad time for --from: \"" + *fromText + "\"" + kTimeForms);
                 request.start = *t;
             }
-            if (!toText.empty()) {
-                auto t = ParseTime(toText);
-                if (!t) throw UsageError("bad time for --to: \"" + toText + "\"" + kTimeForms);
+            if (toText) {
+                auto t = ParseTime(*toText);
+                if (!t) throw UsageError("bad time for --to: \"" + *toText + "\"" + kTimeForms);
                 request.end = *t;
             }
             request.scope = scopeName == "all"     ? report::ScopeKind::AllSets
@@ -290,9 +291,8 @@ int main(int argc, char** argv) {
         return kFailure;
     }
     sqliteplus::StatementPtr db = host.connection.createStatement();
-    if (auto missing = MissingHostTable(db)) {
-        PrintError(databasePath + " is not the host program's database: it has no table " +
-                   *missing);
+    if (HasNoHostTable(db)) {
+        PrintError(databasePath + " is not the host program's database: it has none of its tables");
         return kFailure;
     }
 

@@ -104,7 +104,7 @@ void SqliteConnection::open(const std::string& path, int /*mode*/) {
     FileKind kind = classify(path);
     sqlite3* db = kind == FileKind::Sqlite3
                       ? openSqlite3(path)
-                      : detail::importSqlite2Image(sqlite2::readCommittedSnapshot(path).image);
+                      : detail::importSqlite2Image(std::move(sqlite2::readCommittedSnapshot(path).image));
     try {
         prepareConnection(db);
     } catch (...) {

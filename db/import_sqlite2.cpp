@@ -2,17 +2,20 @@
 //
 // The file is read whole by db/sqlite2 and copied into a new in-memory SQLite 3
 // database, table by table, in one transaction through one prepared INSERT per
-// table.  Columns keep their names and order; SQLite 2's numeric columns get
-// NUMERIC affinity and its text columns TEXT affinity, so values compare as
-// they did in SQLite 2; the INTEGER PRIMARY KEY stays the row id, and every
-// other table keeps SQLite 2's row ids, so a table is scanned in the order the
-// host's engine scanned it.  Then the host's indexes are built, and those the
-// program's statements need where the host has none, and last the views.
+// table that takes a batch of rows.  Columns keep their names and order;
+// SQLite 2's numeric columns get NUMERIC affinity and its text columns TEXT
+// affinity, so values compare as they did in SQLite 2; the INTEGER PRIMARY KEY
+// stays the row id.  Rows are inserted in SQLite 2's row id order, so every
+// table is scanned in the order the host's engine scanned it (a table without
+// INTEGER PRIMARY KEY gets new, ascending row ids; the host's are never
+// shown).  Then the host's indexes are built, and those the program's
+// statements need where the host has none, and last the views.
 //
 // A table or view whose definition this reader does not understand, or which
 // SQLite 3 refuses, is skipped with a line on standard error; if it is one of
 // the tables the program reads, the open fails instead.  Damage in the file
 // always fails the open.
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,8 +25,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "db/import.h"
 #include "db/sqlite2/reader.h"
@@ -56,11 +57,10 @@ struct WantedIndex {
     const char* column;
 };
 constexpr WantedIndex kWantedIndexes[] = {
-    {"folder", "eid"},        {"folder", "fid"},
-    {"log_id", "uid"},        {"element_log", "lid"},
-    {"looped_questions", "lid"}, {"section", "sid"},
-    {"section", "qid"},       {"daily_log", "lid"},
-    {"daily_question_log", "did"}, {"memory_rate", "uid"},
+    {"folder", "eid"},      {"folder", "fid"},           {"log_id", "uid"},
+    {"element_log", "lid"}, {"looped_questions", "lid"}, {"section", "sid"},
+    {"section", "qid"},     {"daily_log", "lid"},        {"daily_question_log", "did"},
+    {"memory_rate", "uid"},
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -107,7 +107,7 @@ std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
 bool parseCanonicalInteger(std::string_view text, int64_t& out) {
     size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     const size_t digits = text.size() - i;
-    if (digits == 0 || digits > 18) return false;  // 18 digits always fit
+    if (digits == 0 || digits > 18) return false;                // 18 digits always fit
     if (text[i] == '0' && (digits > 1 || i == 1)) return false;  // leading zero or "-0"
     int64_t value = 0;
     for (; i < text.size(); ++i) {
@@ -119,31 +119,42 @@ bool parseCanonicalInteger(std::string_view text, int64_t& out) {
     return true;
 }
 
+// Rows per INSERT, and the most values one INSERT binds.
+constexpr int kBatchRows = 64;
+constexpr int kMaxBatchValues = 32000;
+
 struct ImportedTable {
     std::string name;
+    uint32_t rootPage;
     TableDefinition definition;
 };
 
 class Importer {
-public:
-    explicit Importer(std::vector<uint8_t> image) : reader_(std::move(image)) {}
+  public:
+    explicit Importer(sqlite2::FileImage image) : reader_(std::move(image)) {}
 
     sqlite3* run() {
         std::vector<MasterEntry> master = reader_.readSchema();
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(":memory:", &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
-                                     SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc = sqlite3_open_v2(
+            ":memory:", &raw,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
+            nullptr);
         db_.reset(raw);
         if (rc != SQLITE_OK)
             throw ConnectionException("Can't build the in-memory database: " +
                                       std::string(raw ? sqlite3_errmsg(raw) : "out of memory"));
-        exec(db(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
-                   " PRAGMA cache_size=-65536; BEGIN");
+        // Nothing the host's schema holds may call functions with side effects.
+        sqlite3_db_config(db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        exec(db(),
+             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
+             " PRAGMA cache_size=-65536; BEGIN");
         for (const MasterEntry& e : master)
-            if (e.type == "table") importTable(e);
+            if (e.type == "table") createTable(e);
+        for (const ImportedTable& t : tables_) loadRows(t);
         reader_.release();  // the file's bytes are no longer needed
+        // Indexes after the rows: sorting once is cheaper than growing them.
         for (const MasterEntry& e : master)
             if (e.type == "index") createHostIndex(e);
         createWantedIndexes();
@@ -153,10 +164,10 @@ public:
         return db_.release();
     }
 
-private:
+  private:
     sqlite3* db() const { return db_.get(); }
 
-    void importTable(const MasterEntry& entry) {
+    void createTable(const MasterEntry& entry) {
         if (!entry.sql) return skip("table", entry.name, "it has no definition");
         TableDefinition def;
         try {
@@ -175,46 +186,50 @@ private:
         }
         create += ")";
         if (auto err = tryExec(db(), create)) return skip("table", entry.name, *err);
-        loadRows(entry, def);
-        tables_.push_back({entry.name, std::move(def)});
+        tables_.push_back({entry.name, entry.rootPage, std::move(def)});
     }
 
-    // The name that reaches the row id of a table without INTEGER PRIMARY
-    // KEY, or empty when the table's columns hide all three.
-    static std::string rowidName(const TableDefinition& def) {
-        for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
-            bool used = std::any_of(def.columns.begin(), def.columns.end(),
-                                    [&](const auto& c) { return equalsNoCase(c.name, candidate); });
-            if (!used) return candidate;
-        }
-        return {};
-    }
-
-    void loadRows(const MasterEntry& entry, const TableDefinition& def) {
+    // Copies a table's rows, kBatchRows at a time through one INSERT of a
+    // VALUES list: running one statement per row costs more than the rows.
+    // The last, partial batch runs the same statement with a smaller LIMIT.
+    void loadRows(const ImportedTable& table) {
+        const TableDefinition& def = table.definition;
         const int columns = static_cast<int>(def.columns.size());
-        std::string rowid = def.rowidColumn < 0 ? rowidName(def) : std::string();
-        std::string insert = "INSERT INTO " + quoteName(entry.name) + " (";
-        std::string values;
-        if (!rowid.empty()) {
-            insert += rowid + ", ";
-            values = "?, ";
-        }
+        const int perRow = columns;
+        const int batchRows = std::max(1, std::min(kBatchRows, kMaxBatchValues / perRow));
+        std::string names;
+        std::string row = "(";
         for (int i = 0; i < columns; ++i) {
-            insert += (i ? ", " : "") + quoteName(def.columns[i].name);
-            values += i ? ", ?" : "?";
+            names += (i ? ", " : "") + quoteName(def.columns[i].name);
+            row += i ? ", ?" : "?";
         }
-        insert += ") VALUES (" + values + ")";
+        row += ")";
+        std::string insert = "INSERT INTO " + quoteName(table.name) + " (" + names +
+                             ") SELECT * FROM (VALUES " + row;
+        for (int b = 1; b < batchRows; ++b) insert += ", " + row;
+        insert += ") LIMIT ?";
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v3(db(), insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw,
                                nullptr) != SQLITE_OK)
             throw ConnectionException("Can't build the in-memory database: " +
                                       std::string(sqlite3_errmsg(db())));
         StatementHandle stmt(raw);
-        const int first = rowid.empty() ? 1 : 2;
-        reader_.scanTable(entry.rootPage, [&](int32_t key, const sqlite2::Record& record) {
-            if (!rowid.empty()) sqlite3_bind_int64(raw, 1, key);
-            for (int i = 0; i < columns; ++i) {
-                const int slot = first + i;
+        const int limitSlot = perRow * batchRows + 1;
+        int pending = 0;
+        auto flush = [&] {
+            sqlite3_bind_int(raw, limitSlot, pending);
+            int rc = sqlite3_step(raw);
+            sqlite3_reset(raw);
+            pending = 0;
+            if (rc == SQLITE_CONSTRAINT)
+                sqlite2::malformed(fmt::format("table {} holds a row id twice", table.name));
+            if (rc != SQLITE_DONE)
+                throw ConnectionException("Can't build the in-memory database: " +
+                                          std::string(sqlite3_errmsg(db())));
+        };
+        reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
+            int slot = pending * perRow + 1;
+            for (int i = 0; i < columns; ++i, ++slot) {
                 if (i == def.rowidColumn) {
                     sqlite3_bind_int64(raw, slot, key);
                     continue;
@@ -225,18 +240,13 @@ private:
                     sqlite3_bind_null(raw, slot);
                 else if (!def.columns[i].text && parseCanonicalInteger(*field, number))
                     sqlite3_bind_int64(raw, slot, number);
-                else
+                else  // copied: the record's bytes do not outlive this call
                     sqlite3_bind_text(raw, slot, field->data(), static_cast<int>(field->size()),
-                                      SQLITE_STATIC);
+                                      SQLITE_TRANSIENT);
             }
-            int rc = sqlite3_step(raw);
-            sqlite3_reset(raw);
-            if (rc == SQLITE_CONSTRAINT)
-                sqlite2::malformed(fmt::format("table {} holds row id {} twice", entry.name, key));
-            if (rc != SQLITE_DONE)
-                throw ConnectionException("Can't build the in-memory database: " +
-                                          std::string(sqlite3_errmsg(db())));
+            if (++pending == batchRows) flush();
         });
+        if (pending > 0) flush();
     }
 
     const ImportedTable* findTable(std::string_view name) const {
@@ -255,8 +265,8 @@ private:
         }
         if (!findTable(entry.tableName)) return;  // its table was skipped
         // The copy enforces nothing: a UNIQUE index becomes a plain one.
-        std::string sql = "CREATE INDEX " + quoteName(entry.name) + " ON " +
-                          quoteName(entry.tableName) + " (";
+        std::string sql =
+            "CREATE INDEX " + quoteName(entry.name) + " ON " + quoteName(entry.tableName) + " (";
         for (size_t i = 0; i < def.columns.size(); ++i)
             sql += (i ? ", " : "") + quoteName(def.columns[i]);
         sql += ")";
@@ -286,9 +296,22 @@ private:
         }
     }
 
+    // A view is the one definition whose text runs as the host wrote it, so
+    // it must be exactly one CREATE VIEW statement: a text that goes on after
+    // it (an ATTACH, say, which would create a file) is refused.
     void createView(const MasterEntry& entry) {
         if (!entry.sql) return skip("view", entry.name, "it has no definition");
-        if (auto err = tryExec(db(), *entry.sql)) skip("view", entry.name, *err);
+        if (!sqlite2::isCreateView(*entry.sql))
+            return skip("view", entry.name, "its definition is not a CREATE VIEW statement");
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db(), entry.sql->c_str(), -1, &raw, &tail) != SQLITE_OK)
+            return skip("view", entry.name, sqlite3_errmsg(db()));
+        StatementHandle stmt(raw);
+        for (; tail && *tail; ++tail)
+            if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+                return skip("view", entry.name, "its definition holds more than one statement");
+        if (sqlite3_step(raw) != SQLITE_DONE) skip("view", entry.name, sqlite3_errmsg(db()));
     }
 
     sqlite2::Reader reader_;
@@ -299,8 +322,14 @@ private:
 
 }  // namespace
 
-sqlite3* importSqlite2(const std::string& path) { return Importer(sqlite2::readFile(path)).run(); }
+sqlite3* importSqlite2(const std::string& path) {
+    return Importer(sqlite2::FileImage::read(path)).run();
+}
 
-sqlite3* importSqlite2Image(std::vector<uint8_t> image) { return Importer(std::move(image)).run(); }
+sqlite3* importSqlite2Image(sqlite2::FileImage image) { return Importer(std::move(image)).run(); }
+
+sqlite3* importSqlite2Image(std::vector<uint8_t> image) {
+    return Importer(sqlite2::FileImage::copyOf(image.data(), image.size())).run();
+}
 
 }  // namespace sqliteplus::detail

@@ -28,7 +28,8 @@ const std::vector<uint8_t>& hostFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> image = hostFile();
+    const std::vector<uint8_t>& host = hostFile();
+    auto image = sqliteplus::sqlite2::FileImage::copyOf(host.data(), host.size());
     try {
         sqliteplus::sqlite2::rollBackJournal(
             image, std::string_view(reinterpret_cast<const char*>(data), size));

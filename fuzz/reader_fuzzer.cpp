@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        sqlite3* db = sqliteplus::detail::importSqlite2Image(std::vector<uint8_t>(data, data + size));
+        sqlite3* db =
+            sqliteplus::detail::importSqlite2Image(std::vector<uint8_t>(data, data + size));
         sqlite3_close_v2(db);
     } catch (const sqliteplus::ConnectionException&) {
     }

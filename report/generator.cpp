@@ -137,12 +137,17 @@ void ReportGenerator::Generate(const AnalysisRequest& request, const sqliteplus:
                                std::string& report) {
     using namespace detail;
 
-    std::vector<int32_t> studied;
-    sqliteplus::getSqlIntList(db, studied, "%s", request.studiedQuestionsSql);
-    Diag(diagnostics, "学習問題数（種類） : %d\n", static_cast<int32_t>(studied.size()));
-    int32_t answered =
-        sqliteplus::tryGetSqlInt(db, "select count(*) from (%s)", request.studiedQuestionsSql);
-    Diag(diagnostics, "学習問題数（のべ） : %d\n", answered);
+    // The two counts of studied questions feed only the diagnostic lines:
+    // without a place for those they are not asked for (on a long period
+    // they are among the most expensive statements of the analysis).
+    if (diagnostics) {
+        std::vector<int32_t> studied;
+        sqliteplus::getSqlIntList(db, studied, "%s", request.studiedQuestionsSql);
+        Diag(diagnostics, "学習問題数（種類） : %d\n", static_cast<int32_t>(studied.size()));
+        int32_t answered =
+            sqliteplus::tryGetSqlInt(db, "select count(*) from (%s)", request.studiedQuestionsSql);
+        Diag(diagnostics, "学習問題数（のべ） : %d\n", answered);
+    }
 
     std::vector<int32_t> modes;
     sqliteplus::getSqlIntList(

@@ -62,7 +62,9 @@ class ReportGenerator {
 public:
     // Called with "生成中" once the preliminary queries are done.
     std::function<void(const std::string&)> onCaption;
-    // Where the diagnostic lines go; nullptr discards them.
+    // Where the diagnostic lines go; nullptr discards them, and then the
+    // statements that only feed them (the counts of studied questions) are
+    // not run.
     std::FILE* diagnostics = stdout;
 
     // Appends the report for `request` (lines ending in "\r\n") to `report`.

@@ -26,14 +26,26 @@ uint32_t le32(const uint8_t* p) {
 // Format 1 wrote its integers in the writing machine's order: the order of
 // the database's own header integers (little-endian when page 1 does not
 // tell).
-bool databaseIsBigEndian(const std::vector<uint8_t>& image) {
+bool databaseIsBigEndian(const FileImage& image) {
     return image.size() >= 52 && le32(image.data() + 48) != kDatabaseMagic &&
            be32(image.data() + 48) == kDatabaseMagic;
 }
 
+// Cuts or grows (with zeros) the image to `size` bytes.
+void resize(FileImage& image, size_t size) {
+    if (size <= image.size()) {
+        image.shrink(size);
+        return;
+    }
+    FileImage grown(size);
+    if (image.size()) std::memcpy(grown.data(), image.data(), image.size());
+    std::memset(grown.data() + image.size(), 0, size - image.size());
+    image = std::move(grown);
+}
+
 }  // namespace
 
-JournalReplay rollBackJournal(std::vector<uint8_t>& image, std::string_view journal) {
+JournalReplay rollBackJournal(FileImage& image, std::string_view journal) {
     JournalReplay result;
     const auto* bytes = reinterpret_cast<const uint8_t*>(journal.data());
     const size_t size = journal.size();
@@ -73,7 +85,7 @@ JournalReplay rollBackJournal(std::vector<uint8_t>& image, std::string_view jour
     result.hot = true;
     result.format = format;
     result.originalPages = originalPages;
-    image.resize(size_t{originalPages} * kPageSize, 0);
+    resize(image, size_t{originalPages} * kPageSize);
 
     for (size_t i = 0; i < records; ++i) {
         const size_t at = headerSize + i * recordSize;

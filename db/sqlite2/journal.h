@@ -26,7 +26,8 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "db/sqlite2/image.h"
 
 namespace sqliteplus::sqlite2 {
 
@@ -41,6 +42,6 @@ struct JournalReplay {
 // whose original size cannot be real (more pages than the file and the
 // journal's records together hold) throws ConnectionException "database
 // disk image is malformed: ...".
-JournalReplay rollBackJournal(std::vector<uint8_t>& image, std::string_view journal);
+JournalReplay rollBackJournal(FileImage& image, std::string_view journal);
 
 }  // namespace sqliteplus::sqlite2

@@ -2,16 +2,11 @@
 // records.  See reader.h for the layout and the checks.
 #include "db/sqlite2/reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <bitset>
-#include <cerrno>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "db/sqliteplus.h"
 
@@ -50,33 +45,6 @@ void malformed(const std::string& what) {
     throw ConnectionException("database disk image is malformed: " + what);
 }
 
-std::vector<uint8_t> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        throw ConnectionException("Can't open " + path + ": " + std::strerror(err));
-    }
-    std::vector<uint8_t> image(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < image.size()) {
-        ssize_t n = ::pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            throw ConnectionException("Can't read " + path + ": " + std::strerror(err));
-        }
-        if (n == 0) break;  // the file shrank since fstat
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    image.resize(done);
-    return image;
-}
-
 void Record::parse(const uint8_t* data, uint32_t size, uint32_t pageNumber) {
     fields_.clear();
     if (size == 0) return;
@@ -88,10 +56,12 @@ void Record::parse(const uint8_t* data, uint32_t size, uint32_t pageNumber) {
         if (width > 2) v |= uint32_t{p[2]} << 16;
         return v;
     };
-    if (size < width) malformed(fmt::format("page {}: a record is shorter than its header", pageNumber));
+    if (size < width)
+        malformed(fmt::format("page {}: a record is shorter than its header", pageNumber));
     const uint32_t first = offsetAt(0);
     if (first < width || first % width != 0 || first > size)
-        malformed(fmt::format("page {}: a record's header size {} is out of place", pageNumber, first));
+        malformed(
+            fmt::format("page {}: a record's header size {} is out of place", pageNumber, first));
     const uint32_t count = first / width - 1;
     fields_.reserve(count);
     uint32_t start = first;
@@ -110,7 +80,7 @@ void Record::parse(const uint8_t* data, uint32_t size, uint32_t pageNumber) {
     }
 }
 
-Reader::Reader(std::vector<uint8_t> image) : image_(std::move(image)) {
+Reader::Reader(FileImage image) : image_(std::move(image)) {
     const size_t size = image_.size();
     if (size < kPageSize)
         malformed(fmt::format("the file is truncated ({} bytes, less than one page)", size));
@@ -132,8 +102,7 @@ Reader::Reader(std::vector<uint8_t> image) : image_(std::move(image)) {
     if (fileFormat_ > kMaxFileFormat)
         malformed(fmt::format("unknown file format {} (at most {} is known)", fileFormat_,
                               kMaxFileFormat));
-    if (pageCount_ < kSchemaRoot)
-        malformed("the file is truncated (the schema page 2 is missing)");
+    if (pageCount_ < kSchemaRoot) malformed("the file is truncated (the schema page 2 is missing)");
     visited_.assign(pageCount_ + 1, false);
     visited_[1] = true;  // the header page belongs to no tree
 }
@@ -149,14 +118,17 @@ void Reader::claim(uint32_t number, const char* role, uint32_t from) {
         if (from == 0)
             malformed(fmt::format("{} page {} is beyond the end of the file ({} pages)", role,
                                   number, pageCount_));
-        malformed(fmt::format("{} page {} named by page {} is beyond the end of the file ({} pages)",
-                              role, number, from, pageCount_));
+        malformed(
+            fmt::format("{} page {} named by page {} is beyond the end of the file ({} pages)",
+                        role, number, from, pageCount_));
     }
     if (visited_[number]) {
         if (from == 0)
-            malformed(fmt::format("{} page {} is already used elsewhere in the file", role, number));
-        malformed(fmt::format("{} page {} named by page {} is reached twice (a cycle or a shared page)",
-                              role, number, from));
+            malformed(
+                fmt::format("{} page {} is already used elsewhere in the file", role, number));
+        malformed(
+            fmt::format("{} page {} named by page {} is reached twice (a cycle or a shared page)",
+                        role, number, from));
     }
     visited_[number] = true;
 }
@@ -165,8 +137,8 @@ const uint8_t* Reader::payload(uint32_t pageNumber, const uint8_t* cell, uint32_
     if (size <= kMaxLocalPayload) return cell + kCellHeaderSize;
     uint32_t remaining = size - kMaxLocalPayload;
     if (remaining / kOverflowData >= pageCount_)
-        malformed(fmt::format("page {}: an entry of {} bytes is larger than the file", pageNumber,
-                              size));
+        malformed(
+            fmt::format("page {}: an entry of {} bytes is larger than the file", pageNumber, size));
     scratch_.resize(size);
     std::memcpy(scratch_.data(), cell + kCellHeaderSize, kMaxLocalPayload);
     uint8_t* out = scratch_.data() + kMaxLocalPayload;
@@ -174,8 +146,8 @@ const uint8_t* Reader::payload(uint32_t pageNumber, const uint8_t* cell, uint32_
     uint32_t next = u32(cell + kCellHeaderSize + kMaxLocalPayload);
     while (remaining > 0) {
         if (next == 0)
-            malformed(fmt::format("page {}: overflow chain ends {} bytes early", pageNumber,
-                                  remaining));
+            malformed(
+                fmt::format("page {}: overflow chain ends {} bytes early", pageNumber, remaining));
         claim(next, "overflow", from);
         const uint8_t* p = page(next);
         uint32_t n = std::min(remaining, kOverflowData);
@@ -195,9 +167,9 @@ void Reader::scanTable(uint32_t rootPage,
     // subtree of the right child.
     struct Frame {
         uint32_t page;
-        uint32_t cell;         // offset of the current cell, 0 after the last
-        bool childDone;        // the current cell's left subtree (or, after the last cell,
-                               // the right subtree) has been walked
+        uint32_t cell;   // offset of the current cell, 0 after the last
+        bool childDone;  // the current cell's left subtree (or, after the last cell,
+                         // the right subtree) has been walked
         std::bitset<kPageSize / 4> seen;  // cell offsets met on this page
     };
     std::vector<Frame> stack;
@@ -224,8 +196,8 @@ void Reader::scanTable(uint32_t rootPage,
             continue;
         }
         if (top.seen[top.cell / 4])
-            malformed(fmt::format("page {}: the cell list comes back to offset {}", top.page,
-                                  top.cell));
+            malformed(
+                fmt::format("page {}: the cell list comes back to offset {}", top.page, top.cell));
         const uint8_t* cell = p + top.cell;
         if (!top.childDone) {
             uint32_t left = u32(cell);
@@ -246,14 +218,14 @@ void Reader::scanTable(uint32_t rootPage,
             malformed(fmt::format("page {}: an entry of {} bytes exceeds the row limit", pageNumber,
                                   uint64_t{keySize} + dataSize));
         const uint32_t size = keySize + dataSize;
-        const uint32_t cellSize = kCellHeaderSize + std::min(size, kMaxLocalPayload) +
-                                  (size > kMaxLocalPayload ? 4 : 0);
+        const uint32_t cellSize =
+            kCellHeaderSize + std::min(size, kMaxLocalPayload) + (size > kMaxLocalPayload ? 4 : 0);
         if (offset + cellSize > kPageSize)
             malformed(fmt::format("page {}: the cell at offset {} runs past the page end",
                                   pageNumber, offset));
         if (keySize != 4)
-            malformed(fmt::format("page {}: a table entry has a key of {} bytes", pageNumber,
-                                  keySize));
+            malformed(
+                fmt::format("page {}: a table entry has a key of {} bytes", pageNumber, keySize));
         top.cell = next;
         top.childDone = false;
         // `top` may dangle from here on: payload() does not touch the stack,

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/sqlite2/image.h"
+
 namespace sqliteplus::sqlite2 {
 
 inline constexpr uint32_t kPageSize = 1024;
@@ -33,13 +35,9 @@ inline constexpr uint32_t kMaxFileFormat = 4;
 // Throws ConnectionException "database disk image is malformed: <what>".
 [[noreturn]] void malformed(const std::string& what);
 
-// Reads the whole file at `path` with one read.  Throws ConnectionException
-// when the file cannot be read.
-std::vector<uint8_t> readFile(const std::string& path);
-
 // One table record: its fields, each NULL or a text.
 class Record {
-public:
+  public:
     size_t fieldCount() const { return fields_.size(); }
     // Field `i`, or nullopt when it is NULL or the record has fewer fields.
     std::optional<std::string_view> field(size_t i) const {
@@ -50,7 +48,7 @@ public:
     // Splits `data` (which must outlive the record's use) into fields.
     void parse(const uint8_t* data, uint32_t size, uint32_t page);
 
-private:
+  private:
     std::vector<std::string_view> fields_;  // a null data() marks SQL NULL
 };
 
@@ -64,9 +62,9 @@ struct MasterEntry {
 };
 
 class Reader {
-public:
+  public:
     // Takes the file's bytes and checks page 1.
-    explicit Reader(std::vector<uint8_t> image);
+    explicit Reader(FileImage image);
 
     uint32_t pageCount() const { return pageCount_; }
     uint32_t fileFormat() const { return fileFormat_; }
@@ -82,17 +80,17 @@ public:
     // damaged.
     void scanTable(uint32_t rootPage, const std::function<void(int32_t, const Record&)>& visit);
 
-    // Returns the image's bytes to the caller and leaves the reader empty.
-    std::vector<uint8_t> release() { return std::move(image_); }
+    // Frees the file's bytes; nothing can be read after.
+    void release() { image_ = FileImage(); }
 
-private:
+  private:
     const uint8_t* page(uint32_t number) const { return image_.data() + (number - 1) * kPageSize; }
     uint32_t u32(const uint8_t* p) const;
     uint16_t u16(const uint8_t* p) const;
     void claim(uint32_t number, const char* role, uint32_t from);
     const uint8_t* payload(uint32_t pageNumber, const uint8_t* cell, uint32_t size);
 
-    std::vector<uint8_t> image_;
+    FileImage image_;
     uint32_t pageCount_ = 0;
     uint32_t fileFormat_ = 0;
     bool bigEndian_ = false;

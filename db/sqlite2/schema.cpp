@@ -25,7 +25,9 @@ struct Token {
         return true;
     }
     bool isPunct(char c) const { return kind == Kind::Punct && raw.size() == 1 && raw[0] == c; }
-    bool isName() const { return kind == Kind::Word || kind == Kind::Quoted || kind == Kind::String; }
+    bool isName() const {
+        return kind == Kind::Word || kind == Kind::Quoted || kind == Kind::String;
+    }
 };
 
 bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
@@ -59,7 +61,8 @@ std::vector<Token> tokenize(std::string_view sql) {
             }
             tokens.push_back({c == '\'' ? Kind::String : Kind::Quoted, sql.substr(i, j + 1 - i)});
             i = j + 1;
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n &&
+                                       std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
             size_t j = i;
             while (j < n && (isWordChar(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
             tokens.push_back({Kind::Number, sql.substr(i, j - i)});
@@ -98,7 +101,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view sql) : tokens_(tokenize(sql)) {}
 
     bool atEnd() const { return pos_ >= tokens_.size(); }
@@ -164,7 +167,7 @@ public:
         return names;
     }
 
-private:
+  private:
     std::vector<Token> tokens_;
     size_t pos_ = 0;
 };
@@ -214,7 +217,7 @@ TableDefinition parseCreateTable(std::string_view sql) {
     table.name = p.qualifiedName();
     if (p.accept("AS")) throw SchemaError("a table made by a SELECT has no column list");
     p.expectPunct('(');
-    std::vector<int> keyColumns;  // columns named PRIMARY KEY in their own definition
+    std::vector<int> keyColumns;        // columns named PRIMARY KEY in their own definition
     std::vector<std::string> keyNames;  // names of a PRIMARY KEY(...) constraint
     int keyClauses = 0;
     do {
@@ -231,7 +234,8 @@ TableDefinition parseCreateTable(std::string_view sql) {
             continue;
         }
         Column column;
-        if (!e[0].isName()) throw SchemaError("expected a column name, found " + std::string(e[0].raw));
+        if (!e[0].isName())
+            throw SchemaError("expected a column name, found " + std::string(e[0].raw));
         column.name = dequote(e[0]);
         for (i = 1; i < e.size() && e[i].isName() && !startsConstraint(e[i]); ++i)
             column.type += e[i].raw;
@@ -286,6 +290,15 @@ IndexDefinition parseCreateIndex(std::string_view sql) {
     index.table = p.qualifiedName();
     index.columns = p.nameList();
     return index;
+}
+
+bool isCreateView(std::string_view sql) {
+    try {
+        Parser p(sql);
+        return p.accept("CREATE") && p.accept("VIEW");
+    } catch (const SchemaError&) {
+        return false;
+    }
 }
 
 std::string quoteName(std::string_view name) {

@@ -20,13 +20,13 @@ namespace sqliteplus::sqlite2 {
 
 // A CREATE text this reader does not understand.
 class SchemaError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct Column {
     std::string name;
-    std::string type;  // as declared, white space removed; empty when none
+    std::string type;   // as declared, white space removed; empty when none
     bool text = false;  // SQLite 2's text kind; numeric otherwise
 };
 
@@ -51,6 +51,9 @@ TableDefinition parseCreateTable(std::string_view sql);
 
 // Parses "CREATE [UNIQUE] INDEX name ON table (columns)".  Throws SchemaError.
 IndexDefinition parseCreateIndex(std::string_view sql);
+
+// Whether `sql` starts "CREATE VIEW" (not a temporary view).
+bool isCreateView(std::string_view sql);
 
 // `name` as an SQL identifier in double quotes.
 std::string quoteName(std::string_view name);

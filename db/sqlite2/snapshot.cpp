@@ -63,8 +63,9 @@ FileState look(const std::string& path, const char* what) {
     return state;
 }
 
-// The whole file, or nothing when it has gone since the look.
-std::optional<std::vector<uint8_t>> readWhole(const std::string& path, const char* what) {
+// The whole file, or nothing when it has gone since the look.  A file that
+// grows or shrinks meanwhile changes its size, which the second look sees.
+std::optional<FileImage> readWhole(const std::string& path, const char* what) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -78,17 +79,16 @@ std::optional<std::vector<uint8_t>> readWhole(const std::string& path, const cha
     if (::fstat(fd, &st) != 0) fail(what, path, errno);
     if (!S_ISREG(st.st_mode)) notRegular(what, path, st.st_mode);
 
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
+    FileImage bytes(static_cast<size_t>(st.st_size));
     size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() * 2);  // it grows while we read
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < bytes.size()) {
+        ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail("Can't read", path, errno);
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
-    bytes.resize(done);
+    bytes.shrink(done);
     return bytes;
 }
 
@@ -125,7 +125,7 @@ Snapshot readCommittedSnapshot(const std::string& path, const std::function<void
         const FileState journalBefore = look(journalPath, "Can't read");
 
         auto image = readWhole(path, "Can't open");
-        std::optional<std::vector<uint8_t>> journal;
+        std::optional<FileImage> journal;
         if (journalBefore.exists) journal = readWhole(journalPath, "Can't read");
         if (afterRead) afterRead();
 

@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "db/sqlite2/image.h"
 #include "db/sqlite2/journal.h"
 
 namespace sqliteplus::sqlite2 {
@@ -39,7 +39,7 @@ inline constexpr const char* kHostIsWritingMessage =
     "the host program is writing its database; try again";
 
 struct Snapshot {
-    std::vector<uint8_t> image;  // the committed bytes of the database
+    FileImage image;             // the committed bytes of the database
     JournalReplay journal;       // what the journal did to them
     int reads = 0;               // how many reads it took
 };

@@ -103,7 +103,8 @@ TEST(HotJournal, GoldenHotFileReadsAsTheCommittedFile) {
 
 // Entries of a table as the SQLite 2 reader walks them.
 size_t entriesOf(const std::string& image, const std::string& table) {
-    sqliteplus::sqlite2::Reader reader(std::vector<uint8_t>(image.begin(), image.end()));
+    sqliteplus::sqlite2::Reader reader(sqliteplus::sqlite2::FileImage::copyOf(
+        reinterpret_cast<const uint8_t*>(image.data()), image.size()));
     for (const auto& e : reader.readSchema()) {
         if (e.type != "table" || e.name != table) continue;
         size_t count = 0;
@@ -114,7 +115,7 @@ size_t entriesOf(const std::string& image, const std::string& table) {
     return 0;
 }
 
-TEST(HotJournal, WithoutItsJournalTheTornFileIsNeverReported) {
+TEST(HotJournal, WithoutItsJournalTheFileReadsAsItStands) {
     TempDir tmp;
     fs::copy_file(dataPath("hot/hot.db"), tmp / "hot.db");
     const FileMark file = mark(tmp / "hot.db");
@@ -124,15 +125,11 @@ TEST(HotJournal, WithoutItsJournalTheTornFileIsNeverReported) {
     EXPECT_EQ(entriesOf(readFile(tmp / "hot.db"), "daily_question_log"), 3007u);
     EXPECT_EQ(entriesOf(readFile(dataPath("overflow.db")), "daily_question_log"), 3000u);
 
+    // Nothing beside it says the file is torn: it opens as it stands.
     SqliteConnection db;
-    try {
-        db.open((tmp / "hot.db").string());
-        FAIL() << "a torn file was opened";
-    } catch (const ConnectionException& e) {
-        EXPECT_EQ(e.message,
-                  "database disk image is malformed: table daily_question_log holds row id 2884 "
-                  "twice");
-    }
+    db.open((tmp / "hot.db").string());
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM daily_question_log"), (std::vector<Row>{{"3007"}}));
+    db.close();
     expectUntouched(tmp / "hot.db", file);
     EXPECT_EQ(folderEntries(tmp.path()), std::vector<std::string>{"hot.db"});
 }
@@ -186,13 +183,14 @@ TEST_P(JournalReplay, LaysTheOriginalPagesBack) {
     journal.resize(journal.size() - c.cutBytes);
     if (c.keepBytes) journal.resize(c.keepBytes);
 
-    std::vector<uint8_t> image(torn.begin(), torn.end());
+    auto image = sqliteplus::sqlite2::FileImage::copyOf(
+        reinterpret_cast<const uint8_t*>(torn.data()), torn.size());
     if (c.outcome == Outcome::Malformed) {
         EXPECT_THROW(sqliteplus::sqlite2::rollBackJournal(image, journal), ConnectionException);
         return;
     }
     auto replay = sqliteplus::sqlite2::rollBackJournal(image, journal);
-    std::string got(image.begin(), image.end());
+    std::string got(reinterpret_cast<const char*>(image.data()), image.size());
 
     std::string expected;
     switch (c.outcome) {

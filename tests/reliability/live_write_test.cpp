@@ -101,7 +101,8 @@ TEST(LiveWrite, EveryReadIsACommittedStateOrTryAgain) {
         for (int i = 0; i < 20; ++i) {
             try {
                 auto snapshot = sqliteplus::sqlite2::readCommittedSnapshot(file.string());
-                std::string image(snapshot.image.begin(), snapshot.image.end());
+                std::string image(reinterpret_cast<const char*>(snapshot.image.data()),
+                                  snapshot.image.size());
                 if (image == a || image == b)
                     ++seen[snapshot.journal.hot ? "snapshot through a journal"
                                                 : "snapshot of a quiet file"];

@@ -96,7 +96,8 @@ TEST_P(StillPair, ReadsAgainWhileItChanges) {
     auto snapshot = readCommittedSnapshot((tmp / "host.db").string(), afterRead);
     EXPECT_EQ(reads, c.expectedReads);
     EXPECT_EQ(snapshot.reads, c.expectedReads);
-    EXPECT_TRUE(std::string(snapshot.image.begin(), snapshot.image.end()) == bytes);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(snapshot.image.data()),
+                            snapshot.image.size()) == bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -515,8 +515,8 @@ const SweepCase kCases[] = {
     {"ForeignDatabase", "orvtamo-report",
      [](auto& d) { hostDb(d, readFile(dataPath("foreign.db"))); },
      report(withPeriod({"--database", "{dir}/host.db"})),
-     "exit 1; orvtamo-report: {dir}/host.db is not the host program's database: it has no "
-     "table element_info; 0 lines of report"},
+     "exit 1; orvtamo-report: {dir}/host.db is not the host program's database: it has none "
+     "of its tables; 0 lines of report"},
     {"HotJournal", "orvtamo-report",
      [](auto& d) {
          hostDb(d, readFile(dataPath("hot/hot.db")));

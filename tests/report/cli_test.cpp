@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"t_separator", {"--uid", "1", "--from", "2026-01-01T10:00"}},
         UsageCase{"at_letters", {"--uid", "1", "--from", "@abc"}},
         UsageCase{"at_alone", {"--uid", "1", "--to", "@"}},
+        UsageCase{"empty_time", {"--uid", "1", "--from", ""}},
         UsageCase{"at_trailing", {"--uid", "1", "--to", "@12x"}},
         UsageCase{"unknown_preset", {"--uid", "1", "--preset", "fortnight"}},
         UsageCase{"unknown_scope", {"--uid", "1", "--scope", "some"}},
@@ -90,7 +91,7 @@ TEST(Cli, FailedAnalysisExitsOne) {
     // The database layer's own lines may come first; the last is ours.
     std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
     EXPECT_TRUE(IsOneErrorLine(last)) << run.err;
-    EXPECT_NE(last.find("never-studied"), std::string::npos) << last;
+    EXPECT_NE(last.find("解析に失敗しました。"), std::string::npos) << last;
 }
 
 // The period's bounds as the analysis reports them ("期間 : S to E").

@@ -4,9 +4,9 @@
 // chains, records over 64 KiB) and deleted rows (free blocks, free pages);
 // the scripts insert and delete them.  Also: opening never changes the host
 // file and creates nothing beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -70,7 +70,8 @@ TEST_P(ContentsTest, EveryTableEqualsWhatTheScriptBuilt) {
         Rows expected = referenceRows(reference, sql);
         Rows got = orvtest::queryRows(db, sql);
         ASSERT_EQ(got.size(), expected.size()) << sql;
-        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << sql << " row " << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << sql << " row " << i;
         rowsCompared += got.size();
     }
     if (name != "empty") {
@@ -85,8 +86,9 @@ TEST(ContentsTest, LongTextsReadBackWholeAndDeletedRowsStayDeleted) {
     sqliteplus::SqliteConnection db;
     db.open(orvtest::dataPath("overflow.db"));
     Rows longest = orvtest::queryRows(
-        db, "SELECT length(description), substr(description, 69999) FROM element_info "
-            "WHERE name = 'long 70000'");
+        db,
+        "SELECT length(description), substr(description, 69999) FROM element_info "
+        "WHERE name = 'long 70000'");
     ASSERT_EQ(longest.size(), 1u);
     EXPECT_EQ(longest[0][0], "70000");
     EXPECT_EQ(longest[0][1], "説明");
@@ -94,7 +96,8 @@ TEST(ContentsTest, LongTextsReadBackWholeAndDeletedRowsStayDeleted) {
               Rows{{"0"}});
     EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM question WHERE qid % 7 = 0"),
               Rows{{"0"}});
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM config WHERE key = 'blob'"), Rows{{"0"}});
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM config WHERE key = 'blob'"),
+              Rows{{"0"}});
 }
 
 // Opening a read-only copy in a directory of its own: the bytes and the
@@ -130,6 +133,25 @@ TEST(HostFileTest, OpenAndCloseLeaveTheFileAsItWas) {
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"host.db"});
     fs::permissions(file, fs::perms::owner_all);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A file caught in the middle of a write, read without its journal, shows
+// what the host's engine showed: the torn table with rows that were never
+// committed (some under a row id already used), not a failure.
+TEST(ContentsTest, ATornFileReadsAsTheHostEngineReadIt) {
+    const fs::path dir = fs::path(ORV_BINARY_DIR) / "sqlite2-torn-file-test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(orvtest::dataPath("hot/hot.db"), dir / "hot.db");
+    sqliteplus::SqliteConnection db;
+    db.open((dir / "hot.db").string());
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM daily_question_log"), Rows{{"3007"}});
+    db.close();
     fs::remove_all(dir);
 }
 

@@ -27,7 +27,9 @@ struct Image {
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     uint32_t pages() const { return static_cast<uint32_t>(bytes.size() / kPage); }
-    static size_t at(uint32_t page, uint32_t offset = 0) { return (page - 1) * size_t{kPage} + offset; }
+    static size_t at(uint32_t page, uint32_t offset = 0) {
+        return (page - 1) * size_t{kPage} + offset;
+    }
     uint32_t u16(size_t pos) const { return bytes[pos] | bytes[pos + 1] << 8; }
     uint32_t u32(size_t pos) const { return u16(pos) | u16(pos + 2) << 16; }
     void put16(size_t pos, uint32_t v) {
@@ -40,7 +42,8 @@ struct Image {
     }
 
     uint32_t root(const std::string& table) const {
-        sqliteplus::sqlite2::Reader reader(bytes);
+        sqliteplus::sqlite2::Reader reader(
+            sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()));
         for (const auto& e : reader.readSchema())
             if (e.type == "table" && e.name == table) return e.rootPage;
         ADD_FAILURE() << "no table " << table;
@@ -82,7 +85,8 @@ struct DamageCase {
 
 const DamageCase kCases[] = {
     {"shorter_than_a_page", "basic.db", [](Image& i) { i.bytes.resize(500); }, "truncated"},
-    {"cut_inside_a_page", "basic.db", [](Image& i) { i.bytes.resize(1500); }, "truncated inside page 2"},
+    {"cut_inside_a_page", "basic.db", [](Image& i) { i.bytes.resize(1500); },
+     "truncated inside page 2"},
     {"cut_at_a_page_boundary", "overflow.db", [](Image& i) { i.bytes.resize(100 * kPage); },
      "larger than the file"},
     {"second_half_cut_off", "overflow.db",
@@ -174,7 +178,8 @@ class DamageTest : public testing::TestWithParam<DamageCase> {};
 TEST_P(DamageTest, OpenFailsAndSaysWhy) {
     Image image(GetParam().file);
     GetParam().damage(image);
-    const fs::path path = fs::path(ORV_BINARY_DIR) / (std::string("damaged-") + GetParam().name + ".db");
+    const fs::path path =
+        fs::path(ORV_BINARY_DIR) / (std::string("damaged-") + GetParam().name + ".db");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(image.bytes.data()),

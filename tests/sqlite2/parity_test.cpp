@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParityCase{"loose.db", "basic.jsonl"}),
     [](const auto& info) {
         std::string name = std::string(info.param.database) + "_" + info.param.answers;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
         return name;
     });
 

@@ -26,6 +26,8 @@ inline Rows queryRows(sqliteplus::SqliteConnection& db, const std::string& sql) 
     return rows;
 }
 
-inline std::string dataPath(const std::string& name) { return std::string(ORV_TEST_DATA) + "/" + name; }
+inline std::string dataPath(const std::string& name) {
+    return std::string(ORV_TEST_DATA) + "/" + name;
+}
 
 }  // namespace orvtest

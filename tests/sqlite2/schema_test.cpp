@@ -1,13 +1,14 @@
 // The table definitions of SQLite 2 CREATE texts: column names, declared
 // types, SQLite 2's text/numeric kind and the INTEGER PRIMARY KEY; and what
 // the import does with definitions it cannot use.
+#include "db/sqlite2/schema.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "db/sqlite2/schema.h"
 #include "db/sqliteplus.h"
 #include "rows.h"
 
@@ -25,28 +26,60 @@ struct TableCase {
 
 const TableCase kTables[] = {
     {"CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name VARCHAR(255))",
-     {"eid", "type", "name"}, {"INTEGER", "INTEGER", "VARCHAR(255)"}, "nnt", 0},
+     {"eid", "type", "name"},
+     {"INTEGER", "INTEGER", "VARCHAR(255)"},
+     "nnt",
+     0},
     {"create table folder (fid, eid)", {"fid", "eid"}, {"", ""}, "nn", -1},
-    {"CREATE TABLE t (a integer primary key, b CLOB, c TIMESTAMP)", {"a", "b", "c"},
-     {"integer", "CLOB", "TIMESTAMP"}, "ntn", 0},
+    {"CREATE TABLE t (a integer primary key, b CLOB, c TIMESTAMP)",
+     {"a", "b", "c"},
+     {"integer", "CLOB", "TIMESTAMP"},
+     "ntn",
+     0},
     {"CREATE TABLE t (a INT PRIMARY KEY, b)", {"a", "b"}, {"INT", ""}, "nn", -1},
     {"CREATE TABLE t (a INTEGER(10) PRIMARY KEY)", {"a"}, {"INTEGER(10)"}, "n", -1},
-    {"CREATE TABLE t (name CHAR(64), uid INTEGER PRIMARY KEY)", {"name", "uid"},
-     {"CHAR(64)", "INTEGER"}, "tn", 1},
-    {"CREATE TABLE t (a TEXT, b INTEGER, PRIMARY KEY(b))", {"a", "b"}, {"TEXT", "INTEGER"}, "tn", 1},
-    {"CREATE TABLE t (a INTEGER, b INTEGER, CONSTRAINT pk PRIMARY KEY(a, b))", {"a", "b"},
-     {"INTEGER", "INTEGER"}, "nn", -1},
-    {"CREATE TABLE t (key VARCHAR(64) PRIMARY KEY, value TEXT)", {"key", "value"},
-     {"VARCHAR(64)", "TEXT"}, "tt", -1},
-    {"CREATE TABLE \"my table\" ([a b] blob, 'c' DOUBLE PRECISION, \"d\"\"e\" NATIONAL CHARACTER VARYING ( 10 ))",
-     {"a b", "c", "d\"e"}, {"blob", "DOUBLEPRECISION", "NATIONALCHARACTERVARYING(10)"}, "tnt", -1},
-    {"CREATE TABLE t (a INTEGER COLLATE TEXT, b VARCHAR(9) COLLATE NUMERIC)", {"a", "b"},
-     {"INTEGER", "VARCHAR(9)"}, "tn", -1},
+    {"CREATE TABLE t (name CHAR(64), uid INTEGER PRIMARY KEY)",
+     {"name", "uid"},
+     {"CHAR(64)", "INTEGER"},
+     "tn",
+     1},
+    {"CREATE TABLE t (a TEXT, b INTEGER, PRIMARY KEY(b))",
+     {"a", "b"},
+     {"TEXT", "INTEGER"},
+     "tn",
+     1},
+    {"CREATE TABLE t (a INTEGER, b INTEGER, CONSTRAINT pk PRIMARY KEY(a, b))",
+     {"a", "b"},
+     {"INTEGER", "INTEGER"},
+     "nn",
+     -1},
+    {"CREATE TABLE t (key VARCHAR(64) PRIMARY KEY, value TEXT)",
+     {"key", "value"},
+     {"VARCHAR(64)", "TEXT"},
+     "tt",
+     -1},
+    {"CREATE TABLE \"my table\" ([a b] blob, 'c' DOUBLE PRECISION, \"d\"\"e\" NATIONAL CHARACTER "
+     "VARYING ( 10 ))",
+     {"a b", "c", "d\"e"},
+     {"blob", "DOUBLEPRECISION", "NATIONALCHARACTERVARYING(10)"},
+     "tnt",
+     -1},
+    {"CREATE TABLE t (a INTEGER COLLATE TEXT, b VARCHAR(9) COLLATE NUMERIC)",
+     {"a", "b"},
+     {"INTEGER", "VARCHAR(9)"},
+     "tn",
+     -1},
     {"CREATE TABLE t (a INTEGER NOT NULL DEFAULT -1 UNIQUE, -- a comment\n"
      " b TEXT DEFAULT 'PRIMARY KEY' CHECK(b != ''), /* more */ c INTEGER UNIQUE)",
-     {"a", "b", "c"}, {"INTEGER", "TEXT", "INTEGER"}, "ntn", -1},
+     {"a", "b", "c"},
+     {"INTEGER", "TEXT", "INTEGER"},
+     "ntn",
+     -1},
     {"CREATE TABLE t (a INTEGER PRIMARY KEY ASC ON CONFLICT REPLACE, b REFERENCES u(x))",
-     {"a", "b"}, {"INTEGER", ""}, "nn", 0},
+     {"a", "b"},
+     {"INTEGER", ""},
+     "nn",
+     0},
 };
 
 class TableDefinitionTest : public testing::TestWithParam<TableCase> {};
@@ -70,39 +103,74 @@ TEST_P(TableDefinitionTest, ColumnsTypesKindsAndRowid) {
 INSTANTIATE_TEST_SUITE_P(Texts, TableDefinitionTest, testing::ValuesIn(kTables));
 
 TEST(TableDefinitionTest, TextsItCannotUseAreRefused) {
-    for (const char* sql : {"CREATE TABLE t AS SELECT 1", "CREATE TABLE t ()", "CREATE TABLE t (a, A)",
-                            "CREATE TABLE t (a", "CREATE TABLE t (\"a)", "CREATE VIEW v AS SELECT 1",
-                            "CREATE TABLE t (a, PRIMARY)", ""})
+    for (const char* sql : {"CREATE TABLE t AS SELECT 1", "CREATE TABLE t ()",
+                            "CREATE TABLE t (a, A)", "CREATE TABLE t (a", "CREATE TABLE t (\"a)",
+                            "CREATE VIEW v AS SELECT 1", "CREATE TABLE t (a, PRIMARY)", ""})
         EXPECT_THROW(s2::parseCreateTable(sql), s2::SchemaError) << sql;
 }
 
 TEST(TableDefinitionTest, TextKindFollowsTheDeclaredType) {
-    for (const char* type : {"BLOB", "Char", "clob", "TeXt", "CHARACTER", "VARCHAR(10)", "LONGTEXT"})
+    for (const char* type :
+         {"BLOB", "Char", "clob", "TeXt", "CHARACTER", "VARCHAR(10)", "LONGTEXT"})
         EXPECT_TRUE(s2::isTextType(type)) << type;
     for (const char* type : {"", "INTEGER", "TIMESTAMP", "REAL", "NUMBER", "DATE", "BOOLEAN"})
         EXPECT_FALSE(s2::isTextType(type)) << type;
 }
 
 TEST(IndexDefinitionTest, NameTableAndColumns) {
-    s2::IndexDefinition ix = s2::parseCreateIndex("CREATE UNIQUE INDEX ix ON \"t\" (a ASC, [b] DESC)");
+    s2::IndexDefinition ix =
+        s2::parseCreateIndex("CREATE UNIQUE INDEX ix ON \"t\" (a ASC, [b] DESC)");
     EXPECT_EQ(ix.name, "ix");
     EXPECT_EQ(ix.table, "t");
     EXPECT_EQ(ix.columns, (std::vector<std::string>{"a", "b"}));
     EXPECT_THROW(s2::parseCreateIndex("CREATE INDEX ix ON t"), s2::SchemaError);
 }
 
-// basic.db with the CREATE text of one table rewritten in place (same length)
-// into one the reader cannot use.
-std::string rewrite(const std::string& from, const std::string& to) {
-    EXPECT_EQ(from.size(), to.size());
+// basic.db with a schema entry rewritten in place: `from` becomes `to`,
+// padded with blanks to the same length.
+std::string rewrite(const std::string& from, std::string to,
+                    const std::string& file = "rewritten.db") {
+    EXPECT_LE(to.size(), from.size());
+    to.resize(from.size(), ' ');
     std::ifstream in(orvtest::dataPath("basic.db"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     size_t at = bytes.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) bytes.replace(at, from.size(), to);
-    const auto path = std::filesystem::path(ORV_BINARY_DIR) / ("rewritten-" + std::to_string(from.size()) + ".db");
+    const auto path = std::filesystem::path(ORV_BINARY_DIR) / file;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path.string();
+}
+
+// The config table's schema row turned into a view with the given text.
+const std::string kConfigRow = std::string("table\0config\0config\00029\0", 23) +
+                               "CREATE TABLE config (key VARCHAR(64) PRIMARY KEY, value TEXT)";
+std::string configAsView(const std::string& sql) {
+    return rewrite(kConfigRow, std::string("view\0\0config\0config\00029\0", 23) + sql, "view.db");
+}
+
+TEST(ImportViewTest, AViewOfTheHostIsKept) {
+    sqliteplus::SqliteConnection db;
+    db.open(configAsView("CREATE VIEW config AS SELECT uid FROM user_info WHERE uid < 3"));
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM config"), orvtest::Rows{{"2"}});
+}
+
+// A view's text runs as written: anything after the CREATE VIEW must not.
+TEST(ImportViewTest, AViewTextWithMoreStatementsIsLeftOut) {
+    const auto attached = std::filesystem::current_path() / "x.db";
+    std::filesystem::remove(attached);
+    for (std::string sql : {"CREATE VIEW config AS SELECT 1; ATTACH 'x.db' AS a",
+                            "ATTACH 'x.db' AS a; CREATE VIEW config AS SELECT 1"}) {
+        ASSERT_LE(sql.size(), 62u);
+        sqliteplus::SqliteConnection db;
+        testing::internal::CaptureStderr();
+        db.open(configAsView(sql));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("view config skipped"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(attached)) << sql;
+        EXPECT_THROW(orvtest::queryRows(db, "SELECT * FROM config"), sqliteplus::QueryException);
+        EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM user_info"), orvtest::Rows{{"3"}});
+    }
 }
 
 TEST(ImportSkipTest, ATableTheProgramDoesNotReadIsLeftOutWithADiagnostic) {

@@ -1,0 +1,141 @@
+// report_bench: the time of one analysis (PrepareRequest and Generate, after
+// the database is open) on the large bench database, for periods of 1 day,
+// 1 week, 1 month, 1 year and 5 years ending at its last session, in each
+// scope (all sets, the smart-learning list, one set).
+//
+//   report_bench [Google Benchmark options]
+//
+// The packed database comes from $ORV_BENCH_DB_XZ or the path configured at
+// build time; it is unpacked with xz once, beside this program.  The user
+// is the one with the most sessions; the one set is the set that user
+// studied most.  The whole orvtamo-report process is timed by
+// bench/report_process.sh.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "db/query.h"
+#include "db/sqliteplus.h"
+#include "report/report.h"
+
+extern char** environ;
+
+namespace {
+
+std::string PackedPath() {
+    const char* env = std::getenv("ORV_BENCH_DB_XZ");
+    return env && *env ? env : ORV_BENCH_DB_XZ;
+}
+
+// Unpacks `xz` to `out` with the xz program (no shell involved).
+bool Unpack(const std::string& xz, const std::string& out) {
+    const std::string partial = out + ".part";
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>("xz"), const_cast<char*>("-dc"), const_cast<char*>("--"),
+                    const_cast<char*>(xz.c_str()), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "xz", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fd);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::remove(partial.c_str());
+        return false;
+    }
+    return std::rename(partial.c_str(), out.c_str()) == 0;
+}
+
+struct Bench {
+    sqliteplus::SqliteConnection connection;
+    sqliteplus::StatementPtr db;
+    int32_t uid = 0;
+    int32_t sid = 0;
+    int64_t last = 0;
+};
+
+Bench& Shared() {
+    static std::unique_ptr<Bench> bench = [] {
+        auto b = std::make_unique<Bench>();
+        std::string path = std::string(ORV_BENCH_DIR) + "/large.db";
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 && !Unpack(PackedPath(), path)) {
+            std::fprintf(stderr, "report_bench: cannot unpack %s\n", PackedPath().c_str());
+            std::exit(1);
+        }
+        b->connection.open(path);
+        b->db = b->connection.createStatement();
+        b->uid = sqliteplus::tryGetSqlInt(
+            b->db,
+            "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY "
+            "count(*) DESC LIMIT 1");
+        b->sid = sqliteplus::tryGetSqlInt(
+            b->db,
+            "SELECT eid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid AND uid=%d AND eid IN "
+            "(SELECT eid FROM element_info WHERE type=2) GROUP BY eid ORDER BY count(*) DESC LIMIT 1",
+            b->uid);
+        b->last = sqliteplus::tryGetSqlInt(b->db, "SELECT max(EndTime) FROM daily_log");
+        return b;
+    }();
+    return *bench;
+}
+
+void Analysis(benchmark::State& state, report::ScopeKind scope, int64_t days) {
+    Bench& b = Shared();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        report::AnalysisRequest request;
+        request.start = b.last - days * 86400;
+        request.end = b.last;
+        request.uid = b.uid;
+        request.scope = scope;
+        request.includeUnlearned = true;
+        report::PrepareRequest(request, b.db, b.sid, nullptr);
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        std::string text;
+        generator.Generate(request, b.db, text);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["report_bytes"] = static_cast<double>(bytes);
+}
+
+const struct {
+    const char* name;
+    int64_t days;
+} kPeriods[] = {{"1day", 1}, {"1week", 7}, {"1month", 30}, {"1year", 365}, {"5years", 5 * 365 + 1}};
+
+const struct {
+    const char* name;
+    report::ScopeKind scope;
+} kScopes[] = {{"all", report::ScopeKind::AllSets},
+               {"smart", report::ScopeKind::SmartLearningList},
+               {"set", report::ScopeKind::OneSet}};
+
+const int kRegistered = [] {
+    for (const auto& scope : kScopes)
+        for (const auto& period : kPeriods)
+            benchmark::RegisterBenchmark(
+                (std::string("Generate/") + scope.name + "/" + period.name).c_str(),
+                [scope = scope.scope, days = period.days](benchmark::State& state) {
+                    Analysis(state, scope, days);
+                })
+                ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

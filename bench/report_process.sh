@@ -1,0 +1,19 @@
+#!/bin/sh
+# Times the whole orvtamo-report process (open the large bench database,
+# analyse, write) for the 5-year request in the scope "all", with hyperfine.
+#
+#   bench/report_process.sh BUILD_DIR
+#
+# BUILD_DIR is the CMake build tree; report_bench unpacks large.db into
+# BUILD_DIR/bench on its first run (run it once before this script).
+set -eu
+build=${1:-build}
+db="$build/bench/large.db"
+cli="$build/cli/orvtamo-report"
+[ -f "$db" ] || { echo "report_process: $db is missing; run $build/bench/report_bench once" >&2; exit 1; }
+last=$("$build/cli/orvtamo-sql" "$db" "SELECT max(EndTime) FROM daily_log")
+start=$((last - (5 * 365 + 1) * 86400))
+uid=$("$build/cli/orvtamo-sql" "$db" \
+  "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY count(*) DESC LIMIT 1")
+exec hyperfine --warmup 2 --runs 20 -N \
+  "$cli --database $db --uid $uid --from @$start --to @$last --scope all"

@@ -1,0 +1,45 @@
+// Replays the kept fuzz corpus (tests/data/fuzz-corpus, inputs that the
+// fuzzer found worth keeping, see scripts/fuzz-reader) through the reader and
+// the import: each input imports or fails with ConnectionException.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "db/import.h"
+#include "db/sqliteplus.h"
+#include "rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
+    const fs::path dir = orvtest::dataPath("fuzz-corpus");
+    size_t inputs = 0, imported = 0;
+    testing::internal::CaptureStderr();  // the lines of the tables left out
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        ++inputs;
+        try {
+            sqlite3* db = sqliteplus::detail::importSqlite2Image(std::move(bytes));
+            ASSERT_NE(db, nullptr);
+            sqlite3_close_v2(db);
+            ++imported;
+        } catch (const sqliteplus::ConnectionException& e) {
+            EXPECT_FALSE(e.message.empty()) << entry.path();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << entry.path() << ": " << e.what();
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(inputs, 10u);
+    EXPECT_GT(imported, 0u);
+    EXPECT_LT(imported, inputs);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "harness.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+
+#include "support/fixtures.h"
+#include "ui/environment.h"
+
+namespace uitest {
+
+std::string ReadFile(const std::string& path) {
+    if (!std::filesystem::exists(path)) throw std::runtime_error("cannot read " + path);
+    return testsupport::readFile(path);
+}
+
+void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name) {
+    connection.open(testsupport::dataPath(name + ".db").string());
+}
+
+int64_t Local(const char* text) {
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid()) throw std::invalid_argument(text);
+    return t.toSecsSinceEpoch();
+}
+
+std::string LocalText(int64_t t) {
+    return QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toStdString();
+}
+
+MessageBoxScript::MessageBoxScript() {
+    ui::SetMessageBoxAnswerer([this](const ui::MessageBoxRequest& request) {
+        shown.push_back(request);
+        if (request.buttons == ui::MessageButtons::Ok) return ui::MessageAnswer::Ok;
+        if (answers.empty()) return ui::MessageAnswer::No;
+        const ui::MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+}
+
+MessageBoxScript::~MessageBoxScript() { ui::SetMessageBoxAnswerer({}); }
+
+PinnedEnvironment::PinnedEnvironment(int64_t t) : now(t) {
+    ui::SetCurrentTimeSource([this] { return now; });
+    ui::SetModifiersSource([this] { return modifiers; });
+}
+
+PinnedEnvironment::~PinnedEnvironment() {
+    ui::SetCurrentTimeSource({});
+    ui::SetModifiersSource({});
+}
+
+WindowOnFixture::WindowOnFixture(const std::string& fixture, std::string user, std::string section)
+    : userName(std::move(user)), lastSection(std::move(section)) {
+    OpenFixture(connection, fixture);
+}
+
+ui::CAnalysisDlg& WindowOnFixture::open() {
+    ui::AnalysisDlgContext context;
+    context.connection = &connection;
+    context.settings = &settings;
+    context.hostUserName = [this] { return userName; };
+    context.hostLastSection = [this] { return lastSection; };
+    dlg = std::make_unique<ui::CAnalysisDlg>(context);
+    dlg->show();
+    return *dlg;
+}
+
+void Choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+std::string PickerValue(const QDateTimeEdit* picker) {
+    return picker->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+}  // namespace uitest

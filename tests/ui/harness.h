@@ -1,0 +1,66 @@
+// A window on a fixture database, with the message boxes answered from a
+// script, "now" pinned and the Ctrl key under the test's control.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDateTime>
+
+#include "db/sqliteplus.h"
+#include "ui/analysis_dlg.h"
+#include "ui/message_box.h"
+
+namespace uitest {
+
+// Opens the golden fixture tests/data/NAME.db.
+void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name);
+
+// The file's bytes.
+std::string ReadFile(const std::string& path);
+
+// A local moment from "yyyy-MM-dd HH:mm:ss".
+int64_t Local(const char* text);
+// A moment as "yyyy-MM-dd HH:mm:ss" local time.
+std::string LocalText(int64_t t);
+
+// Records every message box and answers it from `answers` (Ok for an OK
+// box, No for a Yes/No box once the script is used up).
+class MessageBoxScript {
+public:
+    MessageBoxScript();
+    ~MessageBoxScript();
+    std::vector<ui::MessageBoxRequest> shown;
+    std::deque<ui::MessageAnswer> answers;
+};
+
+// Pins "now" and the modifier keys for the test's length.
+class PinnedEnvironment {
+public:
+    explicit PinnedEnvironment(int64_t now);
+    ~PinnedEnvironment();
+    int64_t now;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+struct WindowOnFixture {
+    explicit WindowOnFixture(const std::string& fixture = "basic", std::string userName = "suzuki",
+                             std::string lastSection = "問題集/例題セットA");
+    // Shows the window (which initialises it).
+    ui::CAnalysisDlg& open();
+
+    sqliteplus::SqliteConnection connection;
+    ui::WindowSettings settings;
+    std::string userName;
+    std::string lastSection;
+    std::unique_ptr<ui::CAnalysisDlg> dlg;
+};
+
+// Chooses entry `index` of `combo` as the user would.
+void Choose(class QComboBox* combo, int index);
+// The full date-time a picker holds, as "yyyy-MM-dd HH:mm:ss".
+std::string PickerValue(const class QDateTimeEdit* picker);
+
+}  // namespace uitest

@@ -1,0 +1,183 @@
+// The program's start-up and shutdown around the window: the host's values
+// from a Wine prefix, the settings from option.ini and back, and the failure
+// to open the database.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+
+#include "app/settings.h"
+#include "harness.h"
+#include "support/fixtures.h"
+#include "support/wine_prefix.h"
+#include "ui/analyser_app.h"
+#include "ui/analysis_dlg.h"
+#include "ui/resources.h"
+
+namespace {
+
+using namespace uitest;
+namespace fs = std::filesystem;
+
+// A registry string as Wine writes it: backslash and quote escaped, every
+// UTF-16 unit beyond ASCII as \xNNNN.
+std::string WineString(const std::string& utf8) {
+    std::string out;
+    for (char16_t unit : QString::fromStdString(utf8).toStdU16String()) {
+        if (unit == u'\\' || unit == u'"') {
+            out += '\\';
+            out += char(unit);
+        } else if (unit < 0x80) {
+            out += char(unit);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%04x", unsigned(unit));
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// A Wine prefix whose user.reg names a copy of basic.db by its Windows path
+// (in other letter case than the files), the user "suzuki" and the last set.
+void NameHostValues(const testsupport::WinePrefix& prefix) {
+    prefix.makeFile("Users/Me/Orvalis/basic.db", testsupport::readFile(testsupport::dataPath("basic.db")));
+    prefix.writeUserReg(testsupport::hostKey("config") + "\"database-path\"=\"" +
+                        WineString("C:\\users\\ME\\orvalis\\Basic.db") + "\"\n" +
+                        "\"last-section\"=\"" + WineString("問題集/例題セットA") + "\"\n" +
+                        testsupport::hostKey("settings\\\\1") + "\"user-name\"=\"suzuki\"\n");
+}
+
+int32_t Slot(const fs::path& ini, int n) {
+    app::SettingsStore store;
+    store.setFilePath(ini.string());
+    store.setSection("Tamo");
+    return store.readInt(app::SettingsStore::historyKey(n), 12345);
+}
+
+TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
+    PinnedEnvironment env(Local("2006-03-27 10:15:30"));
+    MessageBoxScript boxes;
+    testsupport::TempDir dir;
+    testsupport::WinePrefix wine;
+    NameHostValues(wine);
+    const std::string prefix = wine.root().string();
+    const fs::path ini = dir / "option.ini";
+    const int32_t older = int32_t(Local("2006-03-13 21:30:15"));
+    const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
+    testsupport::writeFile(ini, "[Other]\nkeep=1\n[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\n"
+                                "clipboard-copytime-history0=" + std::to_string(old) +
+                                    "\nclipboard-copytime-history2=" + std::to_string(older) + "\n");
+
+    bool shown = false;
+    ui::CAnalyserApp first(prefix);
+    first.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
+        shown = true;
+        EXPECT_EQ(dlg.windowTitle().toStdString(), "ORV Quillet Ver.1.0.0");
+        EXPECT_EQ(dlg.m_userCombo->currentText().toStdString(), "suzuki");
+        EXPECT_TRUE(dlg.item<QRadioButton>(ui::IDC_SCOPE_ONE)->isChecked());
+        EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(), "問題集/例題セットA");
+        EXPECT_EQ(dlg.m_sectionId, 103);
+        EXPECT_EQ(PickerValue(dlg.m_fromDate), "2006-03-26 10:15:30");
+        EXPECT_EQ(PickerValue(dlg.m_fromTime), "2006-03-26 10:15:30");
+        EXPECT_EQ(PickerValue(dlg.m_toDate), "2006-03-27 10:15:30");
+        EXPECT_EQ(PickerValue(dlg.m_toTime), "2006-03-27 10:15:30");
+        EXPECT_FALSE(dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)->isChecked());
+        EXPECT_EQ(dlg.GetDlgItem(ui::IDC_HISTORY)->toolTip().toStdString(), "クリップボードにコピーした日時の履歴です");
+        EXPECT_EQ(dlg.m_copyHistory, (std::vector<int32_t>{old, older}));
+        // Record the end of 昨日 and close by the menu.
+        Choose(dlg.m_presetCombo, 5);
+        boxes.answers = {ui::MessageAnswer::Yes};
+        dlg.item<QPushButton>(ui::IDC_COPY)->click();
+        dlg.FindCommand(ui::ID_APP_EXIT)->trigger();
+    };
+    EXPECT_EQ(first.InitInstance(std::nullopt, ini.string()), 0);
+    ASSERT_TRUE(shown);
+
+    const int32_t recorded = int32_t(Local("2006-03-26 23:59:59"));
+    EXPECT_EQ(Slot(ini, 0), recorded);
+    EXPECT_EQ(Slot(ini, 1), old);
+    EXPECT_EQ(Slot(ini, 2), older);
+    for (int n = 3; n < 10; ++n) EXPECT_EQ(Slot(ini, n), -1) << n;
+    const std::string text = testsupport::readFile(ini);
+    EXPECT_NE(text.find("include-nonreply-questions-to-lowrate-count=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("keep=1"), std::string::npos) << text;
+
+    // The next start shows the history newest first.
+    QStringList entries;
+    ui::CAnalyserApp second(prefix);
+    second.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
+        for (int i = 0; i < dlg.m_historyCombo->count(); ++i) entries << dlg.m_historyCombo->itemText(i);
+        dlg.close();
+    };
+    EXPECT_EQ(second.InitInstance(std::nullopt, ini.string()), 0);
+    EXPECT_EQ(entries, QStringList({"2006/03/26(日) 23:59", "2006/03/20(月) 08:00", "2006/03/13(月) 21:30"}));
+}
+
+TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
+    MessageBoxScript boxes;
+    testsupport::TempDir dir;
+    testsupport::WinePrefix wine;
+    NameHostValues(wine);
+    const std::string prefix = wine.root().string();
+    const fs::path ini = dir / "option.ini";
+    const struct {
+        const char* name;
+        std::optional<std::string> database;
+    } cases[] = {
+        {"missing file", (dir / "missing.db").string()},
+        {"not a database", testsupport::dataPath("FIXTURES.md").string()},
+        {"empty path", std::string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        ui::CAnalyserApp app(prefix);
+        bool shown = false;
+        app.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
+            shown = true;
+            dlg.close();
+        };
+        testsupport::CaptureStream err(stderr);
+        EXPECT_EQ(app.InitInstance(c.database, ini.string()), 1);
+        EXPECT_EQ(err.text().rfind("ConnectionException : ", 0), 0u);
+        EXPECT_FALSE(shown);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text.toStdString(), "Orvalis のデータベースを開けませんでした。");
+        EXPECT_TRUE(boxes.shown[0].caption.isEmpty());
+        EXPECT_EQ(boxes.shown[0].owner, nullptr);
+        EXPECT_EQ(boxes.shown[0].buttons, ui::MessageButtons::Ok);
+        EXPECT_FALSE(fs::exists(ini));
+    }
+}
+
+std::string RunProgram(const std::string& arguments, int& status) {
+    const std::string command = std::string(ORV_BINARY_DIR) + "/ui/orvtamo " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    status = ::pclose(pipe);
+    return out;
+}
+
+TEST(StartUp, ProgramAnswersHelpAndVersionWithoutAWindow) {
+    int status = -1;
+    EXPECT_EQ(RunProgram("--version", status), "orvtamo 1.0.0\n");
+    EXPECT_EQ(status, 0);
+    const std::string help = RunProgram("--help", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("--database"), std::string::npos) << help;
+    RunProgram("--no-such-option", status);
+    EXPECT_NE(status, 0);
+}
+
+}  // namespace

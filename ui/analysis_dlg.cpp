@@ -1,0 +1,226 @@
+// The analysis window's construction, initialisation, data exchange, menu
+// commands and shutdown.  The analysis, the presets and the clipboard with
+// its history have files of their own.
+#include "ui/analysis_dlg.h"
+
+#include <cstdio>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "model/model.h"
+#include "report/period.h"
+#include "ui/about_dlg.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+#include "ui/select_section_dlg.h"
+
+namespace ui {
+namespace {
+
+// The report's lines end in CR LF, as a Windows edit box holds them; the
+// text box holds LF.
+QString ToBoxText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+std::string FromBoxText(const QString& text) {
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return s.toStdString();
+}
+
+}  // namespace
+
+CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
+    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)), m_chooseSection(RunSelectSectionDlg) {
+    m_includeUnlearned = 1;
+}
+
+CAnalysisDlg::~CAnalysisDlg() = default;
+
+QString CAnalysisDlg::StandardTitle() {
+    return QStringLiteral("ORV Quillet Ver.%1").arg(QString::fromUtf8(kVersion));
+}
+
+bool CAnalysisDlg::SetCaption(const std::optional<QString>& text) {
+    setWindowTitle(text ? *text : StandardTitle());
+    return true;
+}
+
+int64_t CAnalysisDlg::CombineDateTime(const QDateTimeEdit* date, const QDateTimeEdit* time) {
+    const QDate d = date->dateTime().date();
+    const QTime t = time->dateTime().time();
+    return report::MakeLocalTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+void CAnalysisDlg::SetPickers(QDateTimeEdit* date, QDateTimeEdit* time, int64_t t) {
+    const QDateTime value = QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime);
+    date->setDateTime(value);
+    time->setDateTime(value);
+}
+
+void CAnalysisDlg::DoDataExchange(bool saveAndValidate) {
+    auto* reportBox = item<QPlainTextEdit>(IDC_REPORT);
+    auto* pathBox = item<QLineEdit>(IDC_SECTION_PATH);
+    auto* unlearned = item<QCheckBox>(IDC_INCLUDE_UNLEARNED);
+    if (saveAndValidate) {
+        m_report = FromBoxText(reportBox->toPlainText());
+        m_sectionPath = pathBox->text().toStdString();
+        m_includeUnlearned = unlearned->isChecked() ? 1 : 0;
+    } else {
+        const QString text = ToBoxText(m_report);
+        if (reportBox->toPlainText() != text) reportBox->setPlainText(text);
+        pathBox->setText(QString::fromStdString(m_sectionPath));
+        unlearned->setChecked(m_includeUnlearned != 0);
+    }
+}
+
+void CAnalysisDlg::UpdateData(bool saveAndValidate) { DoDataExchange(saveAndValidate); }
+
+void CAnalysisDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    TemplateDialog::showEvent(event);
+}
+
+void CAnalysisDlg::OnInitDialog() {
+    // Bind the member controls and show the constructor's values.
+    m_fromTime = item<QDateTimeEdit>(IDC_FROM_TIME);
+    m_fromDate = item<QDateTimeEdit>(IDC_FROM_DATE);
+    m_toTime = item<QDateTimeEdit>(IDC_TO_TIME);
+    m_toDate = item<QDateTimeEdit>(IDC_TO_DATE);
+    m_presetCombo = item<QComboBox>(IDC_PRESET);
+    m_userCombo = item<QComboBox>(IDC_USER);
+    m_historyCombo = item<QComboBox>(IDC_HISTORY);
+    UpdateData(false);
+
+    connect(m_presetCombo, &QComboBox::activated, this, [this] { OnSelchangePreset(); });
+    connect(m_historyCombo, &QComboBox::activated, this, [this] { OnSelchangeHistory(); });
+
+    // There is no system menu to carry the about item (string 101): the Help
+    // menu has it.
+    SetCaption();
+    m_fromTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_toTime->setDisplayFormat(QStringLiteral("HH:mm"));
+
+    LoadHistory();
+
+    FillPresetCombo();
+    m_presetCombo->setCurrentIndex(0);
+    OnSelchangePreset();
+
+    item<QRadioButton>(IDC_SCOPE_ONE)->setChecked(true);
+
+    sqliteplus::StatementPtr db = m_context.connection->createStatement();
+    const std::vector<int32_t> uids = model::listUserIds(db);
+    m_userCombo->clear();
+    for (size_t i = 0; i < uids.size(); ++i)
+        m_userCombo->insertItem(static_cast<int>(i), QString::fromStdString(model::getUserName(db, uids[i])),
+                                uids[i]);
+
+    const std::string userName = m_context.hostUserName ? m_context.hostUserName() : std::string();
+    std::printf("default-username : /%s/\n", userName.c_str());
+    const QString prefix = QString::fromStdString(userName);
+    m_userCombo->setCurrentIndex(-1);
+    for (int i = 0; i < m_userCombo->count(); ++i) {
+        if (m_userCombo->itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            m_userCombo->setCurrentIndex(i);
+            break;
+        }
+    }
+
+    m_sectionPath = m_context.hostLastSection ? m_context.hostLastSection() : std::string();
+    std::printf("last-section : /%s/\n", m_sectionPath.c_str());
+    m_sectionId = model::resolveElementPath(db, 0, m_sectionPath);
+
+    m_includeUnlearned = m_context.settings->includeNonreply ? 1 : 0;
+
+    // The history box is the one control with a tooltip: string 1007, the
+    // string of its own id.
+    for (QWidget* child : client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const int id = child->property("controlId").toInt();
+        if (id == IDC_HISTORY) {
+            std::printf("add\n");
+            child->setToolTip(QString::fromStdString(LoadString(id)));
+        }
+    }
+    std::fflush(stdout);
+
+    UpdateData(false);
+    GetDlgItem(IDC_REPORT)->setFocus();
+}
+
+void CAnalysisDlg::OnCommand(int id) {
+    switch (id) {
+    case ID_APP_EXIT: OnExit(); break;
+    case ID_APP_ABOUT: OnAbout(); break;
+    case ID_TOOL_OPTIONS: OnOptions(); break;
+    case IDC_ANALYZE: OnAnalyze(); break;
+    case IDC_NOW: OnNow(); break;
+    case IDC_COPY: OnCopyToClipboard(); break;
+    case IDC_SELECT_SECTION: OnSelectSection(); break;
+    default: break;
+    }
+}
+
+int CAnalysisDlg::CheckedScopeButton() const {
+    for (int id : {IDC_SCOPE_ALL, IDC_SCOPE_SMART, IDC_SCOPE_ONE})
+        if (item<QRadioButton>(id)->isChecked()) return id;
+    return 0;
+}
+
+void CAnalysisDlg::OnExit() { done(0); }
+
+void CAnalysisDlg::OnAbout() {
+    CAboutDlg about;
+    about.exec();
+}
+
+void CAnalysisDlg::OnOptions() {
+    ShowMessageBox(this, QStringLiteral("まだオプションはないのです"), QString::fromUtf8(kAppTitle),
+                   MessageButtons::Ok);
+}
+
+// Every way of closing (the exit command, Esc, the close box) ends here.
+void CAnalysisDlg::done(int result) {
+    OnDestroy();
+    TemplateDialog::done(result);
+}
+
+void CAnalysisDlg::OnDestroy() {
+    if (m_destroyed || !m_initialised) return;
+    m_destroyed = true;
+    UpdateData(true);
+    m_context.settings->includeNonreply = (m_includeUnlearned == 1);
+    SaveHistory();
+}
+
+// The "選択" button: the chooser opens on the current choice; a choice sets
+// the id and shows its path (as far as it could be built), anything else
+// changes nothing.  Neither the element's kind nor the scope buttons are
+// looked at.
+void CAnalysisDlg::OnSelectSection() {
+    if (!m_chooseSection) return;
+    UpdateData(true);
+    sqliteplus::StatementPtr db = m_context.connection->createStatement();
+    const std::optional<int32_t> chosen = m_chooseSection(db, m_sectionId, this);
+    if (!chosen) return;
+    m_sectionId = *chosen;
+    std::string path;
+    model::getElementPath(db, m_sectionId, path);
+    m_sectionPath = path;
+    UpdateData(false);
+}
+
+}  // namespace ui

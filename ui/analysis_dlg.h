@@ -1,0 +1,126 @@
+// CAnalysisDlg: the analysis window.
+//
+// The user sets a period (two date-time ends, a preset, or a recorded copy
+// time), a user, a scope and the include-unlearned flag, and presses
+// "解析開始"; the report appears in the report box, can be edited, and copied
+// to the clipboard wrapped for a web page, after which the end of the period
+// may be recorded in a ten-entry history.  Built from template 102 with menu
+// 129.  The window reads its two settings when it opens and writes them back
+// when it closes (any way it closes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/sqliteplus.h"
+#include "ui/dialog_builder.h"
+
+class QComboBox;
+class QDateTimeEdit;
+
+namespace ui {
+
+inline constexpr int kHistorySize = 10;
+
+// The window's part of the program's settings.
+struct WindowSettings {
+    bool includeNonreply = true;
+    // Newest first; an entry of 0 or below is an empty slot.
+    std::array<int32_t, kHistorySize> copyTimeHistory = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// What the window needs of the running program.
+struct AnalysisDlgContext {
+    sqliteplus::SqliteConnection* connection = nullptr;  // the open host database
+    WindowSettings* settings = nullptr;
+    std::function<std::string()> hostUserName;     // the host's current user name
+    std::function<std::string()> hostLastSection;  // the host's last question-set path
+};
+
+// Chooses a question set: given the database, the current choice and the
+// owner window, answers the chosen element id, or nothing when cancelled.
+using SectionChooser =
+    std::function<std::optional<int32_t>(const sqliteplus::StatementPtr&, int32_t current, QWidget* owner)>;
+
+class CAnalysisDlg : public TemplateDialog {
+    Q_OBJECT
+public:
+    explicit CAnalysisDlg(AnalysisDlgContext context, QWidget* parent = nullptr);
+    ~CAnalysisDlg() override;
+
+    // The window title: `text`, or the standard title when there is none.
+    bool SetCaption(const std::optional<QString>& text = std::nullopt);
+    static QString StandardTitle();
+    // One moment from the date of `date` and the time of day (with seconds) of
+    // `time`, in local time; -1 when it cannot be represented.
+    static int64_t CombineDateTime(const QDateTimeEdit* date, const QDateTimeEdit* time);
+    // Sets both pickers to the moment `t`.
+    static void SetPickers(QDateTimeEdit* date, QDateTimeEdit* time, int64_t t);
+
+    // true: controls to members; false: members to controls.
+    void UpdateData(bool saveAndValidate);
+
+    // Handlers.
+    void OnInitDialog();
+    void OnAnalyze();
+    void OnNow();
+    void OnSelchangePreset();
+    void ApplyPreset(int code);
+    void OnCopyToClipboard();
+    void OnSelchangeHistory();
+    void OnSelectSection();
+    void OnExit();
+    void OnAbout();
+    void OnOptions();
+    void OnDestroy();
+
+    void FillPresetCombo();
+    void FillHistoryCombo();
+    // The clipboard text for `report`: the report between "<pre>" lines, after
+    // the link line, with & < > escaped.
+    static std::string BuildClipboardText(const std::string& report);
+    static bool CopyTextToClipboard(const QString& text);
+
+    // The question-set chooser run by the "選択" button: RunSelectSectionDlg
+    // unless replaced; an empty function makes the button do nothing.
+    void setSectionChooser(SectionChooser chooser) { m_chooseSection = std::move(chooser); }
+
+    // Members, as the handlers use them.
+    std::string m_report;
+    QComboBox* m_presetCombo = nullptr;
+    QDateTimeEdit* m_fromTime = nullptr;
+    QDateTimeEdit* m_fromDate = nullptr;
+    QDateTimeEdit* m_toTime = nullptr;
+    QDateTimeEdit* m_toDate = nullptr;
+    QComboBox* m_userCombo = nullptr;
+    std::string m_sectionPath;
+    int32_t m_sectionId = -1;
+    std::vector<int32_t> m_copyHistory;
+    int m_includeUnlearned = 1;
+    QComboBox* m_historyCombo = nullptr;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void OnCommand(int id) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void DoDataExchange(bool saveAndValidate);
+    void LoadHistory();
+    void SaveHistory();
+    void ShowProgress(const QString& caption);
+    int CheckedScopeButton() const;
+
+    AnalysisDlgContext m_context;
+    SectionChooser m_chooseSection;
+    bool m_initialised = false;
+    bool m_destroyed = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,81 @@
+// The analysis command of the window: the request from the controls, the
+// report generator, the report in the box.  While it runs, the window title
+// shows "準備中" and then "生成中".
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QPlainTextEdit>
+
+#include "report/report.h"
+#include "ui/analysis_dlg.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+
+namespace ui {
+
+// The title and the emptied report box are painted at once: the analysis
+// holds the event loop until it ends.
+void CAnalysisDlg::ShowProgress(const QString& caption) {
+    SetCaption(caption);
+    GetDlgItem(IDC_REPORT)->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CAnalysisDlg::OnAnalyze() {
+    UpdateData(true);
+    m_report.clear();
+    item<QPlainTextEdit>(IDC_REPORT)->setPlainText(QString());
+    ShowProgress(QStringLiteral("準備中"));
+
+    const int index = m_userCombo->currentIndex();
+    if (index < 0 || index >= m_userCombo->count()) {
+        ShowMessageBox(this, QStringLiteral("ユーザを選んでください"), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
+        SetCaption();
+        return;
+    }
+
+    report::AnalysisRequest request;
+    request.uid = m_userCombo->itemData(index).toInt();
+    switch (CheckedScopeButton()) {
+    case IDC_SCOPE_ALL: request.scope = report::ScopeKind::AllSets; break;
+    case IDC_SCOPE_SMART: request.scope = report::ScopeKind::SmartLearningList; break;
+    case IDC_SCOPE_ONE: request.scope = report::ScopeKind::OneSet; break;
+    default: request.scope = report::ScopeKind::None; break;
+    }
+    request.includeUnlearned = m_includeUnlearned != 0;
+    request.start = CombineDateTime(m_fromDate, m_fromTime);
+    request.end = CombineDateTime(m_toDate, m_toTime);
+    if (request.start == -1 || request.end == -1) {
+        // A moment that local time cannot represent: no report.
+        SetCaption();
+        return;
+    }
+
+    try {
+        sqliteplus::StatementPtr db = m_context.connection->createStatement();
+        report::PrepareRequest(request, db, m_sectionId);
+        report::ReportGenerator generator;
+        generator.onCaption = [this](const std::string& caption) {
+            ShowProgress(QString::fromStdString(caption));
+        };
+        std::string text;
+        generator.Generate(request, db, text);
+        m_report += text;
+    } catch (const report::AnalysisError& e) {
+        m_report.clear();
+        SetCaption();
+        ShowMessageBox(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        return;
+    } catch (const sqliteplus::SqliteException& e) {
+        m_report.clear();
+        SetCaption();
+        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
+        return;
+    }
+    UpdateData(false);
+    SetCaption();
+}
+
+}  // namespace ui

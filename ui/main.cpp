@@ -1,0 +1,38 @@
+// orvtamo: the analysis window.
+//
+//   orvtamo [--database FILE]
+//
+// Without --database the host program's registry (in the Wine prefix of
+// $WINEPREFIX, or ~/.wine) names the database.  --help and --version answer
+// without opening a window.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+
+#include "ui/analyser_app.h"
+#include "ui/resources.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"The analysis window of OrvTamo: study reports from the host program's database.", "orvtamo"};
+    std::optional<std::string> database;
+    cli.add_option("--database", database,
+                   "the host database (SQLite 2 or 3); default: the path in the host's registry "
+                   "($WINEPREFIX/user.reg, or ~/.wine/user.reg)")
+        ->option_text("FILE");
+    cli.set_version_flag("--version", std::string("orvtamo ") + ui::kVersion);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(ui::kAppTitle));
+    QApplication::setApplicationVersion(QString::fromUtf8(ui::kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("orvtamo"));
+    ui::CAnalyserApp app;
+    return app.InitInstance(database);
+}

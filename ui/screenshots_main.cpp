@@ -1,0 +1,109 @@
+// orvtamo-screenshots: pictures of the window for the documentation.
+//
+//   orvtamo-screenshots DATABASE OUTDIR
+//
+// Opens the window on DATABASE (the golden fixture basic.db), runs the
+// analysis of user 山田太郎 on the set "問題集/例題セットA" from 2006-03-07
+// 00:00 to 2006-03-27 23:59:59, and saves OUTDIR/window.png; then saves the
+// about box as OUTDIR/about.png, and the question-set chooser opened on
+// "Level 1/Unit 1/Words 1" as OUTDIR/chooser.png.  Meant for the offscreen platform
+// (QT_QPA_PLATFORM=offscreen) with TZ=Asia/Tokyo; no message box is shown.
+// The offscreen platform draws no window frame, so a plain title bar with the
+// window's title is drawn above each picture.
+#include <cstdio>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "db/sqliteplus.h"
+#include "ui/about_dlg.h"
+#include "ui/analysis_dlg.h"
+#include "ui/environment.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+#include "ui/select_section_dlg.h"
+
+namespace {
+
+QImage WithTitleBar(QWidget& window) {
+    const QPixmap body = window.grab();
+    const int bar = window.fontMetrics().height() + 10;
+    QImage image(body.width() + 2, body.height() + bar + 1, QImage::Format_RGB32);
+    image.fill(QColor(0x60, 0x60, 0x60));
+    QPainter p(&image);
+    p.fillRect(1, 1, body.width(), bar - 1, QColor(0xdd, 0xe4, 0xee));
+    p.drawPixmap(2, 3, window.windowIcon().pixmap(bar - 6, bar - 6));
+    p.setFont(window.font());
+    p.setPen(Qt::black);
+    p.drawText(QRect(bar + 2, 1, body.width() - bar, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
+               window.windowTitle());
+    p.drawPixmap(1, bar, body);
+    return image;
+}
+
+bool Save(QWidget& window, const QString& path) {
+    if (!WithTitleBar(window).save(path)) {
+        std::fprintf(stderr, "orvtamo-screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: orvtamo-screenshots DATABASE OUTDIR\n");
+        return 2;
+    }
+    sqliteplus::SqliteConnection connection;
+    if (!connection.tryOpen(argv[1])) return 1;
+    QDir().mkpath(QString::fromLocal8Bit(argv[2]));
+    const QString out = QString::fromLocal8Bit(argv[2]);
+
+    ui::SetMessageBoxAnswerer([](const ui::MessageBoxRequest& box) {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(box.text));
+        return ui::MessageAnswer::No;
+    });
+    const QDateTime start(QDate(2006, 3, 7), QTime(0, 0, 0));
+    const QDateTime end(QDate(2006, 3, 27), QTime(23, 59, 59));
+    ui::SetCurrentTimeSource([&] { return end.toSecsSinceEpoch(); });
+
+    ui::WindowSettings settings;
+    settings.copyTimeHistory[0] = static_cast<int32_t>(QDateTime(QDate(2006, 3, 20), QTime(8, 0)).toSecsSinceEpoch());
+    ui::AnalysisDlgContext context;
+    context.connection = &connection;
+    context.settings = &settings;
+    context.hostUserName = [] { return std::string("山田"); };
+    context.hostLastSection = [] { return std::string("問題集/例題セットA"); };
+    ui::CAnalysisDlg dlg(context);
+    dlg.show();
+    dlg.m_fromDate->setDateTime(start);
+    dlg.m_fromTime->setDateTime(start);
+    dlg.m_toDate->setDateTime(end);
+    dlg.m_toTime->setDateTime(end);
+    dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
+    QApplication::processEvents();
+    if (!Save(dlg, out + "/window.png")) return 1;
+
+    ui::CAboutDlg about;
+    about.show();
+    QApplication::processEvents();
+    if (!Save(about, out + "/about.png")) return 1;
+
+    sqliteplus::StatementPtr db = connection.createStatement();
+    ui::CSelectSectionDlg chooser(db);
+    chooser.m_message = "解析する問題集を選択してください";
+    chooser.m_sectionId = 107;
+    chooser.show();
+    QApplication::processEvents();
+    if (!Save(chooser, out + "/chooser.png")) return 1;
+    return 0;
+}
