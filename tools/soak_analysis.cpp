@@ -16,9 +16,13 @@
 // round.  The resident set size
 // (VmRSS), the bytes the C library's allocator holds in use and the part
 // of them SQLite holds (its caches, the in-memory copy) are printed after
-// analyses 1, 2, 10, 100 and every 100th; build with
-// -fsanitize=address to have LeakSanitizer check the exit (the allocator
-// figure is then meaningless).  Exit status 1 when a report differs.
+// analyses 1, 2, 10, 100 and every 100th.  glibc keeps freed blocks in
+// per-thread caches that count as in use, so the heap figure creeps up to a
+// bound; run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0 to see the
+// bytes really held.  Build with -fsanitize=address to have LeakSanitizer
+// check the exit (the allocator figure is then meaningless, and the
+// sanitizer's quarantine makes the resident size grow to its bound).  Exit
+// status 1 when a report differs.
 #include <malloc.h>
 #include <sqlite3.h>
 
