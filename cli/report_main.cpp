@@ -21,8 +21,9 @@
 // user name (settings\1\user-name) with the rule of --user; --scope set
 // without --set or --sid takes the host's last-used set (config\last-section).
 //
-// Exit status: 0 done; 1 the database cannot be opened or the analysis
-// failed; 2 usage error.  Every error is one line on standard error.
+// Exit status: 0 done; 1 the database cannot be opened, has none of the
+// host's tables, or the analysis failed; 2 usage error.  Every error is one
+// line on standard error.
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -161,6 +162,21 @@ std::string WithLineEnds(const std::string& report, bool crlf) {
     return out;
 }
 
+// Whether the database holds none of the host's tables: another program's
+// database, which would otherwise give a report of zeros that looks like a
+// real one.  (A host database that lacks some table is the analysis's to
+// report.)
+bool HasNoHostTable(const sqliteplus::StatementPtr& db) {
+    for (const char* table : schema::kTables) {
+        if (sqliteplus::tryGetSqlInt(db,
+                                     "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                     "name='%s' COLLATE NOCASE",
+                                     table) != 0)
+            return false;
+    }
+    return true;
+}
+
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
@@ -267,6 +283,10 @@ int main(int argc, char** argv) {
         return kFailure;
     }
     sqliteplus::StatementPtr db = host.connection.createStatement();
+    if (HasNoHostTable(db)) {
+        PrintError(databasePath + " is not the host program's database: it has none of its tables");
+        return kFailure;
+    }
 
     if (listUsers || listSets) {
         if (listUsers) ListUsers(db);
