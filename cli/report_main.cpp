@@ -109,15 +109,7 @@ std::optional<int64_t> ParseTime(const std::string& text) {
     if (s.size() == 19) {
         if (s[16] != ':' || !ParseNumber(s.substr(17, 2), second)) return std::nullopt;
     }
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    std::time_t t = std::mktime(&fields);
+    std::time_t t = static_cast<std::time_t>(report::MakeLocalTime(year, month, day, hour, minute, second));
     // mktime normalises 2026-02-30 to 2 March, and -1 may be an error or
     // the moment one second before the epoch: the round trip decides.
     std::tm back{};
