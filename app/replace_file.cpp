@@ -61,7 +61,11 @@ bool replaceFileContents(const std::string& path, const std::string& bytes, std:
     std::string temp = dir + "/." + targetPath.filename().string() + ".XXXXXX";
 
     struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const mode_t mode = exists ? (old.st_mode & 07777) : newFileMode();
+    // A file this process may not write keeps its contents, as an ordinary
+    // write would: replacing it through the folder would go round its mode.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return fail(error, "cannot write " + target);
 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, "cannot create a temporary file in " + dir);

@@ -7,7 +7,8 @@
 // The old file is never opened for writing.  A target reached through a
 // symbolic link is replaced where the link points, so the link stays.  The
 // new file keeps the old one's permission bits (a new file gets 0666 less
-// the umask).
+// the umask).  A target the process may not write (a read-only file) is
+// left as it is and the replacement fails, as a write in place would.
 #pragma once
 
 #include <string>

@@ -6,13 +6,17 @@
 // and replaces the file once.
 //
 // SimpleIni keeps sections, keys and the comments that stand before them;
-// comment lines after the last entry of the file it drops, so those are put
-// back at the end.  Its byte-for-byte treatment (no conversion) leaves text
-// in any encoding as it was; a UTF-8 byte-order mark is kept.  A file that
-// exists but cannot be read is never written over: writes then fail.
+// comment lines after the last entry of the file, and lines that are
+// neither a section, an entry nor a comment (garbage, as Windows keeps it),
+// it drops, so those are put back at the end.  Its byte-for-byte treatment
+// (no conversion) leaves text in any encoding as it was; a UTF-8 byte-order
+// mark is kept.  It stops reading at a NUL byte, so a file holding one is
+// read up to it and never written over.  A file that exists but cannot be
+// read is never written over either: writes then fail.
 #include "app/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,9 +45,14 @@ const std::array<const char*, SettingsStore::kHistorySize> kHistoryKeys = {
 bool readWholeFile(const std::string& path, std::string& out, bool& exists) {
     out.clear();
     exists = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == ENOENT;
     exists = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a FIFO would block the reads
+        ::close(fd);
+        return false;
+    }
     char buf[8192];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -79,10 +88,17 @@ std::vector<std::string_view> lines(std::string_view text) {
     return out;
 }
 
-bool isCommentLine(std::string_view line) {
+// A line the parser takes as a section or an entry; any other line that
+// is not blank (a comment, garbage) the save must keep as it stands.
+bool isSectionOrEntry(std::string_view line) {
     std::string_view t = trim(line);
-    return !t.empty() && (t[0] == ';' || t[0] == '#');
+    if (t.empty() || t[0] == ';' || t[0] == '#') return false;
+    if (t[0] == '[') return t.find(']') != std::string_view::npos;
+    size_t eq = t.find('=');
+    return eq != std::string_view::npos && !trim(t.substr(0, eq)).empty();
 }
+
+bool isVerbatimLine(std::string_view line) { return !trim(line).empty() && !isSectionOrEntry(line); }
 
 // The first `limit` code points of UTF-8 `text`.
 std::string cutToCodePoints(std::string text, size_t limit) {
@@ -161,6 +177,7 @@ bool SettingsStore::writeString(const std::string& key, const std::string& text)
     bool readable = false;
     auto doc = openDocument(readable);
     if (!readable) {
+        lastError_ = unreadableMessage();
         lastWriteOk_ = false;
         return true;
     }
@@ -169,21 +186,33 @@ bool SettingsStore::writeString(const std::string& key, const std::string& text)
     return true;
 }
 
+std::string SettingsStore::unreadableMessage() const {
+    if (filePath_.empty() || section_.empty()) return "no settings file was set";
+    return filePath_ + " cannot be read; it is not written over";
+}
+
 bool SettingsStore::writeInt(const std::string& key, int32_t value) {
     return writeString(key, std::to_string(value));
 }
 
 bool SettingsStore::commit(const Document& document) {
+    if (document.original.find('\0') != std::string::npos) {
+        lastError_ = filePath_ + " holds a NUL byte; it is not written over";
+        return false;
+    }
     std::string out;
-    if (document.ini.Save(out, true) < 0) return false;
+    if (document.ini.Save(out, true) < 0) {
+        lastError_ = "cannot write the settings of " + filePath_;
+        return false;
+    }
 
-    // Put back the comment lines the parser let go (those after the last entry).
+    // Put back the comment and garbage lines the parser let go.
     std::multiset<std::string_view> kept;
     for (std::string_view line : lines(out))
-        if (isCommentLine(line)) kept.insert(trim(line));
+        if (isVerbatimLine(line)) kept.insert(trim(line));
     std::string dropped;
     for (std::string_view line : lines(document.original)) {
-        if (!isCommentLine(line)) continue;
+        if (!isVerbatimLine(line)) continue;
         auto it = kept.find(trim(line));
         if (it != kept.end()) {
             kept.erase(it);
@@ -196,7 +225,7 @@ bool SettingsStore::commit(const Document& document) {
         if (!out.empty() && out.back() != '\n') out += '\n';
         out += dropped;
     }
-    return replaceFileContents(filePath_, out);
+    return replaceFileContents(filePath_, out, &lastError_);
 }
 
 void SettingsStore::loadAll() {
@@ -211,6 +240,7 @@ bool SettingsStore::saveAll() {
     m_includeNonreply.save();
     for (IntSetting& entry : m_copyTimeHistory) entry.save();
     std::unique_ptr<Document> doc = std::move(batch_);
+    if (batchBroken_) lastError_ = unreadableMessage();
     lastWriteOk_ = !batchBroken_ && commit(*doc);
     batchBroken_ = false;
     return lastWriteOk_;

@@ -105,6 +105,8 @@ class SettingsStore {
     bool writeString(const std::string& key, const std::string& text);
     bool writeInt(const std::string& key, int32_t value);
     bool lastWriteSucceeded() const { return lastWriteOk_; }
+    // Why the last failed write or save failed, as a sentence.
+    const std::string& lastWriteError() const { return lastError_; }
 
     // Loads the flag, then history entries 0 to 9.
     void loadAll();
@@ -120,12 +122,14 @@ class SettingsStore {
     class Document;
     std::unique_ptr<Document> openDocument(bool& readable) const;
     bool commit(const Document& document);
+    std::string unreadableMessage() const;
 
     std::string filePath_;
     std::string section_;
     std::unique_ptr<Document> batch_;  // set while saveAll collects its writes
     bool batchBroken_ = false;
     bool lastWriteOk_ = true;
+    std::string lastError_;
 };
 
 }  // namespace app

@@ -1,6 +1,8 @@
 // AppContext: the start-up and shutdown steps that need no window.
 #include "app/startup.h"
 
+#include <cstdio>
+
 #include "app/paths.h"
 
 namespace app {
@@ -32,6 +34,12 @@ bool AppContext::start(const std::optional<std::string>& databaseOverride, std::
     return true;
 }
 
-bool AppContext::saveSettings() { return started_ && settings.saveAll(); }
+bool AppContext::saveSettings() {
+    if (!started_) return false;
+    if (settings.saveAll()) return true;
+    std::fprintf(stderr, "%s: settings not saved: %s\n", kApplicationName,
+                 settings.lastWriteError().c_str());
+    return false;
+}
 
 }  // namespace app

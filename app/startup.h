@@ -61,8 +61,9 @@ class AppContext {
                const std::optional<std::string>& settingsFile = std::nullopt);
 
     // Saves the eleven settings (after the main window has closed).  Does
-    // nothing unless start() succeeded.  A failed save is not reported to
-    // the user; the result says whether option.ini was written.
+    // nothing unless start() succeeded.  A failed save is not shown to the
+    // user: it writes one line "orvtamo: settings not saved: <why>" to
+    // standard error; the result says whether option.ini was written.
     bool saveSettings();
 
     HostRegistry registry;

@@ -21,8 +21,9 @@
 // user name (settings\1\user-name) with the rule of --user; --scope set
 // without --set or --sid takes the host's last-used set (config\last-section).
 //
-// Exit status: 0 done; 1 the database cannot be opened or the analysis
-// failed; 2 usage error.  Every error is one line on standard error.
+// Exit status: 0 done; 1 the database cannot be opened, has none of the
+// host's tables, or the analysis failed; 2 usage error.  Every error is one
+// line on standard error.
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -108,15 +109,7 @@ std::optional<int64_t> ParseTime(const std::string& text) {
     if (s.size() == 19) {
         if (s[16] != ':' || !ParseNumber(s.substr(17, 2), second)) return std::nullopt;
     }
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    std::time_t t = std::mktime(&fields);
+    std::time_t t = static_cast<std::time_t>(report::MakeLocalTime(year, month, day, hour, minute, second));
     // mktime normalises 2026-02-30 to 2 March, and -1 may be an error or
     // the moment one second before the epoch: the round trip decides.
     std::tm back{};
@@ -167,6 +160,21 @@ std::string WithLineEnds(const std::string& report, bool crlf) {
         out += report[i];
     }
     return out;
+}
+
+// Whether the database holds none of the host's tables: another program's
+// database, which would otherwise give a report of zeros that looks like a
+// real one.  (A host database that lacks some table is the analysis's to
+// report.)
+bool HasNoHostTable(const sqliteplus::StatementPtr& db) {
+    for (const char* table : schema::kTables) {
+        if (sqliteplus::tryGetSqlInt(db,
+                                     "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                     "name='%s' COLLATE NOCASE",
+                                     table) != 0)
+            return false;
+    }
+    return true;
 }
 
 void PrintError(const std::string& message) {
@@ -275,6 +283,10 @@ int main(int argc, char** argv) {
         return kFailure;
     }
     sqliteplus::StatementPtr db = host.connection.createStatement();
+    if (HasNoHostTable(db)) {
+        PrintError(databasePath + " is not the host program's database: it has none of its tables");
+        return kFailure;
+    }
 
     if (listUsers || listSets) {
         if (listUsers) ListUsers(db);

@@ -1,5 +1,8 @@
 // SqliteConnection: opening a host database read-only, whatever its format,
 // and giving the connection the SQLite 2 behaviour the statements rely on.
+// An SQLite 2 file is read as the host last committed it: the file and its
+// rollback journal are read as one still pair and a hot journal is rolled
+// back in memory (db/sqlite2/snapshot.h).
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 #include <cstring>
 
 #include "db/import.h"
+#include "db/sqlite2/snapshot.h"
 #include "db/sqliteplus.h"
 
 namespace sqliteplus {
@@ -31,8 +35,14 @@ FileKind classify(const std::string& path) {
     if (S_ISDIR(st.st_mode)) throw ConnectionException("Can't open " + path + ": it is a directory");
     if (!S_ISREG(st.st_mode))
         throw ConnectionException("Can't open " + path + ": it is not a regular file");
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put in the file's place since the stat must
+    // not hang the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ConnectionException("Can't open " + path + ": it is not a regular file");
+    }
     std::array<char, 64> head{};
     ssize_t n = ::read(fd, head.data(), head.size());
     ::close(fd);
@@ -105,7 +115,9 @@ void SqliteConnection::open(const std::string& path, int /*mode*/) {
     close();
     configureEngineOnce();
     FileKind kind = classify(path);
-    sqlite3* db = kind == FileKind::Sqlite3 ? openSqlite3(path) : detail::importSqlite2(path);
+    sqlite3* db = kind == FileKind::Sqlite3
+                      ? openSqlite3(path)
+                      : detail::importSqlite2Image(std::move(sqlite2::readCommittedSnapshot(path).image));
     try {
         prepareConnection(db);
     } catch (...) {

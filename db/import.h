@@ -8,6 +8,10 @@
 
 struct sqlite3;
 
+namespace sqliteplus::sqlite2 {
+class FileImage;
+}
+
 namespace sqliteplus::detail {
 
 // Reads the SQLite 2 database file at `path` and returns a new in-memory
@@ -17,5 +21,6 @@ sqlite3* importSqlite2(const std::string& path);
 
 // The same for the bytes of a whole SQLite 2 file.
 sqlite3* importSqlite2Image(std::vector<uint8_t> image);
+sqlite3* importSqlite2Image(sqlite2::FileImage image);
 
 }  // namespace sqliteplus::detail

@@ -76,8 +76,7 @@ int32_t LowRateCount(const AnalysisRequest& request, const sqliteplus::Statement
             }
         } catch (const sqliteplus::QueryError&) {
             throw AnalysisError(fmt::sprintf(
-                "The analysis failed: the number of never-studied questions in %s could not be "
-                "read from the database.",
+                "解析に失敗しました。%s の未学習の問題数をデータベースから読めませんでした。",
                 ModeName(mid)));
         }
     }

@@ -228,16 +228,22 @@ void generate(const fs::path& file, long long now, unsigned seed) {
                         if (++cursor == set.questions.size()) { cursor = 0; ++passes; looped.clear(); }
                         looped.push_back(q);
                         int sec = uniform(2, 14);
-                        // Accuracy grows with the level the question has reached.
+                        // Each question has a difficulty of its own; accuracy grows with
+                        // the memory level the question has reached.
                         int level = memory[q];
-                        bool right = uniform(0, 99) < 55 + level * 5;
+                        int chance = std::min(98, 50 + (q * 37) % 45 + level * 4);
+                        bool right = uniform(0, 99) < chance;
                         db.insert("daily_question_log", {did, q, sec, right ? 1 : 0, right ? 0 : 1});
                         t += sec;
                         total += sec;
                         ++strokes;
-                        if (right && level < 10) {
+                        auto& times = levelTimes[q];
+                        times.resize(10, 0);
+                        if (right && level < 9 && uniform(0, 99) < 12) {
                             memory[q] = level + 1;
-                            levelTimes[q].push_back(t);
+                            times[level] = t;  // the moment level + 1 was reached
+                        } else if (!right && level > 0 && uniform(0, 99) < 40) {
+                            memory[q] = level - 1;  // the times above stay from the earlier climb
                         }
                     }
                     if (!first) first = start;
@@ -251,7 +257,6 @@ void generate(const fs::path& file, long long now, unsigned seed) {
         }
         for (auto& [q, level] : memory) {
             std::vector<long long> t = levelTimes[q];
-            t.resize(10, 0);
             db.insert("memory_rate", {p.uid, q, level, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9]});
         }
     }

@@ -91,7 +91,7 @@ TEST(Cli, FailedAnalysisExitsOne) {
     // The database layer's own lines may come first; the last is ours.
     std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
     EXPECT_TRUE(IsOneErrorLine(last)) << run.err;
-    EXPECT_NE(last.find("never-studied"), std::string::npos) << last;
+    EXPECT_NE(last.find("解析に失敗しました。"), std::string::npos) << last;
 }
 
 // The period's bounds as the analysis reports them ("期間 : S to E").

@@ -1,0 +1,41 @@
+// libFuzzer target: a hot journal of arbitrary bytes rolled back over a
+// golden host file, then the import of what results.  Every input must
+// either import or fail with ConnectionException; the sanitizers catch
+// everything else.  The host file (ORV_FUZZ_HOST_FILE) is read once.
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "db/import.h"
+#include "db/sqlite2/journal.h"
+#include "db/sqliteplus.h"
+
+namespace {
+
+const std::vector<uint8_t>& hostFile() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::ifstream in(ORV_FUZZ_HOST_FILE, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t>& host = hostFile();
+    auto image = sqliteplus::sqlite2::FileImage::copyOf(host.data(), host.size());
+    try {
+        sqliteplus::sqlite2::rollBackJournal(
+            image, std::string_view(reinterpret_cast<const char*>(data), size));
+        sqlite3* db = sqliteplus::detail::importSqlite2Image(std::move(image));
+        sqlite3_close_v2(db);
+    } catch (const sqliteplus::ConnectionException&) {
+    }
+    return 0;
+}
