@@ -65,6 +65,18 @@ void sumFinal(sqlite3_context* ctx) {
     sqlite3_result_double(ctx, total ? *total : 0.0);
 }
 
+// The engine's memory statistics take a process-wide lock on every
+// allocation and nothing here reads them.  They can be turned off only
+// before the engine's first use in the process; later the call is refused
+// and changes nothing.
+void configureEngineOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 void prepareConnection(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         nullptr, sumStep, sumFinal, nullptr);
@@ -101,6 +113,7 @@ SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::open(const std::string& path, int /*mode*/) {
     close();
+    configureEngineOnce();
     FileKind kind = classify(path);
     sqlite3* db = kind == FileKind::Sqlite3
                       ? openSqlite3(path)

@@ -8,8 +8,18 @@
 // stays the row id.  Rows are inserted in SQLite 2's row id order, so every
 // table is scanned in the order the host's engine scanned it (a table without
 // INTEGER PRIMARY KEY gets new, ascending row ids; the host's are never
-// shown).  Then the host's indexes are built, and those the program's
-// statements need where the host has none, and last the views.
+// shown).  The host's indexes, and those the program's statements need where
+// the host has none, are made before the rows go in; the views come last.
+//
+// The program's statements read a few tables only through one index and a
+// handful of columns.  Such an index is built covering: a host index whose
+// columns begin the wanted column list gets the rest of the list appended
+// (it still serves every search it served before; only rows with equal
+// leading columns come in another order, which none of the statements
+// that use these tables depends on), and where the host has no index
+// starting with the wanted leading column, one is made with the whole list.
+// A covering index answers from its own entries, without a look-up in the
+// table for every row found.
 //
 // A table or view whose definition this reader does not understand, or which
 // SQLite 3 refuses, is skipped with a line on standard error; if it is one of
@@ -50,18 +60,30 @@ struct StatementFinalizer {
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Indexes the program's statements rely on, built when the host has no index
-// that starts with the same column.
+// Indexes the program's statements rely on: the table, the searched column
+// first, then the columns that make the index covering for the statements
+// that search it.  In daily_question_log the searched column did is
+// followed by the summed columns before qid: with qid second, a statement
+// that also restricts qid to a list would search every (did, qid) pair.
 struct WantedIndex {
     const char* table;
-    const char* column;
+    std::vector<const char*> columns;
 };
-constexpr WantedIndex kWantedIndexes[] = {
-    {"folder", "eid"},      {"folder", "fid"},           {"log_id", "uid"},
-    {"element_log", "lid"}, {"looped_questions", "lid"}, {"section", "sid"},
-    {"section", "qid"},     {"daily_log", "lid"},        {"daily_question_log", "did"},
-    {"memory_rate", "uid"},
-};
+const std::vector<WantedIndex>& wantedIndexes() {
+    static const std::vector<WantedIndex> kWanted = {
+        {"folder", {"eid"}},
+        {"folder", {"fid"}},
+        {"log_id", {"uid"}},
+        {"element_log", {"lid"}},
+        {"looped_questions", {"lid"}},
+        {"section", {"sid", "qid"}},
+        {"section", {"qid", "sid"}},
+        {"daily_log", {"lid", "EndTime", "StartTime"}},
+        {"daily_question_log", {"did", "nc1", "ni1", "ReplySec", "qid"}},
+        {"memory_rate", {"uid"}},
+    };
+    return kWanted;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -149,15 +171,17 @@ class Importer {
         sqlite3_db_config(db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         exec(db(),
              "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
-             " PRAGMA cache_size=-65536; BEGIN");
+             " PRAGMA cache_size=-65536; PRAGMA secure_delete=OFF; BEGIN");
         for (const MasterEntry& e : master)
             if (e.type == "table") createTable(e);
-        for (const ImportedTable& t : tables_) loadRows(t);
-        reader_.release();  // the file's bytes are no longer needed
-        // Indexes after the rows: sorting once is cheaper than growing them.
+        // Indexes before the rows: growing them row by row takes about the
+        // time of sorting each table into them afterwards, with fewer
+        // instructions and a lower peak of memory (no sorter).
         for (const MasterEntry& e : master)
             if (e.type == "index") createHostIndex(e);
         createWantedIndexes();
+        for (const ImportedTable& t : tables_) loadRows(t);
+        reader_.release();  // the file's bytes are no longer needed
         for (const MasterEntry& e : master)
             if (e.type == "view") createView(e);
         exec(db(), "COMMIT");
@@ -263,36 +287,76 @@ class Importer {
         } catch (const SchemaError& e) {
             return skip("index", entry.name, e.what());
         }
-        if (!findTable(entry.tableName)) return;  // its table was skipped
+        const ImportedTable* table = findTable(entry.tableName);
+        if (!table) return;  // its table was skipped
         // The copy enforces nothing: a UNIQUE index becomes a plain one.
+        std::vector<std::string> columns = def.columns;
+        if (const WantedIndex* wanted = extensionOf(*table, columns))
+            for (size_t i = columns.size(); i < wanted->columns.size(); ++i)
+                columns.push_back(wanted->columns[i]);
         std::string sql =
             "CREATE INDEX " + quoteName(entry.name) + " ON " + quoteName(entry.tableName) + " (";
-        for (size_t i = 0; i < def.columns.size(); ++i)
-            sql += (i ? ", " : "") + quoteName(def.columns[i]);
+        for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + quoteName(columns[i]);
         sql += ")";
         if (auto err = tryExec(db(), sql)) return skip("index", entry.name, *err);
         indexes_.push_back(std::move(def));
         indexes_.back().table = entry.tableName;
     }
 
+    // The column of `table` named `name`, or nullptr.
+    static const sqlite2::Column* findColumn(const ImportedTable& table,
+                                                       std::string_view name) {
+        for (const auto& c : table.definition.columns)
+            if (equalsNoCase(c.name, name)) return &c;
+        return nullptr;
+    }
+
+    // Whether every wanted column exists in `table` and the first is not its
+    // row id (the table itself is ordered by that).
+    static bool applies(const WantedIndex& wanted, const ImportedTable& table) {
+        if (!equalsNoCase(wanted.table, table.name)) return false;
+        for (const char* name : wanted.columns)
+            if (!findColumn(table, name)) return false;
+        const int rowid = table.definition.rowidColumn;
+        return rowid < 0 ||
+               !equalsNoCase(table.definition.columns[static_cast<size_t>(rowid)].name,
+                             wanted.columns[0]);
+    }
+
+    // The wanted index that a host index on `columns` of `table` is widened
+    // to: the one whose column list starts with exactly these columns and
+    // is longer; nullptr when there is none.
+    static const WantedIndex* extensionOf(const ImportedTable& table,
+                                          const std::vector<std::string>& columns) {
+        for (const WantedIndex& w : wantedIndexes()) {
+            if (w.columns.size() <= columns.size() || !applies(w, table)) continue;
+            bool prefix = true;
+            for (size_t i = 0; i < columns.size() && prefix; ++i)
+                prefix = equalsNoCase(columns[i], w.columns[i]);
+            if (prefix) return &w;
+        }
+        return nullptr;
+    }
+
     void createWantedIndexes() {
-        for (const WantedIndex& w : kWantedIndexes) {
+        for (const WantedIndex& w : wantedIndexes()) {
             const ImportedTable* table = findTable(w.table);
-            if (!table) continue;
-            const auto& cols = table->definition.columns;
-            auto col = std::find_if(cols.begin(), cols.end(),
-                                    [&](const auto& c) { return equalsNoCase(c.name, w.column); });
-            if (col == cols.end() || col - cols.begin() == table->definition.rowidColumn) continue;
+            if (!table || !applies(w, *table)) continue;
             bool covered = std::any_of(indexes_.begin(), indexes_.end(), [&](const auto& ix) {
                 return equalsNoCase(ix.table, w.table) && !ix.columns.empty() &&
-                       equalsNoCase(ix.columns[0], w.column);
+                       equalsNoCase(ix.columns[0], w.columns[0]);
             });
             if (covered) continue;
-            std::string name = fmt::format("orvtamo_{}_{}", w.table, w.column);
-            std::string sql = "CREATE INDEX " + quoteName(name) + " ON " + quoteName(table->name) +
-                              " (" + quoteName(col->name) + ")";
+            std::string name = fmt::format("orvtamo_{}_{}", w.table, w.columns[0]);
+            std::vector<std::string> columns;
+            std::string sql = "CREATE INDEX " + quoteName(name) + " ON " + quoteName(table->name) + " (";
+            for (const char* c : w.columns) {
+                columns.push_back(findColumn(*table, c)->name);
+                sql += (columns.size() > 1 ? ", " : "") + quoteName(columns.back());
+            }
+            sql += ")";
             if (tryExec(db(), sql)) continue;  // the host used the name for something else
-            indexes_.push_back({name, table->name, {col->name}});
+            indexes_.push_back({name, table->name, std::move(columns)});
         }
     }
 

@@ -6,13 +6,18 @@
 // user's sessions of that mode ended before T come to a rate of 0.9 or less
 // (or have rows with no answers at all), plus, when never-studied questions
 // count, the rows of `section` (in scope) the user never met in that mode
-// before T.
+// before T.  Where the questions met at the start and at the end of the
+// period are the same, that last count is the same statement twice; within
+// one report it is read once and its figure reused (the database does not
+// change while the report is written).
 //
 // Memory level at a moment T of one memory_rate row: the highest level i,
 // not above the row's current level (at most 10), whose time l<i>_time lies
 // before T; 0 when none does.  Grades: S = levels 8 and 9, A = 5 to 7,
 // B = 4, C = 3, D = 2, E = 1, F = 0; level 10 belongs to no grade.
 #include <array>
+#include <map>
+#include <string>
 
 #include "db/query.h"
 #include "model/schema.h"
@@ -27,8 +32,11 @@ namespace {
 constexpr double kLowRateThreshold = 0.9;
 constexpr double kLowRateHeadingPercent = 90.0;
 
+// The never-studied counts already read in this report, by statement text.
+using CountsRead = std::map<std::string, int32_t, std::less<>>;
+
 int32_t LowRateCount(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                     int32_t mid, int64_t moment, std::FILE* diagnostics) {
+                     int32_t mid, int64_t moment, CountsRead& countsRead, std::FILE* diagnostics) {
     std::vector<int32_t> lowRate;
     sqliteplus::getSqlIntList(
         db, lowRate,
@@ -59,7 +67,13 @@ int32_t LowRateCount(const AnalysisRequest& request, const sqliteplus::Statement
                                request.sid)
                 : fmt::sprintf("SELECT count(*) FROM section WHERE qid NOT IN (%s)", ids);
         try {
-            neverStudied = sqliteplus::queryInt(db, sql);
+            auto known = countsRead.find(sql);
+            if (known != countsRead.end()) {
+                neverStudied = known->second;
+            } else {
+                neverStudied = sqliteplus::queryInt(db, sql);
+                countsRead.emplace(std::move(sql), neverStudied);
+            }
         } catch (const sqliteplus::QueryError&) {
             throw AnalysisError(fmt::sprintf(
                 "解析に失敗しました。%s の未学習の問題数をデータベースから読めませんでした。",
@@ -85,9 +99,10 @@ void AppendLowRateCounts(const AnalysisRequest& request, const sqliteplus::State
                          const std::vector<int32_t>& modes, std::FILE* diagnostics,
                          std::string& report) {
     report += fmt::sprintf("正答率が %.0f %%以下の問題数\r\n", kLowRateHeadingPercent);
+    CountsRead countsRead;
     for (int32_t mid : modes) {
-        int32_t atStart = LowRateCount(request, db, mid, request.start, diagnostics);
-        int32_t atEnd = LowRateCount(request, db, mid, request.end, diagnostics);
+        int32_t atStart = LowRateCount(request, db, mid, request.start, countsRead, diagnostics);
+        int32_t atEnd = LowRateCount(request, db, mid, request.end, countsRead, diagnostics);
         std::string line = fmt::sprintf(" %5d", atEnd);
         if (atEnd > atStart)
             line += fmt::sprintf("(＋%5d)↑", atEnd - atStart);
