@@ -18,51 +18,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/large_db.h"
 #include "db/sqliteplus.h"
 
-extern char** environ;
-
 namespace {
-
-std::string packedPath() {
-    const char* env = std::getenv("ORV_BENCH_DB_XZ");
-    return env && *env ? env : ORV_BENCH_DB_XZ;
-}
-
-// Unpacks `xz` to `out` with the xz program (no shell involved).
-bool unpack(const std::string& xz, const std::string& out) {
-    const std::string partial = out + ".part";
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>("xz"), const_cast<char*>("-dc"), const_cast<char*>("--"),
-                    const_cast<char*>(xz.c_str()), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, "xz", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fd);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return std::rename(partial.c_str(), out.c_str()) == 0;
-}
-
-std::string largeDb() {
-    static const std::string path = [] {
-        const std::string out = std::string(ORV_BENCH_DIR) + "/large.db";
-        struct stat packed {
-        }, unpacked{};
-        const std::string xz = packedPath();
-        if (::stat(xz.c_str(), &packed) != 0) return std::string();
-        if (::stat(out.c_str(), &unpacked) == 0 && unpacked.st_mtime >= packed.st_mtime) return out;
-        return unpack(xz, out) ? out : std::string();
-    }();
-    return path;
-}
 
 double peakRssMb() {
     struct rusage usage {};
@@ -71,9 +30,9 @@ double peakRssMb() {
 }
 
 void BM_OpenLargeDb(benchmark::State& state) {
-    const std::string path = largeDb();
+    const std::string path = bench::largeDbPath();
     if (path.empty()) {
-        state.SkipWithError(("cannot unpack " + packedPath()).c_str());
+        state.SkipWithError(("cannot unpack " + bench::packedDbPath()).c_str());
         return;
     }
     struct stat st {};

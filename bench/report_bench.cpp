@@ -22,40 +22,12 @@
 #include <memory>
 #include <string>
 
+#include "bench/large_db.h"
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "report/report.h"
 
-extern char** environ;
-
 namespace {
-
-std::string PackedPath() {
-    const char* env = std::getenv("ORV_BENCH_DB_XZ");
-    return env && *env ? env : ORV_BENCH_DB_XZ;
-}
-
-// Unpacks `xz` to `out` with the xz program (no shell involved).
-bool Unpack(const std::string& xz, const std::string& out) {
-    const std::string partial = out + ".part";
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>("xz"), const_cast<char*>("-dc"), const_cast<char*>("--"),
-                    const_cast<char*>(xz.c_str()), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, "xz", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fd);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return std::rename(partial.c_str(), out.c_str()) == 0;
-}
 
 struct Bench {
     sqliteplus::SqliteConnection connection;
@@ -68,10 +40,9 @@ struct Bench {
 Bench& Shared() {
     static std::unique_ptr<Bench> bench = [] {
         auto b = std::make_unique<Bench>();
-        std::string path = std::string(ORV_BENCH_DIR) + "/large.db";
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 && !Unpack(PackedPath(), path)) {
-            std::fprintf(stderr, "report_bench: cannot unpack %s\n", PackedPath().c_str());
+        std::string path = bench::largeDbPath();
+        if (path.empty()) {
+            std::fprintf(stderr, "report_bench: cannot unpack %s\n", bench::packedDbPath().c_str());
             std::exit(1);
         }
         b->connection.open(path);
