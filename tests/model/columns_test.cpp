@@ -7,15 +7,7 @@
 
 namespace {
 
-class Columns : public testing::Test {
-protected:
-    static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
-    static void TearDownTestSuite() { host_.reset(); }
-    void SetUp() override { host_->takeSent(); }
-    const sqliteplus::StatementPtr& db() const { return host_->db(); }
-
-    static inline std::unique_ptr<HostDb> host_;
-};
+class Columns : public EdgeHostTest {};
 
 TEST_F(Columns, ElementRecordReadsEachColumnOnce) {
     model::ElementInfo info(103, db());

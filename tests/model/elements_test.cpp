@@ -12,14 +12,7 @@
 
 namespace {
 
-class EdgeElements : public testing::Test {
-protected:
-    static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
-    static void TearDownTestSuite() { host_.reset(); }
-    void SetUp() override { host_->takeSent(); }
-
-    static inline std::unique_ptr<HostDb> host_;
-};
+class EdgeElements : public EdgeHostTest {};
 
 TEST_F(EdgeElements, PathFromTheRootFolder) {
     struct Case {

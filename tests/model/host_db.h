@@ -6,6 +6,8 @@
 // given statements, for a shape no fixture has.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,17 @@ private:
     sqliteplus::SqliteConnection connection_;
     sqliteplus::StatementPtr statement_;
     std::vector<std::string> sent_;
+};
+
+// A suite sharing one open edge.db; each test starts with no statement sent.
+class EdgeHostTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
+    static void TearDownTestSuite() { host_.reset(); }
+    void SetUp() override { host_->takeSent(); }
+    const sqliteplus::StatementPtr& db() const { return host_->db(); }
+
+    static inline std::unique_ptr<HostDb> host_;
 };
 
 // Every statement text of a parity file of the test data ("NAME.jsonl").

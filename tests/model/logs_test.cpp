@@ -8,15 +8,7 @@
 
 namespace {
 
-class Logs : public testing::Test {
-protected:
-    static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
-    static void TearDownTestSuite() { host_.reset(); }
-    void SetUp() override { host_->takeSent(); }
-    const sqliteplus::StatementPtr& db() const { return host_->db(); }
-
-    static inline std::unique_ptr<HostDb> host_;
-};
+class Logs : public EdgeHostTest {};
 
 TEST_F(Logs, Lookup) {
     struct Case {
