@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -14,12 +13,10 @@ class FileImage;
 
 namespace sqliteplus::detail {
 
-// Reads the SQLite 2 database file at `path` and returns a new in-memory
-// SQLite 3 database holding its tables.  Throws ConnectionException with a
-// message that names the problem.  The file is never written.
-sqlite3* importSqlite2(const std::string& path);
-
-// The same for the bytes of a whole SQLite 2 file.
+// Returns a new in-memory SQLite 3 database holding the tables of the
+// SQLite 2 file whose bytes are given (the connection reads them as last
+// committed, its hot journal rolled back).  Throws ConnectionException with a
+// message that names the problem.
 sqlite3* importSqlite2Image(std::vector<uint8_t> image);
 sqlite3* importSqlite2Image(sqlite2::FileImage image);
 

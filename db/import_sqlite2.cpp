@@ -386,10 +386,6 @@ class Importer {
 
 }  // namespace
 
-sqlite3* importSqlite2(const std::string& path) {
-    return Importer(sqlite2::FileImage::read(path)).run();
-}
-
 sqlite3* importSqlite2Image(sqlite2::FileImage image) { return Importer(std::move(image)).run(); }
 
 sqlite3* importSqlite2Image(std::vector<uint8_t> image) {
