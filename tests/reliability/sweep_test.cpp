@@ -193,8 +193,17 @@ struct ReportRun {
     std::string out, err;
 };
 
+// The program under test: a copy in the case's folder when there is one
+// (see runInChild), else the one in the build tree.
+std::string reportProgram(const fs::path& dir) {
+    fs::path copy = dir / "orvtamo-report";
+    if (fs::exists(copy)) return copy.string();
+    return std::string(ORV_BINARY_DIR) + "/cli/orvtamo-report";
+}
+
 // Runs orvtamo-report with `args` ("{dir}" replaced), no host registry.
 ReportRun runReport(const fs::path& dir, std::vector<std::string> args) {
+    const std::string program = reportProgram(dir);
     for (auto& a : args)
         for (size_t at; (at = a.find("{dir}")) != std::string::npos;) a.replace(at, 5, dir.string());
     int outPipe[2], errPipe[2];
@@ -203,8 +212,7 @@ ReportRun runReport(const fs::path& dir, std::vector<std::string> args) {
     if (pid == 0) {
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
-        std::string program = std::string(ORV_BINARY_DIR) + "/cli/orvtamo-report";
-        std::vector<char*> argv{program.data()};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         ::setenv("WINEPREFIX", (dir / "no-prefix").c_str(), 1);
@@ -287,9 +295,15 @@ std::string runInChild(const SweepCase& c, const fs::path& dir, bool& skipped) {
     if (pid == 0) {
         ::close(pipeFds[0]);
         ::alarm(20);
-        if (c.asOrdinaryUser && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(kCannotDropPrivileges);
+        if (c.asOrdinaryUser && ::geteuid() == 0) {
+            // The build tree may lie in a folder only root can enter: the
+            // ordinary user runs a copy of the program from the case's folder.
+            std::error_code ignored;
+            if (std::string(c.entry) == "orvtamo-report")
+                fs::copy_file(reportProgram(dir), dir / "orvtamo-report", ignored);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(kCannotDropPrivileges);
+        }
         std::string line = c.run(dir);
         ssize_t ignored = ::write(pipeFds[1], line.data(), line.size());
         (void)ignored;
