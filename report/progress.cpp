@@ -31,9 +31,7 @@ void AppendProgress(const AnalysisRequest& request, const sqliteplus::StatementP
     report += "\r\n";
     report += "進行状況 : \r\n";
     for (int32_t mid : modes) {
-        int32_t lid = sqliteplus::tryGetSqlInt(
-            db, "SELECT lid FROM log_id WHERE uid=%d AND eid=%d AND mid=%d", request.uid,
-            request.sid, mid);
+        int32_t lid = model::findLog(db, request.uid, request.sid, mid);
         model::ElementLog log = model::openElementLog(db, lid);
         int32_t count = 0;
         {
