@@ -32,7 +32,6 @@
 namespace app {
 
 inline constexpr const char* kApplicationName = "orvtamo";
-inline constexpr const char* kApplicationVersion = "1.0.0";
 inline constexpr const char* kDatabaseOpenFailedMessage =
     "Orvalis のデータベースを開けませんでした。";
 

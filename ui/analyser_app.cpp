@@ -2,10 +2,17 @@
 
 #include <QTimer>
 
+#include <string_view>
+
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
+#include "ui/resources.h"
 
 namespace ui {
+
+// The window's copy of the settings and the settings store must agree.
+static_assert(kHistorySize == app::SettingsStore::kHistorySize);
+static_assert(std::string_view(kAppTitle) == std::string_view(app::kApplicationName));
 
 CAnalyserApp::CAnalyserApp() = default;
 CAnalyserApp::CAnalyserApp(const std::string& winePrefix) : m_app(winePrefix) {}

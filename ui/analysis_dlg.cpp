@@ -41,9 +41,7 @@ std::string FromBoxText(const QString& text) {
 }  // namespace
 
 CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
-    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)), m_chooseSection(RunSelectSectionDlg) {
-    m_includeUnlearned = 1;
-}
+    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)), m_chooseSection(RunSelectSectionDlg) {}
 
 CAnalysisDlg::~CAnalysisDlg() = default;
 

@@ -6,6 +6,8 @@
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
 
+#include <optional>
+
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
@@ -52,6 +54,7 @@ void CAnalysisDlg::OnAnalyze() {
         return;
     }
 
+    std::optional<QString> failure;
     try {
         sqliteplus::StatementPtr db = m_context.connection->createStatement();
         report::PrepareRequest(request, db, m_sectionId);
@@ -59,19 +62,16 @@ void CAnalysisDlg::OnAnalyze() {
         generator.onCaption = [this](const std::string& caption) {
             ShowProgress(QString::fromStdString(caption));
         };
-        std::string text;
-        generator.Generate(request, db, text);
-        m_report += text;
+        generator.Generate(request, db, m_report);
     } catch (const report::AnalysisError& e) {
-        m_report.clear();
-        SetCaption();
-        ShowMessageBox(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
-        return;
+        failure = QString::fromUtf8(e.what());
     } catch (const sqliteplus::SqliteException& e) {
+        failure = QString::fromStdString(e.message);
+    }
+    if (failure) {
         m_report.clear();
         SetCaption();
-        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
+        ShowMessageBox(this, *failure, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
         return;
     }
     UpdateData(false);

@@ -38,8 +38,7 @@ void CAnalysisDlg::FillPresetCombo() {
 }
 
 void CAnalysisDlg::OnSelchangePreset() {
-    const int index = m_presetCombo->currentIndex();
-    const QVariant code = index < 0 ? QVariant() : m_presetCombo->itemData(index);
+    const QVariant code = m_presetCombo->currentData();
     ApplyPreset(code.isValid() ? code.toInt() : -1);
 }
 
