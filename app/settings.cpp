@@ -2,8 +2,9 @@
 //
 // Each read opens the file afresh, as the platform's profile functions do.
 // A write loads the file, changes one key and replaces the whole file (see
-// replace_file.h).  saveAll() collects its eleven writes in one loaded copy
-// and replaces the file once.
+// replace_file.h).  loadAll() reads its eleven settings from one loaded
+// copy; saveAll() collects its eleven writes in one loaded copy and replaces
+// the file once.
 //
 // SimpleIni keeps sections, keys and the comments that stand before them;
 // comment lines after the last entry of the file, and lines that are
@@ -149,8 +150,13 @@ std::unique_ptr<SettingsStore::Document> SettingsStore::openDocument(bool& reada
 
 std::string SettingsStore::readString(const std::string& key,
                                       const std::string& defaultText) const {
-    bool readable = false;
-    auto doc = openDocument(readable);
+    bool readable = !batchBroken_;
+    std::unique_ptr<Document> opened;
+    const Document* doc = batch_.get();
+    if (!doc) {
+        opened = openDocument(readable);
+        doc = opened.get();
+    }
     if (!readable) return cutToCodePoints(defaultText, kSettingTextLimit);
     const char* found = doc->ini.GetValue(section_.c_str(), key.c_str(), nullptr);
     if (!found) return cutToCodePoints(defaultText, kSettingTextLimit);
@@ -229,8 +235,13 @@ bool SettingsStore::commit(const Document& document) {
 }
 
 void SettingsStore::loadAll() {
+    bool readable = false;
+    batch_ = openDocument(readable);
+    batchBroken_ = !readable;
     m_includeNonreply.load();
     for (IntSetting& entry : m_copyTimeHistory) entry.load();
+    batch_.reset();
+    batchBroken_ = false;
 }
 
 bool SettingsStore::saveAll() {

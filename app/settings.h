@@ -126,7 +126,7 @@ class SettingsStore {
 
     std::string filePath_;
     std::string section_;
-    std::unique_ptr<Document> batch_;  // set while saveAll collects its writes
+    std::unique_ptr<Document> batch_;  // the one loaded copy while loadAll or saveAll runs
     bool batchBroken_ = false;
     bool lastWriteOk_ = true;
     std::string lastError_;
