@@ -2,9 +2,6 @@
 // SQLite 3 engine.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 struct sqlite3;
 
 namespace sqliteplus::sqlite2 {
@@ -17,7 +14,6 @@ namespace sqliteplus::detail {
 // SQLite 2 file whose bytes are given (the connection reads them as last
 // committed, its hot journal rolled back).  Throws ConnectionException with a
 // message that names the problem.
-sqlite3* importSqlite2Image(std::vector<uint8_t> image);
 sqlite3* importSqlite2Image(sqlite2::FileImage image);
 
 }  // namespace sqliteplus::detail

@@ -388,8 +388,4 @@ class Importer {
 
 sqlite3* importSqlite2Image(sqlite2::FileImage image) { return Importer(std::move(image)).run(); }
 
-sqlite3* importSqlite2Image(std::vector<uint8_t> image) {
-    return Importer(sqlite2::FileImage::copyOf(image.data(), image.size())).run();
-}
-
 }  // namespace sqliteplus::detail

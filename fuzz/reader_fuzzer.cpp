@@ -5,15 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "db/import.h"
+#include "db/sqlite2/image.h"
 #include "db/sqliteplus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        sqlite3* db =
-            sqliteplus::detail::importSqlite2Image(std::vector<uint8_t>(data, data + size));
+        sqlite3* db = sqliteplus::detail::importSqlite2Image(
+            sqliteplus::sqlite2::FileImage::copyOf(data, size));
         sqlite3_close_v2(db);
     } catch (const sqliteplus::ConnectionException&) {
     }

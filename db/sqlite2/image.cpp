@@ -1,12 +1,8 @@
-// FileImage: one read of a whole file into memory; see image.h.
+// FileImage: the memory that holds a whole database file; see image.h.
 #include "db/sqlite2/image.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -58,29 +54,6 @@ FileImage::FileImage(size_t size) : size_(size) {
 FileImage FileImage::copyOf(const uint8_t* data, size_t size) {
     FileImage image(size);
     if (size) std::memcpy(image.data(), data, size);
-    return image;
-}
-
-FileImage FileImage::read(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
-    FileImage image(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < image.size()) {
-        ssize_t n = ::pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw ConnectionException("Can't read " + path + ": " + std::strerror(errno));
-        if (n == 0) break;  // the file shrank since fstat
-        done += static_cast<size_t>(n);
-    }
-    image.shrink(done);
     return image;
 }
 

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace sqliteplus::sqlite2 {
 
@@ -28,8 +27,6 @@ class FileImage {
     // memory runs out.
     explicit FileImage(size_t size);
 
-    // Reads the file at `path`.  Throws ConnectionException when it cannot.
-    static FileImage read(const std::string& path);
     static FileImage copyOf(const uint8_t* data, size_t size);
 
     uint8_t* data() { return bytes_.get(); }

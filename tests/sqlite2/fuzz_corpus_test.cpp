@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "db/import.h"
+#include "db/sqlite2/image.h"
 #include "db/sqliteplus.h"
 #include "rows.h"
 
@@ -26,7 +27,8 @@ TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         ++inputs;
         try {
-            sqlite3* db = sqliteplus::detail::importSqlite2Image(std::move(bytes));
+            sqlite3* db = sqliteplus::detail::importSqlite2Image(
+                sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()));
             ASSERT_NE(db, nullptr);
             sqlite3_close_v2(db);
             ++imported;
