@@ -109,7 +109,18 @@ bool SqliteCursor::isNull(int index) const {
     return sqlite3_column_type(program_, index) == SQLITE_NULL;
 }
 
-int32_t SqliteCursor::getInt(int index) const { return parseLeadingInt(getString(index)); }
+int32_t SqliteCursor::getInt(int index) const {
+    checkColumn(index);
+    // An integer value needs no round trip through its text: the clamp is
+    // what parseLeadingInt does with its digits.
+    if (sqlite3_column_type(program_, index) == SQLITE_INTEGER) {
+        int64_t value = sqlite3_column_int64(program_, index);
+        if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+        if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(value);
+    }
+    return parseLeadingInt(getString(index));
+}
 
 int32_t parseLeadingInt(std::string_view text) {
     size_t i = 0;

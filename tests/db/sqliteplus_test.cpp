@@ -75,6 +75,30 @@ TEST_F(Sqlite3Db, ColumnValues) {
     }
 }
 
+TEST_F(Sqlite3Db, IntegerReadsSaturateAtThe32BitBounds) {
+    const struct {
+        const char* value;
+        int32_t expected;
+    } cases[] = {
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-2147483649", -2147483647 - 1},
+        {"9223372036854775807", 2147483647},
+        {"-9223372036854775808", -2147483647 - 1},
+        {"3.9", 3},
+        {"-3.9", -3},
+        {"'12abc'", 12},
+        {"'99999999999'", 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto cursor = stmt->query(std::string("SELECT ") + c.value);
+        ASSERT_TRUE(cursor->next());
+        EXPECT_EQ(cursor->getInt(0), c.expected);
+    }
+}
+
 TEST_F(Sqlite3Db, CompileFailures) {
     struct Case {
         const char* sql;
