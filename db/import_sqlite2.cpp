@@ -45,6 +45,7 @@
 namespace sqliteplus::detail {
 namespace {
 
+using sqlite2::equalsNoCase;
 using sqlite2::IndexDefinition;
 using sqlite2::MasterEntry;
 using sqlite2::quoteName;
@@ -85,13 +86,6 @@ const std::vector<WantedIndex>& wantedIndexes() {
     return kWanted;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool isHostTable(std::string_view name) {
     return std::any_of(schema::kTables.begin(), schema::kTables.end(),
                        [&](const char* t) { return equalsNoCase(name, t); });
@@ -106,15 +100,6 @@ void skip(const char* kind, const std::string& name, const std::string& reason) 
                  reason.c_str());
 }
 
-void exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db);
-        sqlite3_free(err);
-        throw ConnectionException("Can't build the in-memory database: " + msg);
-    }
-}
-
 // Runs `sql`; on failure returns SQLite's message.
 std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
     char* err = nullptr;
@@ -122,6 +107,11 @@ std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
     std::string msg = err ? err : sqlite3_errmsg(db);
     sqlite3_free(err);
     return msg;
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    if (auto err = tryExec(db, sql))
+        throw ConnectionException("Can't build the in-memory database: " + *err);
 }
 
 // Whether `text` is an integer exactly as SQLite 3 would print it, so that

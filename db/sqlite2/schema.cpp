@@ -93,13 +93,6 @@ std::string dequote(const Token& t) {
     return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 class Parser {
   public:
     explicit Parser(std::string_view sql) : tokens_(tokenize(sql)) {}
@@ -199,6 +192,13 @@ std::vector<std::string> namesIn(const std::vector<Token>& tokens, size_t from) 
 }
 
 }  // namespace
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 bool isTextType(std::string_view type) {
     std::string lower;

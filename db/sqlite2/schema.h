@@ -55,6 +55,10 @@ IndexDefinition parseCreateIndex(std::string_view sql);
 // Whether `sql` starts "CREATE VIEW" (not a temporary view).
 bool isCreateView(std::string_view sql);
 
+// Whether two names are equal ignoring the case of ASCII letters, as
+// SQLite compares identifiers.
+bool equalsNoCase(std::string_view a, std::string_view b);
+
 // `name` as an SQL identifier in double quotes.
 std::string quoteName(std::string_view name);
 
