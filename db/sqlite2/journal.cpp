@@ -14,14 +14,6 @@ namespace {
 constexpr uint8_t kMagicPrefix[7] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63};
 constexpr uint8_t kLastMagicByte[3] = {0xd4, 0xd5, 0xd6};  // formats 1, 2, 3
 constexpr size_t kMagicSize = 8;
-constexpr uint32_t kDatabaseMagic = 0xdae37528;
-
-uint32_t be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[0]};
-}
 
 // Format 1 wrote its integers in the writing machine's order: the order of
 // the database's own header integers (little-endian when page 1 does not

@@ -14,7 +14,6 @@ namespace sqliteplus::sqlite2 {
 namespace {
 
 constexpr std::string_view kHeaderText{"** This file contains an SQLite 2.1 database **\0", 48};
-constexpr uint32_t kMagic = 0xdae37528;
 constexpr uint32_t kPageHeaderSize = 8;
 constexpr uint32_t kCellHeaderSize = 12;
 constexpr uint32_t kMaxLocalPayload = 236;
@@ -22,13 +21,6 @@ constexpr uint32_t kOverflowData = kPageSize - 4;
 constexpr uint32_t kMaxCellOffset = kPageSize - 16;
 constexpr uint32_t kMaxFreeBlockOffset = kPageSize - 4;  // a free block has a 4-byte header
 constexpr uint32_t kSchemaRoot = 2;
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint32_t be32(const uint8_t* p) {
-    return uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24;
-}
 
 // An offset inside a page: 0 (none) or a 4-aligned place after the page
 // header with room for what starts there (`limit` is the highest offset).
@@ -92,9 +84,9 @@ Reader::Reader(FileImage image) : image_(std::move(image)) {
     const uint8_t* p1 = page(1);
     if (std::memcmp(p1, kHeaderText.data(), kHeaderText.size()) != 0)
         malformed("page 1 does not start with the SQLite 2 header text");
-    if (le32(p1 + 48) == kMagic)
+    if (le32(p1 + 48) == kDatabaseMagic)
         bigEndian_ = false;
-    else if (be32(p1 + 48) == kMagic)
+    else if (be32(p1 + 48) == kDatabaseMagic)
         bigEndian_ = true;
     else
         malformed(fmt::format("page 1 has a wrong magic number 0x{:08x}", le32(p1 + 48)));

@@ -31,6 +31,15 @@ namespace sqliteplus::sqlite2 {
 inline constexpr uint32_t kPageSize = 1024;
 inline constexpr uint32_t kMaxPayload = 1024 * 1024;  // SQLite 2.8's row limit
 inline constexpr uint32_t kMaxFileFormat = 4;
+// The magic integer at offset 48 of page 1, in the byte order of the file.
+inline constexpr uint32_t kDatabaseMagic = 0xdae37528;
+
+inline uint32_t le32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+inline uint32_t be32(const uint8_t* p) {
+    return uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24;
+}
 
 // Throws ConnectionException "database disk image is malformed: <what>".
 [[noreturn]] void malformed(const std::string& what);
