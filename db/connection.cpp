@@ -125,7 +125,7 @@ void SqliteConnection::open(const std::string& path, int /*mode*/) {
         throw;
     }
     db_ = db;
-    if (observer_) setStatementObserver(std::move(*observer_));
+    if (observer_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, observer_.get());
 }
 
 bool SqliteConnection::tryOpen(const std::string& path) {
