@@ -13,13 +13,6 @@
 namespace app {
 namespace {
 
-std::string homeDirectory() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
-
 std::string withSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir;
@@ -36,6 +29,13 @@ void makeDirectories(const std::string& dir) {
 }
 
 }  // namespace
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
 
 std::string executableDirectory() {
     std::vector<char> buf(4096);

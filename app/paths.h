@@ -13,6 +13,9 @@ namespace app {
 
 inline constexpr const char* kSettingsFileName = "option.ini";
 
+// The user's home folder: $HOME, else the password database's entry, else "/".
+std::string homeDirectory();
+
 // The folder holding the running executable (from /proc/self/exe), ending
 // in '/'; empty if it cannot be found.
 std::string executableDirectory();

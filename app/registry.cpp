@@ -1,45 +1,16 @@
 // HostRegistry over Wine's user.reg (see registry.h).
 #include "app/registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
+#include "app/paths.h"
+#include "app/read_file.h"
 #include "app/wine_path.h"
 
 namespace app {
 namespace {
 
-std::string homeDirectory() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
-}
-
 std::string userRegistryFile(const std::string& prefix) { return prefix + "/user.reg"; }
-
-// The whole of a regular file.  Opened without blocking, so that a FIFO in
-// the file's place is refused instead of waiting for a writer.
-bool readFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
 
 }  // namespace
 
@@ -58,7 +29,9 @@ bool HostRegistry::open(const std::string& path, RegistryRoot, bool create) {
     bool found = false;
     if (path.size() <= kRegistryPathLimit) {
         std::string text;
-        if (readFile(userRegistryFile(prefix_), text) && parseWineRegistry(text, path, keys_))
+        bool exists = false;
+        if (readWholeFile(userRegistryFile(prefix_), text, exists) && exists &&
+            parseWineRegistry(text, path, keys_))
             found = !keys_.empty();
     }
     if (!found) keys_.clear();

@@ -16,15 +16,11 @@
 // read is never written over either: writes then fail.
 #include "app/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "app/read_file.h"
 #include "app/replace_file.h"
 #include "db/sqliteplus.h"
 
@@ -40,34 +36,6 @@ const std::array<const char*, SettingsStore::kHistorySize> kHistoryKeys = {
     "clipboard-copytime-history6", "clipboard-copytime-history7", "clipboard-copytime-history8",
     "clipboard-copytime-history9",
 };
-
-// Whole file into `out`.  False when it exists but cannot be read; a
-// missing file reads as empty.
-bool readWholeFile(const std::string& path, std::string& out, bool& exists) {
-    out.clear();
-    exists = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT;
-    exists = true;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a FIFO would block the reads
-        ::close(fd);
-        return false;
-    }
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n\v\f";
