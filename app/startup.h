@@ -12,7 +12,8 @@
 //                 app.saveSettings();
 //
 //   the command line: AppContext app;
-//                 if (!app.openDatabase(databaseOption, error)) { print `error`; exit 1 }
+//                 path = app.databasePath(databaseOption);
+//                 app.connection.open(path);  // its exception's message is printed
 //                 user = userOption ? *userOption : app.registry.getDefaultUserName();
 //
 // Start-up opens the database named by --database, or else by the host's

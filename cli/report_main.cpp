@@ -84,10 +84,6 @@ bool ParseNumber(std::string_view text, int& out) {
 std::optional<int64_t> ParseTime(const std::string& text) {
     if (!text.empty() && text[0] == '@') {
         std::string_view digits(text.data() + 1, text.size() - 1);
-        std::string_view unsigned_part = !digits.empty() && digits[0] == '-' ? digits.substr(1) : digits;
-        if (unsigned_part.empty()) return std::nullopt;
-        for (char c : unsigned_part)
-            if (c < '0' || c > '9') return std::nullopt;
         int64_t value = 0;
         auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
