@@ -14,6 +14,7 @@
 
 #include "ui/analyser_app.h"
 #include "ui/resources.h"
+#include "ui/translations.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"The analysis window of OrvTamo: study reports from the host program's database.", "orvtamo"};
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(ui::kAppTitle));
     QApplication::setApplicationVersion(QString::fromUtf8(ui::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("orvtamo"));
+    ui::InstallQtTranslations(application);
     ui::CAnalyserApp app;
     return app.InitInstance(database);
 }
