@@ -1,0 +1,52 @@
+#!/bin/sh
+# Builds the Debian package from the build tree (no rebuild: cpack installs
+# what is built), unpacks it with dpkg -x into a scratch root and runs the
+# command-line programs and the window program's --version from there.
+#
+#   package_test.sh BUILD_DIR CPACK VERSION TEST_DATA
+set -eu
+build=$1 cpack=$2 version=$3 data=$4
+scratch=$build/package-test
+rm -rf "$scratch"
+mkdir -p "$scratch"
+fail() { echo "package_test: $*" >&2; exit 1; }
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; fail "cpack failed"; }
+deb=$scratch/out/orvtamo_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$scratch/out")"
+
+# The control file: the libraries found in the programs, the font named.
+dpkg-deb -I "$deb" >"$scratch/info"
+depends=$(sed -n 's/^ Depends: //p' "$scratch/info")
+for need in libc6 libqt6widgets6 libsqlite3-0 fonts-ipafont-gothic qt6-translations-l10n; do
+    echo "$depends" | grep -q "\b$need\b" || fail "Depends lacks $need: $depends"
+done
+grep -q '^ Maintainer: OrvTamo developers <.*@.*>$' "$scratch/info" || fail "no maintainer"
+grep -q '^ Description: ..*' "$scratch/info" || fail "no description"
+
+root=$scratch/root
+dpkg -x "$deb" "$root"
+for f in bin/orvtamo bin/orvtamo-report bin/orvtamo-sql \
+         share/man/man1/orvtamo.1 share/man/man1/orvtamo-report.1 share/man/man1/orvtamo-sql.1 \
+         share/applications/orvtamo.desktop share/icons/hicolor/scalable/apps/orvtamo.svg \
+         share/metainfo/example.orvtamo.orvtamo.metainfo.xml share/doc/orvtamo/copyright; do
+    [ -f "$root/usr/$f" ] || fail "/usr/$f missing"
+done
+grep -q "GPL-3.0-or-later" "$root/usr/share/doc/orvtamo/copyright" || fail "the copyright file names no licence"
+
+bin=$root/usr/bin
+# Run from a copy of the fixture in the scratch folder (the programs never
+# write the database, but they are not trusted with the source tree here).
+cp "$data/basic.db" "$scratch/basic.db"
+"$bin/orvtamo-report" --help | grep -q -- "--database" || fail "orvtamo-report --help"
+"$bin/orvtamo" --version | grep -qx "orvtamo $version" || fail "orvtamo --version"
+users=$("$bin/orvtamo-sql" "$scratch/basic.db" "SELECT uid, name FROM user_info ORDER BY uid")
+[ "$users" = "$(printf '1\t山田太郎\n2\tsuzuki\n3\tSuzuki Hanako')" ] || fail "orvtamo-sql gave: $users"
+"$bin/orvtamo-report" --database "$scratch/basic.db" --uid 1 --from @1141657200 --to @1143471599 --crlf \
+    >"$scratch/report.txt" || fail "orvtamo-report failed"
+cmp "$scratch/report.txt" "$data/reports/basic-01.txt" || fail "orvtamo-report's report differs from basic-01"
+
+# The installed tree as software centres read it: metainfo, desktop entry, icon.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+echo "package_test: $deb"
