@@ -7,8 +7,10 @@
 // LC_MESSAGES and LANGUAGE cleared) before the QApplication exists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QMenu>
