@@ -9,7 +9,8 @@
 // other end turns it into received() inside the event loop, where the
 // program can close its window as usual.  A second signal, of any of the
 // three, arriving after the first ends the process at once with that
-// signal's default action: a user who insists is not kept waiting.
+// signal's default action: a user who insists is not kept waiting.  A
+// signal that was ignored when the program started (nohup) stays ignored.
 //
 // One object at a time; the destructor puts the previous handlers back.
 #pragma once

@@ -112,7 +112,7 @@ TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
     };
 
     bool shown = false;
-    ui::CAnalyserApp program;
+    ui::CAnalyserApp program(dir.path().string());  // no host registry
     program.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
         shown = true;
         for (const auto& step : steps) {
@@ -137,7 +137,7 @@ TEST(KeepSettings, FailedSaveAfterRecordingSaysSoAndLeavesTheFileAsItWas) {
     testsupport::writeFile(ini, bytes);
 
     std::string err;
-    ui::CAnalyserApp program;
+    ui::CAnalyserApp program(dir.path().string());  // no host registry
     program.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
         testsupport::CaptureStream capture(stderr);
         Record(dlg, boxes, ui::MessageAnswer::Yes);
@@ -157,7 +157,7 @@ TEST(KeepSettings, SignalWhileAQuestionIsOpenClosesBothAndSaves) {
     const fs::path ini = dir / "option.ini";
     testsupport::writeFile(ini, IniText(0, {1000, -1, 2000}));
 
-    ui::CAnalyserApp program;
+    ui::CAnalyserApp program(dir.path().string());  // no host registry
     program.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
         QTimer::singleShot(0, [] { ::raise(SIGTERM); });
         QTimer::singleShot(20000, &dlg, [] {
@@ -194,7 +194,9 @@ public:
         if (out_ >= 0) ::close(out_);
     }
 
-    bool start(const std::string& database) {
+    // Starts the program on `database`, with `ignored` (if not 0) ignored
+    // from the start as nohup does.
+    bool start(const std::string& database, int ignored = 0) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -207,7 +209,11 @@ public:
         argv.push_back(nullptr);
         for (auto& e : environment_) envp.push_back(e.data());
         envp.push_back(nullptr);
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        if (ignored) ::sigaction(ignored, &ignore, &previous);
         const int rc = ::posix_spawn(&pid_, exe_.c_str(), &actions, nullptr, argv.data(), envp.data());
+        if (ignored) ::sigaction(ignored, &previous, nullptr);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         out_ = out[0];
@@ -232,6 +238,15 @@ public:
     }
 
     void send(int signal) const { ::kill(pid_, signal); }
+
+    // The signals the running program ignores ("SigIgn") or catches
+    // ("SigCgt"), from the kernel's view of it.
+    uint64_t signalMask(const std::string& field) const {
+        const std::string status = testsupport::readFile("/proc/" + std::to_string(pid_) + "/status");
+        const size_t at = status.find("\n" + field + ":");
+        if (at == std::string::npos) return 0;
+        return std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
+    }
 
     // The wait status, or -1 if the program is still running after a minute.
     int wait() {
@@ -294,6 +309,20 @@ TEST(KeepSettings, SecondSignalEndsTheProgramAtOnce) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGHUP) << WTERMSIG(status);
     EXPECT_EQ(testsupport::readFile(dir / "option.ini"), before);
+}
+
+TEST(KeepSettings, SignalIgnoredAtStartStaysIgnored) {
+    testsupport::TempDir dir;
+    Program program(dir);
+    ASSERT_TRUE(program.start(testsupport::dataPath("basic.db").string(), SIGHUP));
+    ASSERT_TRUE(program.waitUntilShown()) << program.errors();
+    const auto bit = [](int signal) { return uint64_t(1) << (signal - 1); };
+    EXPECT_TRUE(program.signalMask("SigIgn") & bit(SIGHUP));
+    EXPECT_EQ(program.signalMask("SigCgt") & (bit(SIGHUP) | bit(SIGINT) | bit(SIGTERM)), bit(SIGINT) | bit(SIGTERM));
+    program.send(SIGTERM);
+    const int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
