@@ -1,5 +1,8 @@
 #include "ui/analyser_app.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <string_view>
@@ -7,12 +10,28 @@
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
+#include "ui/termination_signals.h"
 
 namespace ui {
 
 // The window's copy of the settings and the settings store must agree.
 static_assert(kHistorySize == app::SettingsStore::kHistorySize);
 static_assert(std::string_view(kAppTitle) == std::string_view(app::kApplicationName));
+
+namespace {
+
+// Ends the window as its close box does.  Boxes and dialogs open above it
+// are cancelled first: a pending question answers No, the chooser chooses
+// nothing.
+void CloseWindow(CAnalysisDlg& dlg) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<QDialog*>(widget);
+        if (other && other != &dlg && other->isVisible()) other->reject();
+    }
+    dlg.close();
+}
+
+}  // namespace
 
 CAnalyserApp::CAnalyserApp() = default;
 CAnalyserApp::CAnalyserApp(const std::string& winePrefix) : m_app(winePrefix) {}
@@ -26,25 +45,40 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
     }
 
     // The window works on its own copy of the two settings and hands it back
-    // when it closes.
+    // when it closes, or earlier when it wants them written at once.
     WindowSettings settings;
     settings.includeNonreply = m_app.settings.m_includeNonreply.value;
     for (int i = 0; i < kHistorySize; ++i) settings.copyTimeHistory[i] = m_app.settings.m_copyTimeHistory[i].value;
+    const auto saveSettings = [this, &settings] {
+        m_app.settings.m_includeNonreply.value = settings.includeNonreply;
+        for (int i = 0; i < kHistorySize; ++i) m_app.settings.m_copyTimeHistory[i].value = settings.copyTimeHistory[i];
+        m_app.saveSettings();
+    };
 
     AnalysisDlgContext context;
     context.connection = &m_app.connection;
     context.settings = &settings;
     context.hostUserName = [this] { return m_app.registry.getDefaultUserName(); };
     context.hostLastSection = [this] { return m_app.registry.getLastSection(); };
+    context.saveSettings = saveSettings;
+
+    // Caught until the settings are written: a signal after the window has
+    // closed waits for the save.
+    TerminationSignals terminationSignals;
     {
         CAnalysisDlg dlg(context);
+        QObject::connect(&terminationSignals, &TerminationSignals::received, &dlg, [&dlg] { CloseWindow(dlg); });
+        // The desktop session is ending: what the window holds is kept even
+        // if the window never closes.
+#if QT_CONFIG(sessionmanager)
+        for (auto request : {&QGuiApplication::commitDataRequest, &QGuiApplication::saveStateRequest})
+            QObject::connect(qApp, request, &dlg, [&dlg] { dlg.SaveSettingsNow(); }, Qt::DirectConnection);
+#endif
         if (onWindowShown) QTimer::singleShot(0, &dlg, [this, &dlg] { onWindowShown(dlg); });
         dlg.exec();
     }
 
-    m_app.settings.m_includeNonreply.value = settings.includeNonreply;
-    for (int i = 0; i < kHistorySize; ++i) m_app.settings.m_copyTimeHistory[i].value = settings.copyTimeHistory[i];
-    m_app.saveSettings();
+    saveSettings();
     return 0;
 }
 

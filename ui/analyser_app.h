@@ -4,7 +4,10 @@
 // registry in its Wine prefix names); when that fails, one message box with
 // an empty caption and the end.  Otherwise loads the settings from
 // option.ini, runs the analysis window modally and saves the settings after
-// it has closed.
+// it has closed.  While the window is open, SIGTERM, SIGINT and SIGHUP close
+// it as its close box does (the settings are saved, exit status 0), and the
+// desktop session's end and every change of the history write the settings
+// at once.
 #pragma once
 
 #include <functional>

@@ -199,9 +199,19 @@ void CAnalysisDlg::done(int result) {
 void CAnalysisDlg::OnDestroy() {
     if (m_destroyed || !m_initialised) return;
     m_destroyed = true;
+    StoreSettings();
+}
+
+void CAnalysisDlg::StoreSettings() {
     UpdateData(true);
     m_context.settings->includeNonreply = (m_includeUnlearned == 1);
     SaveHistory();
+}
+
+void CAnalysisDlg::SaveSettingsNow() {
+    if (m_destroyed || !m_initialised) return;
+    StoreSettings();
+    if (m_context.saveSettings) m_context.saveSettings();
 }
 
 // The "選択" button: the chooser opens on the current choice; a choice sets

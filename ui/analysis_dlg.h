@@ -6,7 +6,8 @@
 // to the clipboard wrapped for a web page, after which the end of the period
 // may be recorded in a ten-entry history.  Built from template 102 with menu
 // 129.  The window reads its two settings when it opens and writes them back
-// when it closes (any way it closes).
+// when it closes (any way it closes), and also whenever the history changes,
+// so that a recorded or deleted entry outlives a program that is killed.
 #pragma once
 
 #include <array>
@@ -39,6 +40,9 @@ struct AnalysisDlgContext {
     WindowSettings* settings = nullptr;
     std::function<std::string()> hostUserName;     // the host's current user name
     std::function<std::string()> hostLastSection;  // the host's last question-set path
+    // Writes `settings` to the settings file now; called after the window has
+    // put its values there.  May be empty.
+    std::function<void()> saveSettings;
 };
 
 // Chooses a question set: given the database, the current choice and the
@@ -77,6 +81,10 @@ public:
     void OnAbout();
     void OnOptions();
     void OnDestroy();
+    // Puts the flag and the history into the settings and has them written
+    // (context.saveSettings).  Nothing before the window is initialised or
+    // after it has closed.
+    void SaveSettingsNow();
 
     void FillPresetCombo();
     void FillHistoryCombo();
@@ -114,6 +122,7 @@ private:
     void DoDataExchange(bool saveAndValidate);
     void LoadHistory();
     void SaveHistory();
+    void StoreSettings();
     void ShowProgress(const QString& caption);
     int CheckedScopeButton() const;
 

@@ -6,6 +6,7 @@
 // After a copy the end of the period may be recorded at the front of the
 // history (ten entries at most, newest first); choosing a recorded entry
 // makes it the start of the period, or with Ctrl held offers to delete it.
+// A recorded or deleted entry is written to the settings file at once.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -84,6 +85,7 @@ void CAnalysisDlg::OnCopyToClipboard() {
     m_copyHistory.insert(m_copyHistory.begin(), candidate);
     if (m_copyHistory.size() > kHistorySize) m_copyHistory.resize(kHistorySize);
     FillHistoryCombo();
+    SaveSettingsNow();
 }
 
 void CAnalysisDlg::OnSelchangeHistory() {
@@ -100,6 +102,7 @@ void CAnalysisDlg::OnSelchangeHistory() {
     m_historyCombo->removeItem(index);
     m_historyCombo->setCurrentIndex(-1);
     if (index < static_cast<int>(m_copyHistory.size())) m_copyHistory.erase(m_copyHistory.begin() + index);
+    SaveSettingsNow();
 }
 
 }  // namespace ui
