@@ -192,7 +192,8 @@ void PrintError(const std::string& message) {
 
 // The copy-time history, newest first, of the settings file
 // (`settingsFile`, or where the window keeps it).
-std::vector<int32_t> LoadCopyHistory(app::AppContext& host, const std::optional<std::string>& settingsFile) {
+std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
+                                     const std::optional<std::string>& settingsFile) {
     host.loadSettings(settingsFile);
     return report::CopyHistoryFromSlots(host.settings.copyTimeHistoryValues());
 }
@@ -200,8 +201,8 @@ std::vector<int32_t> LoadCopyHistory(app::AppContext& host, const std::optional<
 // Records `periodEnd` in the history of the settings file as the window's
 // copy does, read afresh just before, and saves the file.  On failure the
 // old file stays as it was and `error` says why.
-bool RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile, int64_t periodEnd,
-                std::string& error) {
+bool RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile,
+                int64_t periodEnd, std::string& error) {
     std::vector<int32_t> history = LoadCopyHistory(host, settingsFile);
     report::RecordCopyTime(history, static_cast<int32_t>(periodEnd));
     host.settings.setCopyTimeHistoryValues(report::CopyHistoryToSlots(history));
@@ -259,7 +260,8 @@ int main(int argc, char** argv) {
     app.add_flag("--list-sets", listSets, "print eid<TAB>path of every question set and exit");
     bool html = false, recordCopy = false;
     std::optional<std::string> settingsFile;
-    app.add_flag("--html", html, "write the text the window copies to the clipboard, for a web page");
+    app.add_flag("--html", html,
+                 "write the text the window copies to the clipboard, for a web page");
     app.add_flag("--record-copy", recordCopy,
                  "record the period's end in the copy-time history, as the window's copy does")
         ->excludes("--list-users")
@@ -298,8 +300,10 @@ int main(int argc, char** argv) {
             if (fromText == "last-copy") {
                 std::vector<int32_t> history = LoadCopyHistory(host, settingsFile);
                 if (history.empty())
-                    throw UsageError("--from last-copy: the copy-time history of " + host.settings.filePath() +
-                                     " is empty (start it with --record-copy and a period of --from TIME or --preset)");
+                    throw UsageError("--from last-copy: the copy-time history of " +
+                                     host.settings.filePath() +
+                                     " is empty (start it with --record-copy and a period of "
+                                     "--from TIME or --preset)");
                 request.start = history.front();
             } else if (fromText) {
                 auto t = ParseTime(*fromText);

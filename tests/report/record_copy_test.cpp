@@ -26,10 +26,13 @@ std::string At(int64_t t) { return "@" + std::to_string(t); }
 
 // A report of the golden basic database for user 1 ending at `to`, with the
 // settings file `settings` and more options.
-std::vector<std::string> ReportArgs(const std::string& settings, const std::string& from, int64_t to,
-                                    std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--database", GoldenDatabase("basic"), "--uid", "1", "--from", from,
-                                     "--to", At(to), "--settings", settings};
+std::vector<std::string> ReportArgs(const std::string& settings, const std::string& from,
+                                    int64_t to, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--database", GoldenDatabase("basic"),
+                                     "--uid",      "1",
+                                     "--from",     from,
+                                     "--to",       At(to),
+                                     "--settings", settings};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -47,7 +50,9 @@ std::string IniWithHistory(const Slots& slots) {
     std::string text =
         "; written by hand\n[Other]\nname=value\n\n; the analyser's own\n[Tamo]\n"
         "include-nonreply-questions-to-lowrate-count=0\n";
-    for (int i = 0; i < 10; ++i) text += "clipboard-copytime-history" + std::to_string(i) + "=" + std::to_string(slots[i]) + "\n";
+    for (int i = 0; i < 10; ++i)
+        text += "clipboard-copytime-history" + std::to_string(i) + "=" + std::to_string(slots[i]) +
+                "\n";
     return text + "extra-key=kept\n[Last]\n; closing comment\n";
 }
 
@@ -70,16 +75,20 @@ TEST(RecordCopy, NextReportStartsWhereTheRecordedOneEnded) {
     EXPECT_EQ(first.out, RunReportCli(ReportArgs(settings, At(kFrom), kTo)).out);
     EXPECT_EQ(HistorySlots(settings), (Slots{int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1, -1}));
 
-    RunResult next = RunReportCli(ReportArgs(settings, "last-copy", second, {"--record-copy", "--verbose"}));
+    RunResult next =
+        RunReportCli(ReportArgs(settings, "last-copy", second, {"--record-copy", "--verbose"}));
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(PeriodLine(next), "期間 : " + std::to_string(kTo) + " to " + std::to_string(second));
-    EXPECT_EQ(HistorySlots(settings), (Slots{int32_t(second), int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(HistorySlots(settings),
+              (Slots{int32_t(second), int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1}));
 
     // Without --record-copy the history is only read.
     RunResult look = RunReportCli(ReportArgs(settings, "last-copy", third, {"--verbose"}));
     ASSERT_EQ(look.status, 0) << look.err;
-    EXPECT_EQ(PeriodLine(look), "期間 : " + std::to_string(second) + " to " + std::to_string(third));
-    EXPECT_EQ(HistorySlots(settings), (Slots{int32_t(second), int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(PeriodLine(look),
+              "期間 : " + std::to_string(second) + " to " + std::to_string(third));
+    EXPECT_EQ(HistorySlots(settings),
+              (Slots{int32_t(second), int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1}));
 }
 
 TEST(RecordCopy, RecordsAtTheFrontAsTheWindowDoesAndKeepsTheRestOfTheFile) {
@@ -91,21 +100,26 @@ TEST(RecordCopy, RecordsAtTheFrontAsTheWindowDoesAndKeepsTheRestOfTheFile) {
         {"full: the oldest goes",
          {a + 9, a + 8, a + 7, a + 6, a + 5, a + 4, a + 3, a + 2, a + 1, a},
          {int32_t(kTo), a + 9, a + 8, a + 7, a + 6, a + 5, a + 4, a + 3, a + 2, a + 1}},
-        {"gaps close up", {a, -1, 0, b, -1, -1, -1, -1, -1, -1}, {int32_t(kTo), a, b, -1, -1, -1, -1, -1, -1, -1}},
-        {"the same end twice", {int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1, -1},
+        {"gaps close up",
+         {a, -1, 0, b, -1, -1, -1, -1, -1, -1},
+         {int32_t(kTo), a, b, -1, -1, -1, -1, -1, -1, -1}},
+        {"the same end twice",
+         {int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1, -1},
          {int32_t(kTo), int32_t(kTo), -1, -1, -1, -1, -1, -1, -1, -1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string settings = ScratchPath("front.ini");
         testsupport::writeFile(settings, IniWithHistory(c.before));
-        RunResult run = RunReportCli(ReportArgs(settings, At(kFrom), kTo, {"--record-copy", "--html"}));
+        RunResult run =
+            RunReportCli(ReportArgs(settings, At(kFrom), kTo, {"--record-copy", "--html"}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(HistorySlots(settings), c.after);
         const std::string text = ReadFile(settings);
-        for (const char* kept : {"; written by hand\n", "[Other]\n", "name=value\n", "; the analyser's own\n",
-                                 "include-nonreply-questions-to-lowrate-count=0\n", "extra-key=kept\n",
-                                 "[Last]\n", "; closing comment\n"})
+        for (const char* kept :
+             {"; written by hand\n", "[Other]\n", "name=value\n", "; the analyser's own\n",
+              "include-nonreply-questions-to-lowrate-count=0\n", "extra-key=kept\n", "[Last]\n",
+              "; closing comment\n"})
             EXPECT_NE(text.find(kept), std::string::npos) << kept << " lost from:\n" << text;
     }
 }
@@ -117,10 +131,12 @@ TEST(RecordCopy, RecordsAtTheFrontAsTheWindowDoesAndKeepsTheRestOfTheFile) {
 TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
     testsupport::TempDir tmp;
     ::chmod(tmp.path().c_str(), 0755);
-    const std::string program = (tmp / "orvtamo-report").string(), database = (tmp / "basic.db").string();
+    const std::string program = (tmp / "orvtamo-report").string(),
+                      database = (tmp / "basic.db").string();
     fs::copy_file(ORV_REPORT_CLI, program);
     fs::copy_file(GoldenDatabase("basic"), database);
-    const std::string readOnly = (tmp / "option.ini").string(), blocker = (tmp / "blocker").string();
+    const std::string readOnly = (tmp / "option.ini").string(),
+                      blocker = (tmp / "blocker").string();
     const std::string old = IniWithHistory({1142000000, -1, -1, -1, -1, -1, -1, -1, -1, -1});
     testsupport::writeFile(readOnly, old);
     ::chmod(readOnly.c_str(), 0444);
@@ -138,7 +154,8 @@ TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> argv;
-        if (c.ordinaryUser) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        if (c.ordinaryUser)
+            argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         std::vector<std::string> args = ReportArgs(c.settings, At(kFrom), kTo, {"--record-copy"});
         args[1] = database;
         argv.push_back(program);
@@ -156,7 +173,8 @@ TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
 
 TEST(RecordCopy, FailedReportRecordsNothing) {
     const std::string noSection = ScratchPath("no-section.db");
-    BuildDatabase(noSection, ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
+    BuildDatabase(noSection,
+                  ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
     const std::string settings = ScratchPath("untouched.ini");
     const std::string old = IniWithHistory({1142000000, -1, -1, -1, -1, -1, -1, -1, -1, -1});
     const struct {

@@ -16,7 +16,8 @@ namespace testing_support {
 // The names of the requests, sorted ("basic-01", ...).
 inline std::vector<std::string> FixtureRequests() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORV_TEST_DATA) + "/reports"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ORV_TEST_DATA) + "/reports"))
         if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -36,15 +37,21 @@ inline std::string RequestDatabase(const nlohmann::json& request) {
 
 // The period, user, scope and flag of `request` as orvtamo-report options.
 inline std::vector<std::string> ArgumentsFor(const nlohmann::json& request) {
-    std::vector<std::string> args = {
-        "--database", GoldenDatabase(RequestDatabase(request)),
-        "--uid", std::to_string(request.at("uid").get<int>()),
-        "--from", "@" + std::to_string(request.at("start").get<int64_t>()),
-        "--to", "@" + std::to_string(request.at("end").get<int64_t>()),
-        request.at("include_unlearned").get<bool>() ? "--include-unlearned" : "--exclude-unlearned"};
+    std::vector<std::string> args = {"--database",
+                                     GoldenDatabase(RequestDatabase(request)),
+                                     "--uid",
+                                     std::to_string(request.at("uid").get<int>()),
+                                     "--from",
+                                     "@" + std::to_string(request.at("start").get<int64_t>()),
+                                     "--to",
+                                     "@" + std::to_string(request.at("end").get<int64_t>()),
+                                     request.at("include_unlearned").get<bool>()
+                                         ? "--include-unlearned"
+                                         : "--exclude-unlearned"};
     std::string scope = request.at("scope").get<std::string>();
     if (scope == "one") {
-        args.insert(args.end(), {"--scope", "set", "--sid", std::to_string(request.at("sid").get<int>())});
+        args.insert(args.end(),
+                    {"--scope", "set", "--sid", std::to_string(request.at("sid").get<int>())});
     } else {
         args.insert(args.end(), {"--scope", scope});
     }

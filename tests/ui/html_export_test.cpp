@@ -30,13 +30,17 @@ std::string WindowClipboard(const nlohmann::json& request, std::string& report) 
     const int user = dlg.m_userCombo->findData(request.at("uid").get<int>());
     if (user >= 0) {
         dlg.m_userCombo->setCurrentIndex(user);
-        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, request.at("start").get<int64_t>());
+        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime,
+                                     request.at("start").get<int64_t>());
         ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, request.at("end").get<int64_t>());
         const std::string scope = request.at("scope").get<std::string>();
-        const int button = scope == "all" ? ui::IDC_SCOPE_ALL : scope == "smart" ? ui::IDC_SCOPE_SMART : ui::IDC_SCOPE_ONE;
+        const int button = scope == "all"     ? ui::IDC_SCOPE_ALL
+                           : scope == "smart" ? ui::IDC_SCOPE_SMART
+                                              : ui::IDC_SCOPE_ONE;
         dlg.item<QRadioButton>(button)->setChecked(true);
         if (scope == "one") dlg.m_sectionId = request.at("sid").get<int>();
-        dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)->setChecked(request.at("include_unlearned").get<bool>());
+        dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)
+            ->setChecked(request.at("include_unlearned").get<bool>());
         testing::internal::CaptureStdout();
         dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
         testing::internal::GetCapturedStdout();
@@ -70,7 +74,10 @@ TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
     EXPECT_EQ(run.out, window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport, ::testing::ValuesIn(testing_support::FixtureRequests()),
-                         [](const auto& info) { return testing_support::RequestTestName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport,
+                         ::testing::ValuesIn(testing_support::FixtureRequests()),
+                         [](const auto& info) {
+                             return testing_support::RequestTestName(info.param);
+                         });
 
 }  // namespace
