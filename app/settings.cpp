@@ -225,6 +225,16 @@ bool SettingsStore::saveAll() {
     return lastWriteOk_;
 }
 
+std::array<int32_t, SettingsStore::kHistorySize> SettingsStore::copyTimeHistoryValues() const {
+    std::array<int32_t, kHistorySize> values;
+    for (int i = 0; i < kHistorySize; ++i) values[i] = m_copyTimeHistory[i].value;
+    return values;
+}
+
+void SettingsStore::setCopyTimeHistoryValues(const std::array<int32_t, kHistorySize>& values) {
+    for (int i = 0; i < kHistorySize; ++i) m_copyTimeHistory[i].value = values[i];
+}
+
 bool BoolSetting::load() {
     int32_t v = store->readInt(key, kSettingSentinel);
     value = v == kSettingSentinel ? defaultValue : v != 0;

@@ -115,6 +115,10 @@ class SettingsStore {
     // file was written; a failure leaves the old file as it was.
     bool saveAll();
 
+    // The values of the ten history settings, entry 0 first.
+    std::array<int32_t, kHistorySize> copyTimeHistoryValues() const;
+    void setCopyTimeHistoryValues(const std::array<int32_t, kHistorySize>& values);
+
     BoolSetting m_includeNonreply;
     std::array<IntSetting, kHistorySize> m_copyTimeHistory;
 

@@ -27,11 +27,15 @@ bool AppContext::openDatabase(const std::optional<std::string>& databaseOverride
 bool AppContext::start(const std::optional<std::string>& databaseOverride, std::string& error,
                        const std::optional<std::string>& settingsFile) {
     if (!openDatabase(databaseOverride, error)) return false;
+    loadSettings(settingsFile);
+    started_ = true;
+    return true;
+}
+
+void AppContext::loadSettings(const std::optional<std::string>& settingsFile) {
     settings.setFilePath(settingsFile ? *settingsFile : settingsFilePath());
     settings.setSection(SettingsStore::kSection);
     settings.loadAll();
-    started_ = true;
-    return true;
 }
 
 bool AppContext::saveSettings() {

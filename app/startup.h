@@ -60,6 +60,12 @@ class AppContext {
     bool start(const std::optional<std::string>& databaseOverride, std::string& error,
                const std::optional<std::string>& settingsFile = std::nullopt);
 
+    // Points the settings at their file (`settingsFile`, or
+    // settingsFilePath()), section "Tamo", and loads the eleven settings.
+    // start() does this after the database opened; orvtamo-report does it
+    // when it needs the copy-time history.
+    void loadSettings(const std::optional<std::string>& settingsFile);
+
     // Saves the eleven settings (after the main window has closed).  Does
     // nothing unless start() succeeded.  A failed save is not shown to the
     // user: it writes one line "orvtamo: settings not saved: <why>" to

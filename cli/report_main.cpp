@@ -5,6 +5,7 @@
 //                  [--scope all|smart|set] [--set PATH | --sid N]
 //                  [--include-unlearned | --exclude-unlearned]
 //                  [--crlf] [--verbose] [--list-users] [--list-sets]
+//                  [--html] [--record-copy] [--settings FILE]
 //
 // The period starts as the preset (default last24h) computed at the present
 // moment; --from and --to then replace its start and its end.  TIME is
@@ -20,6 +21,17 @@
 // ~/.wine); without --user or --uid, the user is found by the host's current
 // user name (settings\1\user-name) with the rule of --user; --scope set
 // without --set or --sid takes the host's last-used set (config\last-section).
+//
+// Sharing, as the window's "クリップボードにコピー" does: --html writes the
+// text the window puts on the clipboard (the report in CR LF lines between
+// a "<pre>" and a "</pre>" line, after the link line) instead of the bare
+// report.  --from last-copy starts the period at the newest entry of the
+// window's copy-time history (a usage error when it is empty);
+// --record-copy, once the report is written, records the period's end at
+// the front of that history, as answering Yes in the window does, and
+// saves the settings file (a failed save is a failure and leaves the old
+// file whole).  Both use option.ini where the window finds it (see
+// app/paths.h), or the file named by --settings.
 //
 // Exit status: 0 done; 1 the database cannot be opened, has none of the
 // host's tables, or the analysis failed; 2 usage error.  Every error is one
@@ -40,6 +52,7 @@
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"
+#include "report/clipboard.h"
 #include "report/period.h"
 #include "report/report.h"
 
@@ -177,6 +190,27 @@ void PrintError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
 
+// The copy-time history, newest first, of the settings file
+// (`settingsFile`, or where the window keeps it).
+std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
+                                     const std::optional<std::string>& settingsFile) {
+    host.loadSettings(settingsFile);
+    return report::CopyHistoryFromSlots(host.settings.copyTimeHistoryValues());
+}
+
+// Records `periodEnd` in the history of the settings file as the window's
+// copy does, read afresh just before, and saves the file.  On failure the
+// old file stays as it was and `error` says why.
+bool RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile,
+                int64_t periodEnd, std::string& error) {
+    std::vector<int32_t> history = LoadCopyHistory(host, settingsFile);
+    report::RecordCopyTime(history, static_cast<int32_t>(periodEnd));
+    host.settings.setCopyTimeHistoryValues(report::CopyHistoryToSlots(history));
+    if (host.settings.saveAll()) return true;
+    error = "the period's end is not recorded: " + host.settings.lastWriteError();
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +258,17 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "write the analysis's diagnostic lines to standard error");
     app.add_flag("--list-users", listUsers, "print uid<TAB>name of every user and exit");
     app.add_flag("--list-sets", listSets, "print eid<TAB>path of every question set and exit");
+    bool html = false, recordCopy = false;
+    std::optional<std::string> settingsFile;
+    app.add_flag("--html", html,
+                 "write the text the window copies to the clipboard, for a web page");
+    app.add_flag("--record-copy", recordCopy,
+                 "record the period's end in the copy-time history, as the window's copy does")
+        ->excludes("--list-users")
+        ->excludes("--list-sets");
+    app.add_option("--settings", settingsFile,
+                   "settings file with the copy-time history (default: the window's option.ini)")
+        ->type_name("FILE");
 
     try {
         app.parse(argc, argv);
@@ -252,7 +297,15 @@ int main(int argc, char** argv) {
                                                 static_cast<int64_t>(std::time(nullptr)));
             request.start = period->start;
             request.end = period->end;
-            if (fromText) {
+            if (fromText == "last-copy") {
+                std::vector<int32_t> history = LoadCopyHistory(host, settingsFile);
+                if (history.empty())
+                    throw UsageError("--from last-copy: the copy-time history of " +
+                                     host.settings.filePath() +
+                                     " is empty (start it with --record-copy and a period of "
+                                     "--from TIME or --preset)");
+                request.start = history.front();
+            } else if (fromText) {
                 auto t = ParseTime(*fromText);
                 if (!t) throw UsageError("bad time for --from: \"" + *fromText + "\"" + kTimeForms);
                 request.start = *t;
@@ -330,9 +383,13 @@ int main(int argc, char** argv) {
         PrintError(e.what());
         return kFailure;
     }
-    std::string out = WithLineEnds(text, crlf);
+    std::string out = html ? report::BuildClipboardText(text) : WithLineEnds(text, crlf);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         PrintError("cannot write the report to standard output");
+        return kFailure;
+    }
+    if (std::string error; recordCopy && !RecordCopy(host, settingsFile, request.end, error)) {
+        PrintError(error);
         return kFailure;
     }
     return kOk;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "report/clipboard.h"
 #include "ui/dialog_builder.h"
 
 class QComboBox;
@@ -25,13 +26,13 @@ class QDateTimeEdit;
 
 namespace ui {
 
-inline constexpr int kHistorySize = 10;
+inline constexpr int kHistorySize = report::kCopyHistorySize;
 
 // The window's part of the program's settings.
 struct WindowSettings {
     bool includeNonreply = true;
     // Newest first; an entry of 0 or below is an empty slot.
-    std::array<int32_t, kHistorySize> copyTimeHistory = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    report::CopyHistorySlots copyTimeHistory = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // What the window needs of the running program.
@@ -88,9 +89,6 @@ public:
 
     void FillPresetCombo();
     void FillHistoryCombo();
-    // The clipboard text for `report`: the report between "<pre>" lines, after
-    // the link line, with & < > escaped.
-    static std::string BuildClipboardText(const std::string& report);
     static bool CopyTextToClipboard(const QString& text);
 
     // The question-set chooser run by the "選択" button: RunSelectSectionDlg

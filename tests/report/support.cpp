@@ -35,12 +35,16 @@ std::string ScratchPath(const std::string& name) {
 std::string HostSchemaSql() { return testsupport::readFile(testsupport::dataPath("empty.sql")); }
 
 RunResult RunReportCli(const std::vector<std::string>& args, const std::string& winePrefix) {
+    std::vector<std::string> all{ORV_REPORT_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(std::move(all), winePrefix);
+}
+
+RunResult RunProgram(std::vector<std::string> all, const std::string& winePrefix) {
     static int serial = 0;
     std::string base = ScratchPath("run-" + std::to_string(serial++));
     std::string outPath = base + ".out", errPath = base + ".err";
 
-    std::vector<std::string> all{ORV_REPORT_CLI};
-    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -33,5 +33,7 @@ struct RunResult {
 // included), with WINEPREFIX set to `winePrefix`: by default a folder that
 // does not exist, so that no host registry supplies defaults.
 RunResult RunReportCli(const std::vector<std::string>& args, const std::string& winePrefix = "");
+// The same for any program: `argv` starts with the program's path.
+RunResult RunProgram(std::vector<std::string> argv, const std::string& winePrefix = "");
 
 }  // namespace testing_support

@@ -1,0 +1,41 @@
+// The report as it is shared: the text put on the clipboard for pasting
+// into a web page, and the copy-time history that lets the next report
+// start where the last shared one ended.  No window here: the analysis
+// window and orvtamo-report both build on these.
+//
+// The clipboard text is, in this order: "<pre>\n"; a link line to the host
+// program's web site ending in CR LF; the report with & < > escaped (so a
+// question set called "A<B" pastes as text, not markup), its lines ending
+// as they are given (CR LF for a report); "</pre>\n".
+//
+// The copy-time history is a list of moments (seconds since the epoch, 32
+// bits), newest first, at most kCopyHistorySize entries, duplicates
+// allowed.  Between runs it lives in kCopyHistorySize setting slots: slot 0
+// the newest, -1 for a slot without an entry, and any value of 0 or below
+// read as an empty slot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace report {
+
+inline constexpr int kCopyHistorySize = 10;
+using CopyHistorySlots = std::array<int32_t, kCopyHistorySize>;
+
+// The clipboard text for `report`.
+std::string BuildClipboardText(const std::string& report);
+
+// The history held in `slots`: the values above 0, in slot order (gaps
+// close up).
+std::vector<int32_t> CopyHistoryFromSlots(const CopyHistorySlots& slots);
+// The slots for `history`: entry n in slot n, -1 where the list is shorter.
+CopyHistorySlots CopyHistoryToSlots(const std::vector<int32_t>& history);
+
+// Records `periodEnd` as the newest entry; beyond kCopyHistorySize entries
+// the oldest go.
+void RecordCopyTime(std::vector<int32_t>& history, int32_t periodEnd);
+
+}  // namespace report

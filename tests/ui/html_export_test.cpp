@@ -1,0 +1,83 @@
+// orvtamo-report --html writes, byte for byte, the text the window's
+// "クリップボードにコピー" puts on the clipboard, for every fixture request:
+// the window analyses the request (or, where it lists no such user, shows
+// the request's report in its box, as an analysis leaves it), copies, and
+// its clipboard is compared with what the command line writes.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "harness.h"
+#include "report/requests.h"
+#include "ui/resources.h"
+
+namespace {
+
+using namespace uitest;
+
+class HtmlExport : public ::testing::TestWithParam<std::string> {};
+
+// The window's clipboard text for `request`; `report` is the window's
+// report before the copy.
+std::string WindowClipboard(const nlohmann::json& request, std::string& report) {
+    WindowOnFixture w(testing_support::RequestDatabase(request), "", "");
+    ui::CAnalysisDlg& dlg = w.open();
+    const int user = dlg.m_userCombo->findData(request.at("uid").get<int>());
+    if (user >= 0) {
+        dlg.m_userCombo->setCurrentIndex(user);
+        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime,
+                                     request.at("start").get<int64_t>());
+        ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, request.at("end").get<int64_t>());
+        const std::string scope = request.at("scope").get<std::string>();
+        const int button = scope == "all"     ? ui::IDC_SCOPE_ALL
+                           : scope == "smart" ? ui::IDC_SCOPE_SMART
+                                              : ui::IDC_SCOPE_ONE;
+        dlg.item<QRadioButton>(button)->setChecked(true);
+        if (scope == "one") dlg.m_sectionId = request.at("sid").get<int>();
+        dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)
+            ->setChecked(request.at("include_unlearned").get<bool>());
+        testing::internal::CaptureStdout();
+        dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
+        testing::internal::GetCapturedStdout();
+    } else {
+        dlg.m_report = report;
+        dlg.UpdateData(false);
+    }
+    dlg.UpdateData(true);
+    report = dlg.m_report;
+
+    MessageBoxScript boxes;  // the offer to record is answered No
+    QGuiApplication::clipboard()->clear();
+    dlg.item<QPushButton>(ui::IDC_COPY)->click();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
+    const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
+    const auto request = nlohmann::json::parse(testing_support::ReadFile(base + ".json"));
+    const std::string golden = testing_support::ReadFile(base + ".txt");
+
+    std::string report = golden;
+    const std::string window = WindowClipboard(request, report);
+    ASSERT_EQ(report, golden) << "the window analysed another request";
+
+    std::vector<std::string> args = testing_support::ArgumentsFor(request);
+    args.push_back("--html");
+    const testing_support::RunResult run = testing_support::RunReportCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport,
+                         ::testing::ValuesIn(testing_support::FixtureRequests()),
+                         [](const auto& info) {
+                             return testing_support::RequestTestName(info.param);
+                         });
+
+}  // namespace
