@@ -277,13 +277,7 @@ TEST_P(FixtureHistory, CommandLineAgreesWithTheReport) {
     ExpectAgrees(FromCsv(ReadFile(csv)), golden, fixture.start, fixture.end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()), FixtureTestName());
 
 // --- A small database --------------------------------------------------------
 
@@ -379,14 +373,14 @@ TEST_F(SmallHistory, CountsAtEveryMoment) {
         std::vector<Grades> grades;
     };
     const int64_t end = report::MakeLocalTime(2024, 1, 10, 23, 59, 59);
+    const std::vector<int64_t> days{Jan(4), Jan(5), Jan(6), Jan(7), Jan(8), Jan(9), Jan(10), end};
+    const std::vector<std::vector<double>> daySeconds{{0, 0},  {150, 0}, {40, 0}, {0, 70},
+                                                      {30, 0}, {0, 0},   {0, 0},  {0, 0}};
+    const std::vector<Grades> dayGrades{before,   before,   before,   levelOne,
+                                        levelOne, levelTwo, levelTwo, levelTwo};
     const Case cases[] = {
-        {"days",
-         SeriesStep::Day,
-         true,
-         {Jan(4), Jan(5), Jan(6), Jan(7), Jan(8), Jan(9), Jan(10), end},
-         {{0, 0}, {150, 0}, {40, 0}, {0, 70}, {30, 0}, {0, 0}, {0, 0}, {0, 0}},
-         {{4, 5}, {3, 5}, {3, 5}, {4, 5}, {4, 4}, {4, 4}, {4, 4}, {4, 4}},
-         {before, before, before, levelOne, levelOne, levelTwo, levelTwo, levelTwo}},
+        {"days", SeriesStep::Day, true, days, daySeconds,
+         {{4, 5}, {3, 5}, {3, 5}, {4, 5}, {4, 4}, {4, 4}, {4, 4}, {4, 4}}, dayGrades},
         {"weeks from Sunday",
          SeriesStep::Week,
          true,
@@ -394,13 +388,8 @@ TEST_F(SmallHistory, CountsAtEveryMoment) {
          {{0, 0}, {190, 70}, {30, 0}},
          {{4, 5}, {4, 5}, {4, 4}},
          {before, levelOne, levelTwo}},
-        {"days without never-studied questions",
-         SeriesStep::Day,
-         false,
-         {Jan(4), Jan(5), Jan(6), Jan(7), Jan(8), Jan(9), Jan(10), end},
-         {{0, 0}, {150, 0}, {40, 0}, {0, 70}, {30, 0}, {0, 0}, {0, 0}, {0, 0}},
-         {{2, 0}, {3, 0}, {3, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}},
-         {before, before, before, levelOne, levelOne, levelTwo, levelTwo, levelTwo}},
+        {"days without never-studied questions", SeriesStep::Day, false, days, daySeconds,
+         {{2, 0}, {3, 0}, {3, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}}, dayGrades},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
