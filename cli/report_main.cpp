@@ -38,12 +38,12 @@
 #include <string>
 #include <vector>
 
+#include "app/replace_file.h"
 #include "app/startup.h"
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"
-#include "app/replace_file.h"
 #include "report/history.h"
 #include "report/period.h"
 #include "report/report.h"
@@ -257,7 +257,10 @@ int main(int argc, char** argv) {
                           });
     app.add_option("--step", step, "the series' step: day, week, month or auto (default)")
         ->type_name("day|week|month|auto")
-        ->check(CLI::IsMember({"day", "week", "month", "auto"}))
+        ->check([](const std::string& name) {
+            return report::ParseSeriesStep(name) ? std::string()
+                                                 : "unknown step \"" + name + "\" (day, week, month or auto)";
+        })
         ->needs(seriesOpt);
 
     try {
