@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "requests.h"
+#include "support.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ class GoldenReport : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
     std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-    auto request = nlohmann::json::parse(ReadFile(base + ".json"));
-    ASSERT_EQ(request.value("tz", "Asia/Tokyo"), "Asia/Tokyo");
+    FixtureRequest request = LoadFixtureRequest(GetParam());
+    ASSERT_EQ(request.tz, "Asia/Tokyo");
 
-    std::vector<std::string> args = ArgumentsFor(request);
+    std::vector<std::string> args = CliArguments(request);
     args.insert(args.end(), {"--crlf", "--verbose"});
     RunResult run = RunReportCli(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -51,7 +51,6 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
                                                           << expected[i] << "\", got \"" << got[i] << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequests()),
-                         [](const auto& info) { return RequestTestName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()), FixtureTestName());
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include "harness.h"
-#include "report/requests.h"
+#include "report/support.h"
 #include "ui/resources.h"
 
 namespace {
@@ -24,23 +24,21 @@ class HtmlExport : public ::testing::TestWithParam<std::string> {};
 
 // The window's clipboard text for `request`; `report` is the window's
 // report before the copy.
-std::string WindowClipboard(const nlohmann::json& request, std::string& report) {
-    WindowOnFixture w(testing_support::RequestDatabase(request), "", "");
+std::string WindowClipboard(const testing_support::FixtureRequest& request, std::string& report) {
+    WindowOnFixture w(request.database, "", "");
     ui::CAnalysisDlg& dlg = w.open();
-    const int user = dlg.m_userCombo->findData(request.at("uid").get<int>());
+    const int user = dlg.m_userCombo->findData(request.uid);
     if (user >= 0) {
         dlg.m_userCombo->setCurrentIndex(user);
-        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime,
-                                     request.at("start").get<int64_t>());
-        ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, request.at("end").get<int64_t>());
-        const std::string scope = request.at("scope").get<std::string>();
+        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, request.start);
+        ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, request.end);
+        const std::string& scope = request.scope;
         const int button = scope == "all"     ? ui::IDC_SCOPE_ALL
                            : scope == "smart" ? ui::IDC_SCOPE_SMART
                                               : ui::IDC_SCOPE_ONE;
         dlg.item<QRadioButton>(button)->setChecked(true);
-        if (scope == "one") dlg.m_sectionId = request.at("sid").get<int>();
-        dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)
-            ->setChecked(request.at("include_unlearned").get<bool>());
+        if (scope == "one") dlg.m_sectionId = request.sid;
+        dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)->setChecked(request.includeUnlearned);
         testing::internal::CaptureStdout();
         dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
         testing::internal::GetCapturedStdout();
@@ -60,24 +58,21 @@ std::string WindowClipboard(const nlohmann::json& request, std::string& report) 
 
 TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
     const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-    const auto request = nlohmann::json::parse(testing_support::ReadFile(base + ".json"));
+    const testing_support::FixtureRequest request = testing_support::LoadFixtureRequest(GetParam());
     const std::string golden = testing_support::ReadFile(base + ".txt");
 
     std::string report = golden;
     const std::string window = WindowClipboard(request, report);
     ASSERT_EQ(report, golden) << "the window analysed another request";
 
-    std::vector<std::string> args = testing_support::ArgumentsFor(request);
+    std::vector<std::string> args = testing_support::CliArguments(request);
     args.push_back("--html");
     const testing_support::RunResult run = testing_support::RunReportCli(args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport,
-                         ::testing::ValuesIn(testing_support::FixtureRequests()),
-                         [](const auto& info) {
-                             return testing_support::RequestTestName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport, ::testing::ValuesIn(testing_support::FixtureRequestNames()),
+                         testing_support::FixtureTestName());
 
 }  // namespace

@@ -1,0 +1,557 @@
+// The study history between a report's two moments.
+//
+// Against the report: for every request of tests/data/reports with a
+// length, the first and last rows hold the report's low-rate counts and
+// memory grades at the start and the end (read from its golden diagnostic
+// lines), and the study seconds add up to the report's time per mode; a
+// moment inside the period holds what the report says when it ends there.
+// Once through the library and once through orvtamo-report --series.
+//
+// On a small database built here: a session that ends exactly at a moment,
+// one across a bucket boundary, one starting at Sunday 00:00, the 0.9
+// threshold itself, never-studied questions; the steps' moments, across
+// daylight-saving changes; and that the number of statements does not grow
+// with the number of moments.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <stdio.h>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <cstdlib>
+#include <filesystem>
+#include <ctime>
+#include <regex>
+#include <sstream>
+
+#include "db/sqliteplus.h"
+#include "report/history.h"
+#include "report/period.h"
+#include "report/report.h"
+#include "support.h"
+
+namespace {
+
+using namespace testing_support;
+using report::SeriesStep;
+using Grades = std::array<int64_t, 7>;
+
+// --- What the report says --------------------------------------------------
+
+struct ReportFigures {
+    std::vector<int32_t> modes;
+    std::vector<int64_t> lowAtStart, lowAtEnd;  // per mode
+    Grades gradesAtStart{}, gradesAtEnd{};
+    std::vector<int64_t> seconds;  // per mode, from the report text
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// "1時間02分03秒", "45分10秒", " 5秒" as seconds.
+int64_t ParseDuration(const std::string& text) {
+    static const std::regex form(R"(^\s*(?:(\d+)時間)?(?:(\d+)分)?\s*(\d+)秒)");
+    std::smatch m;
+    if (!std::regex_search(text, m, form)) throw std::runtime_error("not a duration: " + text);
+    auto part = [&](int i) { return m[i].matched ? std::stoll(m[i].str()) : 0; };
+    return part(1) * 3600 + part(2) * 60 + part(3);
+}
+
+// The grades S..F from the per-level counts 0..9.
+Grades GradesOf(const std::array<int64_t, 10>& levels) {
+    return {levels[8] + levels[9], levels[5] + levels[6] + levels[7], levels[4], levels[3],
+            levels[2], levels[1], levels[0]};
+}
+
+ReportFigures ParseReport(const std::string& diagnostics, const std::string& text) {
+    ReportFigures f;
+    std::vector<int64_t> counts;  // lowrate + not, per mode: start, end
+    std::array<int64_t, 10> levelsStart{}, levelsEnd{};
+    std::optional<int64_t> lowRate;
+    for (const std::string& line : Lines(diagnostics)) {
+        int a = 0, b = 0, c = 0;
+        if (line.rfind("mode list : ", 0) == 0) {
+            std::istringstream in(line.substr(12));
+            for (int mid; in >> mid;) f.modes.push_back(mid);
+        } else if (std::sscanf(line.c_str(), " n-lowrate : %d", &a) == 1) {
+            lowRate = a;
+        } else if (std::sscanf(line.c_str(), " n-not     : %d", &a) == 1) {
+            counts.push_back(*lowRate + a);
+        } else if (std::sscanf(line.c_str(), " Level %d : %d -> %d", &a, &b, &c) == 3) {
+            levelsStart.at(static_cast<std::size_t>(a)) = b;
+            levelsEnd.at(static_cast<std::size_t>(a)) = c;
+        }
+    }
+    if (counts.size() != 2 * f.modes.size()) throw std::runtime_error("low-rate lines missing");
+    for (std::size_t m = 0; m < f.modes.size(); ++m) {
+        f.lowAtStart.push_back(counts[2 * m]);
+        f.lowAtEnd.push_back(counts[2 * m + 1]);
+    }
+    f.gradesAtStart = GradesOf(levelsStart);
+    f.gradesAtEnd = GradesOf(levelsEnd);
+    auto lines = Lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("学習時間 : ", 0) != 0) continue;
+        for (std::size_t m = 0; m < f.modes.size(); ++m) f.seconds.push_back(ParseDuration(lines.at(i + 1 + m)));
+        break;
+    }
+    return f;
+}
+
+// The report's reading of a floating-point sum: its "%.15g" text, cut at
+// the first character that is not a digit.
+int64_t AsReportReadsIt(double sum) { return std::llround(std::trunc(std::stod(fmt::format("{:.15g}", sum)))); }
+
+// The report and its diagnostics for `request` (prepared).
+ReportFigures RunReport(const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* diag = open_memstream(&buffer, &size);
+    report::ReportGenerator generator;
+    generator.diagnostics = diag;
+    std::string text;
+    generator.Generate(request, db, text);
+    std::fclose(diag);
+    std::string lines(buffer, size);
+    std::free(buffer);
+    return ParseReport(lines, text);
+}
+
+report::AnalysisRequest Prepare(const FixtureRequest& fixture, const sqliteplus::StatementPtr& db,
+                                int64_t end) {
+    report::AnalysisRequest request;
+    request.start = fixture.start;
+    request.end = end;
+    request.uid = fixture.uid;
+    request.scope = fixture.scope == "one"     ? report::ScopeKind::OneSet
+                    : fixture.scope == "smart" ? report::ScopeKind::SmartLearningList
+                                               : report::ScopeKind::AllSets;
+    request.includeUnlearned = fixture.includeUnlearned;
+    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    return request;
+}
+
+// A history reduced to what the report can be compared with.
+struct Series {
+    std::vector<int32_t> modes;
+    std::vector<int64_t> times;
+    std::vector<std::vector<double>> seconds;
+    std::vector<std::vector<int64_t>> lowRate;
+    std::vector<Grades> grades;
+};
+
+Series FromHistory(const report::History& h) {
+    Series s;
+    s.modes = h.modes;
+    for (const auto& row : h.rows) {
+        s.times.push_back(row.time);
+        s.seconds.push_back(row.studySeconds);
+        s.lowRate.push_back(row.lowRate);
+        s.grades.push_back(row.grades);
+    }
+    return s;
+}
+
+std::vector<std::string> SplitCsv(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    return cells;
+}
+
+// The CSV of orvtamo-report --series, read back; its header must name the
+// columns in their order.
+Series FromCsv(const std::string& csv) {
+    Series s;
+    auto lines = Lines(csv);
+    if (lines.empty()) throw std::runtime_error("empty series");
+    auto header = SplitCsv(lines[0]);
+    std::size_t modes = (header.size() - 9) / 2;
+    for (std::size_t m = 0; m < modes; ++m) s.modes.push_back(std::stoi(header[2 + m].substr(11)));
+    std::string expected = "time,date";
+    for (int32_t mid : s.modes) expected += fmt::format(",study_sec_m{}", mid);
+    for (int32_t mid : s.modes) expected += fmt::format(",lowrate_m{}", mid);
+    expected += ",S,A,B,C,D,E,F";
+    if (lines[0] != expected) throw std::runtime_error("header: " + lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        auto cells = SplitCsv(lines[i]);
+        if (cells.size() != header.size()) throw std::runtime_error("row: " + lines[i]);
+        s.times.push_back(std::stoll(cells[0]));
+        std::time_t t = static_cast<std::time_t>(s.times.back());
+        std::tm local{};
+        char date[32] = "";
+        if (localtime_r(&t, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+        if (cells[1] != date) throw std::runtime_error("date: " + lines[i]);
+        std::vector<double> seconds;
+        std::vector<int64_t> low;
+        for (std::size_t m = 0; m < modes; ++m) {
+            seconds.push_back(std::stod(cells[2 + m]));
+            low.push_back(std::stoll(cells[2 + modes + m]));
+        }
+        s.seconds.push_back(seconds);
+        s.lowRate.push_back(low);
+        Grades g{};
+        for (std::size_t k = 0; k < 7; ++k) g[k] = std::stoll(cells[2 + 2 * modes + k]);
+        s.grades.push_back(g);
+    }
+    return s;
+}
+
+void ExpectAgrees(const Series& s, const ReportFigures& r, int64_t start, int64_t end) {
+    ASSERT_EQ(s.modes, r.modes);
+    ASSERT_GE(s.times.size(), 2u);
+    EXPECT_EQ(s.times.front(), start);
+    EXPECT_EQ(s.times.back(), end);
+    EXPECT_EQ(s.lowRate.front(), r.lowAtStart) << "low-rate counts at the start";
+    EXPECT_EQ(s.lowRate.back(), r.lowAtEnd) << "low-rate counts at the end";
+    EXPECT_EQ(s.grades.front(), r.gradesAtStart) << "grades at the start";
+    EXPECT_EQ(s.grades.back(), r.gradesAtEnd) << "grades at the end";
+    for (std::size_t m = 0; m < s.modes.size(); ++m) {
+        EXPECT_EQ(s.seconds.front()[m], 0.0);
+        double sum = 0;
+        for (const auto& row : s.seconds) sum += row[m];
+        EXPECT_EQ(AsReportReadsIt(sum), r.seconds.at(m)) << "study time of mode " << s.modes[m];
+    }
+}
+
+std::vector<std::string> RequestsWithLength() {
+    std::vector<std::string> names;
+    for (const auto& name : FixtureRequestNames()) {
+        FixtureRequest r = LoadFixtureRequest(name);
+        if (r.end > r.start) names.push_back(name);
+    }
+    return names;
+}
+
+class FixtureHistory : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        fixture = LoadFixtureRequest(GetParam());
+        ASSERT_EQ(fixture.tz, "Asia/Tokyo");
+        std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
+        golden = ParseReport(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
+    }
+    FixtureRequest fixture;
+    ReportFigures golden;
+};
+
+TEST_P(FixtureHistory, LibraryAgreesWithTheReport) {
+    sqliteplus::SqliteConnection connection;
+    connection.open(GoldenDatabase(fixture.database));
+    auto db = connection.createStatement();
+    auto request = Prepare(fixture, db, fixture.end);
+    auto moments = report::SeriesMoments(fixture.start, fixture.end, SeriesStep::Day);
+    Series series = FromHistory(report::ComputeHistory(request, db, moments));
+    ExpectAgrees(series, golden, fixture.start, fixture.end);
+
+    // A moment inside: the counts of the report that ends there.
+    if (moments.size() < 3) return;
+    std::size_t k = moments.size() / 2;
+    ReportFigures inside = RunReport(Prepare(fixture, db, moments[k]), db);
+    EXPECT_EQ(series.grades[k], inside.gradesAtEnd);
+    for (std::size_t m = 0; m < inside.modes.size(); ++m) {
+        auto at = std::find(series.modes.begin(), series.modes.end(), inside.modes[m]);
+        ASSERT_NE(at, series.modes.end());
+        EXPECT_EQ(series.lowRate[k][static_cast<std::size_t>(at - series.modes.begin())], inside.lowAtEnd[m])
+            << "mode " << inside.modes[m] << " at " << moments[k];
+    }
+}
+
+TEST_P(FixtureHistory, CommandLineAgreesWithTheReport) {
+    std::string csv = ScratchPath(GetParam() + ".csv");
+    std::vector<std::string> args = CliArguments(fixture);
+    args.insert(args.end(), {"--crlf", "--series", csv, "--step", "auto"});
+    RunResult run = RunReportCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
+    ExpectAgrees(FromCsv(ReadFile(csv)), golden, fixture.start, fixture.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()), FixtureTestName());
+
+// --- A small database --------------------------------------------------------
+
+int64_t Jan(int day, int hour = 0, int minute = 0) { return report::MakeLocalTime(2024, 1, day, hour, minute, 0); }
+
+// User 1 studies mode 3 (log 10) and mode 5 (log 11) in set 103 (questions
+// 1 to 4; question 4 is also in set 104).  Before the period question 3
+// stands at 9 of 10 correct, exactly the threshold, and question 4 has rows
+// without answers.  Session 2 ends exactly at Jan 6 00:00, session 3 runs
+// across Jan 7 00:00, session 4 starts at Sunday Jan 7 00:00, session 5 ends
+// after the period, session 7 is another user's.  Question 1 reached level 1
+// exactly at Jan 6 00:00 and level 2 on Jan 8 at noon.
+std::string StudySql() {
+    std::string sql = HostSchemaSql();
+    sql += R"(
+INSERT INTO user_info(uid,name) VALUES(1,'alice');
+INSERT INTO user_info(uid,name) VALUES(2,'bob');
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
+INSERT INTO section(sid,qid) VALUES(103,1);
+INSERT INTO section(sid,qid) VALUES(103,2);
+INSERT INTO section(sid,qid) VALUES(103,3);
+INSERT INTO section(sid,qid) VALUES(103,4);
+INSERT INTO section(sid,qid) VALUES(104,4);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(6,3,10,9,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(6,4,10,0,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,1,100,1,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,2,50,3,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,4,-5,0,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,2,40,0,3);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(3,1,70,1,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(4,1,30,1,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(5,2,25,0,5);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(7,1,999,0,9);
+)";
+    auto session = [&](int did, int lid, int64_t start, int64_t end) {
+        sql += fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n", did, lid,
+                           start, end);
+    };
+    session(6, 10, Jan(1, 10), Jan(1, 10, 10));
+    session(1, 10, Jan(4, 10), Jan(4, 10, 30));
+    session(2, 10, Jan(5, 23, 50), Jan(6));
+    session(3, 11, Jan(6, 23, 30), Jan(7, 0, 30));
+    session(4, 10, Jan(7), Jan(7, 0, 20));
+    session(5, 10, Jan(10, 23, 50), Jan(11, 0, 10));
+    session(7, 20, Jan(5, 10), Jan(5, 10, 30));
+    auto memory = [&](int uid, int qid, int level, std::vector<int64_t> times) {
+        times.resize(10, 0);
+        sql += fmt::format("INSERT INTO memory_rate VALUES({},{},{},{});\n", uid, qid, level, fmt::join(times, ","));
+    };
+    memory(1, 1, 2, {Jan(6), Jan(8, 12)});
+    memory(1, 2, 1, {Jan(1)});
+    memory(1, 3, 9, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    memory(1, 4, 0, {});
+    memory(2, 1, 5, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    return sql;
+}
+
+class SmallHistory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const std::string path = [] {
+            std::string p = ScratchPath("history.db");
+            BuildDatabase(p, StudySql());
+            return p;
+        }();
+        connection.open(path);
+        db = connection.createStatement();
+    }
+    report::AnalysisRequest Request(bool includeUnlearned) {
+        report::AnalysisRequest request;
+        request.start = Jan(4);
+        request.end = report::MakeLocalTime(2024, 1, 10, 23, 59, 59);
+        request.uid = 1;
+        request.includeUnlearned = includeUnlearned;
+        report::PrepareRequest(request, db, 0, nullptr);
+        return request;
+    }
+    sqliteplus::SqliteConnection connection;
+    sqliteplus::StatementPtr db;
+};
+
+TEST_F(SmallHistory, CountsAtEveryMoment) {
+    const Grades before{1, 0, 0, 0, 0, 1, 2}, levelOne{1, 0, 0, 0, 0, 2, 1}, levelTwo{1, 0, 0, 0, 1, 1, 1};
+    struct Case {
+        const char* name;
+        SeriesStep step;
+        bool includeUnlearned;
+        std::vector<int64_t> times;
+        std::vector<std::vector<double>> seconds;  // per row: mode 3, mode 5
+        std::vector<std::vector<int64_t>> lowRate;
+        std::vector<Grades> grades;
+    };
+    const int64_t end = report::MakeLocalTime(2024, 1, 10, 23, 59, 59);
+    const std::vector<int64_t> days{Jan(4), Jan(5), Jan(6), Jan(7), Jan(8), Jan(9), Jan(10), end};
+    const std::vector<std::vector<double>> daySeconds{{0, 0},  {150, 0}, {40, 0}, {0, 70},
+                                                      {30, 0}, {0, 0},   {0, 0},  {0, 0}};
+    const std::vector<Grades> dayGrades{before,   before,   before,   levelOne,
+                                        levelOne, levelTwo, levelTwo, levelTwo};
+    const Case cases[] = {
+        {"days", SeriesStep::Day, true, days, daySeconds,
+         {{4, 5}, {3, 5}, {3, 5}, {4, 5}, {4, 4}, {4, 4}, {4, 4}, {4, 4}}, dayGrades},
+        {"weeks from Sunday",
+         SeriesStep::Week,
+         true,
+         {Jan(4), Jan(7), end},
+         {{0, 0}, {190, 70}, {30, 0}},
+         {{4, 5}, {4, 5}, {4, 4}},
+         {before, levelOne, levelTwo}},
+        {"days without never-studied questions", SeriesStep::Day, false, days, daySeconds,
+         {{2, 0}, {3, 0}, {3, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}}, dayGrades},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = Request(c.includeUnlearned);
+        auto moments = report::SeriesMoments(request.start, request.end, c.step);
+        ASSERT_EQ(moments, c.times);
+        Series s = FromHistory(report::ComputeHistory(request, db, moments));
+        EXPECT_EQ(s.modes, (std::vector<int32_t>{3, 5}));
+        EXPECT_EQ(s.seconds, c.seconds);
+        EXPECT_EQ(s.lowRate, c.lowRate);
+        EXPECT_EQ(s.grades, c.grades);
+        ExpectAgrees(s, RunReport(request, db), request.start, request.end);
+    }
+}
+
+TEST_F(SmallHistory, StatementsDoNotGrowWithTheMoments) {
+    auto request = Request(true);
+    auto count = [&](std::size_t n) {
+        std::vector<int64_t> moments;
+        for (std::size_t k = 0; k < n; ++k)
+            moments.push_back(request.start + static_cast<int64_t>(k) * (request.end - request.start) /
+                                                  static_cast<int64_t>(n - 1));
+        int statements = 0;
+        connection.setStatementObserver([&](std::string_view) { ++statements; });
+        auto history = report::ComputeHistory(request, db, moments);
+        connection.setStatementObserver({});
+        EXPECT_EQ(history.rows.size(), n);
+        return statements;
+    };
+    int two = count(2);
+    EXPECT_GT(two, 0);
+    EXPECT_EQ(count(1000), two);
+}
+
+TEST_F(SmallHistory, MomentsPastTheWrapOfTheLow32Bits) {
+    // Statements take a moment's low 32 bits: past 2038 they go back below
+    // the earlier moments', and the counts must follow them back.
+    auto request = Request(true);
+    const int64_t late = (int64_t{1} << 32) + Jan(5);  // low 32 bits: Jan 5 00:00
+    Series s = FromHistory(report::ComputeHistory(request, db, {request.start, Jan(9), late}));
+    EXPECT_EQ(s.lowRate, (std::vector<std::vector<int64_t>>{{4, 5}, {4, 4}, {3, 5}}));
+}
+
+// --- The command line's errors ------------------------------------------------
+
+TEST(SeriesCommandLine, BadInputLeavesNoFile) {
+    std::string folder = ScratchPath("series-folder");
+    std::filesystem::create_directories(folder);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string file;  // must not exist afterwards ("" : nothing to check)
+    } cases[] = {
+        {{"--series", folder + "/a.csv", "--step", "year"}, 2, folder + "/a.csv"},
+        {{"--step", "day"}, 2, ""},
+        {{"--series", ""}, 2, ""},
+        {{"--series", folder + "/missing/b.csv"}, 1, folder + "/missing/b.csv"},
+        {{"--series", folder}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--database", GoldenDatabase("basic"), "--uid", "1",
+                                         "--from", "2006-03-07", "--to", "2006-03-27"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult run = RunReportCli(args);
+        SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (!c.file.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.file));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary file was left behind";
+}
+
+// --- Steps -------------------------------------------------------------------
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+int64_t Local(const char* text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
+    return report::MakeLocalTime(y, mo, d, h, mi, sec);
+}
+
+TEST(SeriesMoments, LocalBoundariesOfEachStep) {
+    struct Case {
+        const char* tz;
+        SeriesStep step;
+        std::vector<const char*> moments;  // local times; the first is the start, the last the end
+        std::vector<int> hours;            // between consecutive moments, when given
+    };
+    const Case cases[] = {
+        {"Asia/Tokyo", SeriesStep::Day, {"2024-01-04 00:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00", "2024-01-06 12:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Day, {"2024-01-04 10:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Day, {"2023-12-31 23:00:00", "2024-01-01 00:00:00", "2024-01-01 00:00:01"}, {}},
+        {"Asia/Tokyo", SeriesStep::Week, {"2024-01-07 00:00:00", "2024-01-14 00:00:00", "2024-01-20 10:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Week, {"2024-01-06 23:59:59", "2024-01-07 00:00:00", "2024-01-08 00:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Month, {"2023-11-15 08:00:00", "2023-12-01 00:00:00", "2024-01-01 00:00:00", "2024-02-01 00:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Month, {"2024-01-31 00:00:00", "2024-02-01 00:00:00", "2024-03-01 00:00:00", "2024-03-02 00:00:00"}, {}},
+        {"America/New_York", SeriesStep::Day,
+         {"2024-03-09 12:00:00", "2024-03-10 00:00:00", "2024-03-11 00:00:00", "2024-03-12 00:00:00", "2024-03-12 12:00:00"},
+         {12, 23, 24, 12}},
+        {"America/New_York", SeriesStep::Day,
+         {"2024-11-02 12:00:00", "2024-11-03 00:00:00", "2024-11-04 00:00:00", "2024-11-04 06:00:00"},
+         {12, 25, 6}},
+        {"Europe/Berlin", SeriesStep::Week,
+         {"2024-03-27 00:00:00", "2024-03-31 00:00:00", "2024-04-07 00:00:00", "2024-04-08 00:00:00"},
+         {96, 167, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " from " + c.moments.front());
+        ScopedTimeZone zone(c.tz);
+        std::vector<int64_t> expected;
+        for (const char* m : c.moments) expected.push_back(Local(m));
+        auto got = report::SeriesMoments(expected.front(), expected.back(), c.step);
+        EXPECT_EQ(got, expected);
+        for (std::size_t i = 0; i < c.hours.size() && i + 1 < got.size(); ++i)
+            EXPECT_EQ(got[i + 1] - got[i], c.hours[i] * 3600) << "between moments " << i << " and " << i + 1;
+    }
+}
+
+TEST(SeriesMoments, AutoStepAndEmptyPeriods) {
+    const int64_t start = Local("2024-01-04 10:00:00");
+    const struct {
+        int64_t days;
+        SeriesStep as;
+    } cases[] = {{1, SeriesStep::Day},    {62, SeriesStep::Day},   {63, SeriesStep::Week},
+                 {731, SeriesStep::Week}, {732, SeriesStep::Month}};
+    for (const auto& c : cases) {
+        int64_t end = start + c.days * 86400;
+        EXPECT_EQ(report::SeriesMoments(start, end, SeriesStep::Auto), report::SeriesMoments(start, end, c.as))
+            << c.days << " days";
+    }
+    EXPECT_EQ(report::SeriesMoments(start, start, SeriesStep::Day), std::vector<int64_t>{start});
+    EXPECT_EQ(report::SeriesMoments(start, start - 86400 * 3, SeriesStep::Day), std::vector<int64_t>{start});
+    EXPECT_THROW(report::SeriesMoments(0, int64_t{400} * 365 * 86400, SeriesStep::Day), std::length_error);
+}
+
+TEST(SeriesMoments, StepNames) {
+    EXPECT_EQ(report::ParseSeriesStep("day"), SeriesStep::Day);
+    EXPECT_EQ(report::ParseSeriesStep("week"), SeriesStep::Week);
+    EXPECT_EQ(report::ParseSeriesStep("month"), SeriesStep::Month);
+    EXPECT_EQ(report::ParseSeriesStep("auto"), SeriesStep::Auto);
+    for (const char* bad : {"", "Day", "days", "year", "day "}) EXPECT_EQ(report::ParseSeriesStep(bad), std::nullopt) << bad;
+}
+
+}  // namespace
