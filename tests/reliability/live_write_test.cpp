@@ -7,6 +7,8 @@
 // to try again.  Between its runs the snapshot reader itself reads many
 // times more: every snapshot must equal one committed version byte for
 // byte.  A torn file, a malformed-file error or a hang fails the test.
+// A long-lived connection that follows the file meanwhile holds one committed
+// version at every moment.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -126,6 +128,68 @@ TEST(LiveWrite, EveryReadIsACommittedStateOrTryAgain) {
     std::cout << "\n";
     EXPECT_GT(seen["A"] + seen["B"], 0) << "no read succeeded";
     EXPECT_GT(seen["snapshot through a journal"], 0) << "the readers never met a hot journal";
+}
+
+std::string answer(sqliteplus::SqliteConnection& connection) {
+    auto cursor = connection.createStatement()->query(kQuery);
+    std::string out;
+    while (cursor->next())
+        for (int i = 0; i < cursor->getColumnCount(); ++i) out += cursor->getString(i) + "\t";
+    return out;
+}
+
+// Each new copy is one committed version; a read that meets the host writing
+// fails with the request to try again and leaves the copy as it was.
+TEST(LiveWrite, AFollowingConnectionAlwaysHoldsACommittedVersion) {
+    TempDir tmp;
+    const std::string a = readFile(dataPath("basic.db")), b = readFile(dataPath("overflow.db"));
+    const fs::path file = tmp / "host.db";
+    testsupport::writeFile(tmp / "a.db", a);
+    testsupport::writeFile(tmp / "b.db", b);
+    std::string answerA, answerB;
+    {
+        sqliteplus::SqliteConnection quietA, quietB;
+        quietA.open((tmp / "a.db").string());
+        quietB.open((tmp / "b.db").string());
+        answerA = answer(quietA);
+        answerB = answer(quietB);
+    }
+    ASSERT_NE(answerA, answerB);
+
+    testsupport::writeFile(file, a);
+    sqliteplus::SqliteConnection connection;
+    connection.open(file.string());
+    std::fflush(nullptr);
+    pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) hostLoop(file.string(), a, b);
+
+    std::map<std::string, int> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string before = answer(connection);
+        try {
+            ++seen[connection.refresh() ? "new copy" : "unchanged"];
+        } catch (const sqliteplus::ConnectionException& e) {
+            if (e.message == sqliteplus::sqlite2::kHostIsWritingMessage)
+                ++seen["try again"];
+            else
+                ADD_FAILURE() << "refresh failed: " << e.message;
+            EXPECT_EQ(answer(connection), before) << "a failed read changed the copy";
+        }
+        const std::string now = answer(connection);
+        if (now != answerA && now != answerB) ADD_FAILURE() << "the copy is neither version: " << now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(host, SIGKILL);
+    int status = 0;
+    ::waitpid(host, &status, 0);
+
+    std::cout << "refreshes:";
+    for (const auto& [what, n] : seen) std::cout << " " << what << " " << n;
+    std::cout << "\n";
+    EXPECT_GT(seen["new copy"], 0) << "the connection never followed the file";
+    EXPECT_EQ(connection.copiesMade(), 1 + seen["new copy"]);
 }
 
 }  // namespace
