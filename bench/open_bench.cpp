@@ -33,12 +33,17 @@ double peakRssMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
-void BM_OpenLargeDb(benchmark::State& state) {
+// The bench database's path; empty, with the benchmark skipped, when it
+// cannot be had.
+std::string largeDbOrSkip(benchmark::State& state) {
     const std::string path = bench::largeDbPath();
-    if (path.empty()) {
-        state.SkipWithError(("cannot unpack " + bench::packedDbPath()).c_str());
-        return;
-    }
+    if (path.empty()) state.SkipWithError(("cannot unpack " + bench::packedDbPath()).c_str());
+    return path;
+}
+
+void BM_OpenLargeDb(benchmark::State& state) {
+    const std::string path = largeDbOrSkip(state);
+    if (path.empty()) return;
     struct stat st {};
     ::stat(path.c_str(), &st);
     const double rssBefore = peakRssMb();
@@ -56,11 +61,8 @@ BENCHMARK(BM_OpenLargeDb)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The check alone: the file and its journal looked at, nothing read.
 void BM_RefreshUnchanged(benchmark::State& state) {
-    const std::string path = bench::largeDbPath();
-    if (path.empty()) {
-        state.SkipWithError(("cannot unpack " + bench::packedDbPath()).c_str());
-        return;
-    }
+    const std::string path = largeDbOrSkip(state);
+    if (path.empty()) return;
     sqliteplus::SqliteConnection db;
     db.open(path);
     for (auto _ : state) benchmark::DoNotOptimize(db.refresh());
@@ -73,11 +75,8 @@ BENCHMARK(BM_RefreshUnchanged);
 // time between the host's write and the user's next action: a file changed in
 // the very clock tick of the read is read twice to be sure of it.
 void BM_RefreshChanged(benchmark::State& state) {
-    const std::string path = bench::largeDbPath();
-    if (path.empty()) {
-        state.SkipWithError(("cannot unpack " + bench::packedDbPath()).c_str());
-        return;
-    }
+    const std::string path = largeDbOrSkip(state);
+    if (path.empty()) return;
     sqliteplus::SqliteConnection db;
     db.open(path);
     for (auto _ : state) {

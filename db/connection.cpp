@@ -2,7 +2,8 @@
 // and giving the connection the SQLite 2 behaviour the statements rely on.
 // An SQLite 2 file is read as the host last committed it: the file and its
 // rollback journal are read as one still pair and a hot journal is rolled
-// back in memory (db/sqlite2/snapshot.h).
+// back in memory (db/sqlite2/snapshot.h); refresh.cpp makes that copy again
+// when the file changes.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>

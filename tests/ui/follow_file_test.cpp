@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "harness.h"
@@ -34,6 +35,24 @@ struct WindowOnFile : WindowOnFixture {
         connection.close();
         connection.open(path.string());
     }
+};
+
+// A window on a copy of basic.db in a folder of its own, shown; `copies` is
+// how many copies its connection had made when it opened.
+struct WindowOnBasicCopy {
+    WindowOnBasicCopy() {
+        writeFile(file, readFile(dataPath("basic.db")));
+        window = std::make_unique<WindowOnFile>(file);
+        window->open();
+        copies = window->connection.copiesMade();
+    }
+    ui::CAnalysisDlg& dlg() { return *window->dlg; }
+    int newCopies() const { return window->connection.copiesMade() - copies; }
+
+    testsupport::TempDir tmp;
+    const fs::path file = tmp / "host.db";
+    std::unique_ptr<WindowOnFile> window;
+    int copies = 0;
 };
 
 // Analyses for user 1, the chosen set, three weeks of March 2006; the report
@@ -102,15 +121,12 @@ TEST(WindowFollowsTheFile, AnalysisAfterTheHostChangedTheFileReportsTheNewFile) 
         SCOPED_TRACE(c.name);
         const Analysis expected = FreshAnalysis(c.reportedAs);
         ASSERT_NE(expected.report, basic.report);
-        testsupport::TempDir tmp;
-        const fs::path file = tmp / "host.db";
-        writeFile(file, readFile(dataPath("basic.db")));
-        WindowOnFile w(file);
-        ui::CAnalysisDlg& dlg = w.open();
-        const int copies = w.connection.copiesMade();
+        WindowOnBasicCopy w;
+        const fs::path& file = w.file;
+        ui::CAnalysisDlg& dlg = w.dlg();
 
         for (int press = 0; press < 2; ++press) EXPECT_EQ(Analyse(dlg).report, basic.report);
-        EXPECT_EQ(w.connection.copiesMade(), copies) << "the unchanged file was read again";
+        EXPECT_EQ(w.newCopies(), 0) << "the unchanged file was read again";
 
         c.inPlace ? writeFile(file, readFile(dataPath(c.after))) : RenameOver(file, readFile(dataPath(c.after)));
         if (c.journal) writeFile(file.string() + "-journal", readFile(dataPath(c.journal)));
@@ -118,7 +134,7 @@ TEST(WindowFollowsTheFile, AnalysisAfterTheHostChangedTheFileReportsTheNewFile) 
         EXPECT_EQ(now.report, expected.report);
         EXPECT_EQ(now.sidLine, expected.sidLine);
         EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(), kSet);
-        EXPECT_EQ(w.connection.copiesMade(), copies + 1);
+        EXPECT_EQ(w.newCopies(), 1);
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -128,12 +144,9 @@ TEST(WindowFollowsTheFile, AnalysisAfterTheHostChangedTheFileReportsTheNewFile) 
 // copy, and once the file is good again both work on the new file.
 TEST(WindowFollowsTheFile, AFileThatCannotBeReadAgainIsReportedAndTheNextTryWorks) {
     MessageBoxScript boxes;
-    testsupport::TempDir tmp;
-    const fs::path file = tmp / "host.db";
-    writeFile(file, readFile(dataPath("basic.db")));
-    WindowOnFile w(file);
-    ui::CAnalysisDlg& dlg = w.open();
-    const int copies = w.connection.copiesMade();
+    WindowOnBasicCopy w;
+    const fs::path& file = w.file;
+    ui::CAnalysisDlg& dlg = w.dlg();
     int chooserRuns = 0;
     int elementsSeen = -1;
     dlg.setSectionChooser([&](const sqliteplus::StatementPtr& db, int32_t current, QWidget*) {
@@ -169,7 +182,7 @@ TEST(WindowFollowsTheFile, AFileThatCannotBeReadAgainIsReportedAndTheNextTryWork
     EXPECT_EQ(dlg.windowTitle(), ui::CAnalysisDlg::StandardTitle());
     EXPECT_EQ(chooserRuns, 0);
     EXPECT_EQ(dlg.m_sectionId, 107);
-    EXPECT_EQ(w.connection.copiesMade(), copies);
+    EXPECT_EQ(w.newCopies(), 0);
 
     RenameOver(file, readFile(dataPath("overflow.db")));
     dlg.item<QPushButton>(ui::IDC_SELECT_SECTION)->click();
@@ -184,7 +197,7 @@ TEST(WindowFollowsTheFile, AFileThatCannotBeReadAgainIsReportedAndTheNextTryWork
     EXPECT_EQ(Analyse(dlg).sidLine, "sid : -1");
     writeFile(file, readFile(dataPath("basic.db")));
     EXPECT_EQ(Analyse(dlg).sidLine, "sid : 107");
-    EXPECT_EQ(w.connection.copiesMade(), copies + 3);
+    EXPECT_EQ(w.newCopies(), 3);
 }
 
 }  // namespace
