@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "db/sqliteplus.h"
 #include "support/fixtures.h"
@@ -16,6 +15,8 @@ namespace fs = std::filesystem;
 using sqliteplus::ConnectionException;
 using sqliteplus::SqliteConnection;
 using testsupport::dataPath;
+using testsupport::randomBytes;
+using testsupport::renameOver;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -40,19 +41,6 @@ std::string freshAnswer(const fs::path& file) {
 }
 
 std::string fixture(const char* name) { return readFile(dataPath(name)); }
-
-// The new bytes under a new inode, renamed over the name.
-void renameOver(const fs::path& file, const std::string& bytes) {
-    writeFile(file.string() + ".new", bytes);
-    fs::rename(file.string() + ".new", file);
-}
-
-std::string randomBytes(size_t n) {
-    std::mt19937 random(17);
-    std::string out(n, '\0');
-    for (char& c : out) c = static_cast<char>(random());
-    return out;
-}
 
 struct Change {
     const char* name;

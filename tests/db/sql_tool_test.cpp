@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <random>
 
 #include "db/sqliteplus.h"
 #include "support/fixtures.h"
@@ -144,18 +143,14 @@ TEST(SqlTool, ReadingInputItFollowsTheFile) {
         return cursor->getString(0) + "\t" + cursor->getString(1) + "\n-- 1 rows\n";
     };
     auto replace = [&](const char* fixture) {
-        testsupport::writeFile(dir / "new", testsupport::readFile(testsupport::dataPath(fixture)));
-        std::filesystem::rename(dir / "new", file);
+        testsupport::renameOver(file, testsupport::readFile(testsupport::dataPath(fixture)));
     };
     replace("basic.db");
     SqlSession tool(file.string());
     EXPECT_EQ(tool.ask(query), expected("basic.db"));
     replace("overflow.db");
     EXPECT_EQ(tool.ask(query), expected("overflow.db"));
-    std::string noise(4096, '\0');
-    std::mt19937 random(3);
-    for (char& c : noise) c = static_cast<char>(random());
-    testsupport::writeFile(file, noise);
+    testsupport::writeFile(file, testsupport::randomBytes(4096));
     EXPECT_EQ(tool.ask(query),
               "-- error: Can't open " + file.string() + ": not an SQLite 2 or SQLite 3 database file\n");
     replace("basic.db");

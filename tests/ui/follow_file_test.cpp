@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 
 #include "harness.h"
 #include "support/fixtures.h"
@@ -24,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace uitest;
 using testsupport::dataPath;
+using testsupport::renameOver;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -88,18 +88,6 @@ Analysis FreshAnalysis(const std::string& fixture) {
     return Analyse(fresh.open());
 }
 
-void RenameOver(const fs::path& file, const std::string& bytes) {
-    writeFile(file.string() + ".new", bytes);
-    fs::rename(file.string() + ".new", file);
-}
-
-std::string RandomBytes() {
-    std::mt19937 random(5);
-    std::string out(8192, '\0');
-    for (char& c : out) c = static_cast<char>(random());
-    return out;
-}
-
 TEST(WindowFollowsTheFile, AnalysisAfterTheHostChangedTheFileReportsTheNewFile) {
     const struct {
         const char* name;
@@ -128,7 +116,7 @@ TEST(WindowFollowsTheFile, AnalysisAfterTheHostChangedTheFileReportsTheNewFile) 
         for (int press = 0; press < 2; ++press) EXPECT_EQ(Analyse(dlg).report, basic.report);
         EXPECT_EQ(w.newCopies(), 0) << "the unchanged file was read again";
 
-        c.inPlace ? writeFile(file, readFile(dataPath(c.after))) : RenameOver(file, readFile(dataPath(c.after)));
+        c.inPlace ? writeFile(file, readFile(dataPath(c.after))) : renameOver(file, readFile(dataPath(c.after)));
         if (c.journal) writeFile(file.string() + "-journal", readFile(dataPath(c.journal)));
         const Analysis now = Analyse(dlg);
         EXPECT_EQ(now.report, expected.report);
@@ -163,7 +151,7 @@ TEST(WindowFollowsTheFile, AFileThatCannotBeReadAgainIsReportedAndTheNextTryWork
     };
     ASSERT_EQ(Analyse(dlg).sidLine, "sid : 107");
 
-    RenameOver(file, RandomBytes());
+    renameOver(file, testsupport::randomBytes(8192));
     QStringList titles;
     QObject::connect(&dlg, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
     const Analysis failed = Analyse(dlg);
@@ -184,7 +172,7 @@ TEST(WindowFollowsTheFile, AFileThatCannotBeReadAgainIsReportedAndTheNextTryWork
     EXPECT_EQ(dlg.m_sectionId, 107);
     EXPECT_EQ(w.newCopies(), 0);
 
-    RenameOver(file, readFile(dataPath("overflow.db")));
+    renameOver(file, readFile(dataPath("overflow.db")));
     dlg.item<QPushButton>(ui::IDC_SELECT_SECTION)->click();
     EXPECT_EQ(chooserRuns, 1);
     EXPECT_EQ(elementsSeen, elementsIn("overflow.db"));
