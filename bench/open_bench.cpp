@@ -1,6 +1,8 @@
 // open_bench: the time to open the large bench database (read the SQLite 2
 // file, import it into SQLite 3, build the indexes), the file's MB/s, and
-// the process's peak resident memory.
+// the process's peak resident memory; the cost of the check a long-lived
+// connection makes before each action (refresh on an unchanged file), and of
+// a new copy after the file changed.
 //
 //   open_bench [Google Benchmark options]
 //
@@ -14,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "bench/large_db.h"
 #include "db/sqliteplus.h"
@@ -29,12 +33,17 @@ double peakRssMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
-void BM_OpenLargeDb(benchmark::State& state) {
+// The bench database's path; empty, with the benchmark skipped, when it
+// cannot be had.
+std::string largeDbOrSkip(benchmark::State& state) {
     const std::string path = bench::largeDbPath();
-    if (path.empty()) {
-        state.SkipWithError(("cannot unpack " + bench::packedDbPath()).c_str());
-        return;
-    }
+    if (path.empty()) state.SkipWithError(("cannot unpack " + bench::packedDbPath()).c_str());
+    return path;
+}
+
+void BM_OpenLargeDb(benchmark::State& state) {
+    const std::string path = largeDbOrSkip(state);
+    if (path.empty()) return;
     struct stat st {};
     ::stat(path.c_str(), &st);
     const double rssBefore = peakRssMb();
@@ -49,6 +58,39 @@ void BM_OpenLargeDb(benchmark::State& state) {
     state.counters["rss_before_MB"] = rssBefore;
 }
 BENCHMARK(BM_OpenLargeDb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The check alone: the file and its journal looked at, nothing read.
+void BM_RefreshUnchanged(benchmark::State& state) {
+    const std::string path = largeDbOrSkip(state);
+    if (path.empty()) return;
+    sqliteplus::SqliteConnection db;
+    db.open(path);
+    for (auto _ : state) benchmark::DoNotOptimize(db.refresh());
+    if (db.copiesMade() != 1) state.SkipWithError("the unchanged file was read again");
+}
+BENCHMARK(BM_RefreshUnchanged);
+
+// A new copy after the file's times changed (as a write by the host changes
+// them), to compare with an open.  The pause after the touch stands for the
+// time between the host's write and the user's next action: a file changed in
+// the very clock tick of the read is read twice to be sure of it.
+void BM_RefreshChanged(benchmark::State& state) {
+    const std::string path = largeDbOrSkip(state);
+    if (path.empty()) return;
+    sqliteplus::SqliteConnection db;
+    db.open(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db.refresh());
+    }
+    if (db.copiesMade() != 1 + static_cast<int>(state.iterations()))
+        state.SkipWithError("the changed file was not read again each time");
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_RefreshChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

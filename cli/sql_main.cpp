@@ -3,6 +3,11 @@
 //   orvtamo-sql FILE SQL   runs SQL, prints its rows, exit 0 (1 on failure)
 //   orvtamo-sql FILE       runs one statement per line of standard input
 //
+// Reading standard input, it follows the file as the host's engine did: an
+// SQLite 2 file that changed since the last statement is read again first,
+// and each answer is written out before the next line is read, so that a
+// program or a person watching the file through it sees the host's changes.
+//
 // Rows are printed one a line, columns separated by a tab; SQL NULL prints
 // as \N, and tab, newline, carriage return and backslash inside a value as
 // \t, \n, \r and \\.
@@ -77,11 +82,13 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         try {
+            connection.refresh();
             long rows = runStatement(connection, line);
             std::cout << "-- " << rows << " rows\n";
         } catch (const sqliteplus::SqliteException& e) {
             std::cout << "-- error: " << e.message << '\n';
         }
+        std::cout.flush();
     }
     return 0;
 }

@@ -2,7 +2,8 @@
 // and giving the connection the SQLite 2 behaviour the statements rely on.
 // An SQLite 2 file is read as the host last committed it: the file and its
 // rollback journal are read as one still pair and a hot journal is rolled
-// back in memory (db/sqlite2/snapshot.h).
+// back in memory (db/sqlite2/snapshot.h); refresh.cpp makes that copy again
+// when the file changes.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "db/import.h"
+#include "db/open_file.h"
 #include "db/sqlite2/snapshot.h"
 #include "db/sqliteplus.h"
 
@@ -109,22 +111,42 @@ int traceStatement(unsigned, void* ctx, void*, void* sql) {
 
 }  // namespace
 
+SqliteConnection::SqliteConnection() = default;
 SqliteConnection::~SqliteConnection() { close(); }
+
+namespace detail {
+
+OpenedFile::~OpenedFile() {
+    if (db) sqlite3_close_v2(db);
+}
+
+OpenedFile openFile(const std::string& path) {
+    configureEngineOnce();
+    OpenedFile opened;
+    if (classify(path) == FileKind::Sqlite3) {
+        opened.db = openSqlite3(path);
+    } else {
+        sqlite2::Snapshot snapshot = sqlite2::readCommittedSnapshot(path);
+        opened.followed = std::make_unique<FollowedFile>(FollowedFile{path, snapshot.files});
+        opened.db = importSqlite2Image(std::move(snapshot.image));
+    }
+    prepareConnection(opened.db);
+    return opened;
+}
+
+}  // namespace detail
 
 void SqliteConnection::open(const std::string& path, int /*mode*/) {
     close();
-    configureEngineOnce();
-    FileKind kind = classify(path);
-    sqlite3* db = kind == FileKind::Sqlite3
-                      ? openSqlite3(path)
-                      : detail::importSqlite2Image(std::move(sqlite2::readCommittedSnapshot(path).image));
-    try {
-        prepareConnection(db);
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    db_ = db;
+    adopt(detail::openFile(path));
+}
+
+// Takes the handle of a complete open; the statement observer follows it.
+void SqliteConnection::adopt(detail::OpenedFile opened) {
+    db_ = opened.db;
+    opened.db = nullptr;
+    followed_ = std::move(opened.followed);
+    if (followed_) ++copiesMade_;
     if (observer_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, observer_.get());
 }
 
@@ -140,9 +162,11 @@ bool SqliteConnection::tryOpen(const std::string& path) {
 
 void SqliteConnection::close() {
     if (db_) {
+        // Cursors still open keep the old handle alive until they finish.
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    followed_.reset();
 }
 
 StatementPtr SqliteConnection::createStatement() { return std::make_shared<SqliteStatement>(this); }

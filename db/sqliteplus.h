@@ -13,6 +13,11 @@
 // the host's SQLite 2.8 engine did for the statements this program sends:
 // sum() is floating point and 0 over no rows, and a floating-point column
 // value reads as SQLite 2 printed it ("%.15g").
+//
+// The host's engine read its file afresh for every statement; the in-memory
+// copy of an SQLite 2 file is made at open.  A long-lived connection calls
+// refresh() before each action: the copy is made again when the file or its
+// journal changed, and replaced only once the new copy is complete.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +58,11 @@ public:
     const char* what() const noexcept override { return "ConnectionException"; }
 };
 
+namespace detail {
+struct FollowedFile;
+struct OpenedFile;
+}  // namespace detail
+
 class SqliteConnection;
 class SqliteStatement;
 class SqliteCursor;
@@ -62,7 +72,7 @@ using CursorPtr = std::shared_ptr<SqliteCursor>;
 
 class SqliteConnection {
 public:
-    SqliteConnection() = default;
+    SqliteConnection();
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -80,6 +90,22 @@ public:
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
+    // Makes the in-memory copy of an SQLite 2 file follow the file.  Looks at
+    // the file and its journal ("<file>-journal") without reading them: when
+    // either differs from what the copy was made of (identity, size,
+    // modification or change time), reads the file again as open does (its
+    // committed state) and replaces the copy; returns whether it did.  When
+    // the new read fails, throws ConnectionException and keeps the copy: the
+    // connection never mixes two states of the file.  A file the engine
+    // reads live (SQLite 3), or a closed connection, needs nothing: false.
+    // Cursors made before a replacement still read the copy they were made
+    // on; statements run their next text on the new copy.
+    bool refresh();
+
+    // How many copies of the host file this connection has made (the opens
+    // and the re-reads of refresh).
+    int copiesMade() const { return copiesMade_; }
+
     StatementPtr createStatement();
 
     // Calls `observer` with the text of every statement the engine starts to
@@ -90,8 +116,12 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    void adopt(detail::OpenedFile opened);
+
     sqlite3* db_ = nullptr;
     std::unique_ptr<std::function<void(std::string_view)>> observer_;
+    std::unique_ptr<detail::FollowedFile> followed_;  // null when the engine reads the file live
+    int copiesMade_ = 0;
 };
 
 class SqliteStatement {

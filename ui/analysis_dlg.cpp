@@ -217,10 +217,17 @@ void CAnalysisDlg::SaveSettingsNow() {
 // The "選択" button: the chooser opens on the current choice; a choice sets
 // the id and shows its path (as far as it could be built), anything else
 // changes nothing.  Neither the element's kind nor the scope buttons are
-// looked at.
+// looked at.  The tree shows the host file as it is now; when it cannot be
+// read again, a message says why and the chooser stays closed.
 void CAnalysisDlg::OnSelectSection() {
     if (!m_chooseSection) return;
     UpdateData(true);
+    try {
+        FollowHostFile();
+    } catch (const sqliteplus::SqliteException& e) {
+        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        return;
+    }
     sqliteplus::StatementPtr db = m_context.connection->createStatement();
     const std::optional<int32_t> chosen = m_chooseSection(db, m_sectionId, this);
     if (!chosen) return;

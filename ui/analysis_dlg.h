@@ -123,6 +123,8 @@ private:
     void StoreSettings();
     void ShowProgress(const QString& caption);
     int CheckedScopeButton() const;
+    bool FollowHostFile();
+    void FollowChosenSet(const sqliteplus::StatementPtr& db);
 
     AnalysisDlgContext m_context;
     SectionChooser m_chooseSection;

@@ -56,6 +56,7 @@ void CAnalysisDlg::OnAnalyze() {
 
     std::optional<QString> failure;
     try {
+        FollowHostFile();
         sqliteplus::StatementPtr db = m_context.connection->createStatement();
         report::PrepareRequest(request, db, m_sectionId);
         report::ReportGenerator generator;

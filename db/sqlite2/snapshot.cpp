@@ -18,73 +18,28 @@
 namespace sqliteplus::sqlite2 {
 namespace {
 
-// What a look at one name tells.
-struct FileState {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileState& o) const {
-        return exists == o.exists &&
-               (!exists || (device == o.device && inode == o.inode && size == o.size &&
-                            modified.tv_sec == o.modified.tv_sec &&
-                            modified.tv_nsec == o.modified.tv_nsec &&
-                            changed.tv_sec == o.changed.tv_sec &&
-                            changed.tv_nsec == o.changed.tv_nsec));
-    }
-};
-
-[[noreturn]] void fail(const std::string& what, const std::string& path, int err) {
-    throw ConnectionException(what + " " + path + ": " + std::strerror(err));
-}
-
-[[noreturn]] void notRegular(const std::string& what, const std::string& path, mode_t mode) {
-    throw ConnectionException(what + " " + path + ": " +
-                              (S_ISDIR(mode) ? "it is a directory" : "it is not a regular file"));
-}
-
-FileState look(const std::string& path, const char* what) {
-    FileState state;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return state;
-        fail(what, path, errno);
-    }
-    if (!S_ISREG(st.st_mode)) notRegular(what, path, st.st_mode);
-    state.exists = true;
-    state.device = st.st_dev;
-    state.inode = st.st_ino;
-    state.size = st.st_size;
-    state.modified = st.st_mtim;
-    state.changed = st.st_ctim;
-    return state;
-}
-
 // The whole file, or nothing when it has gone since the look.  A file that
 // grows or shrinks meanwhile changes its size, which the second look sees.
 std::optional<FileImage> readWhole(const std::string& path, const char* what) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
-        fail(what, path, errno);
+        throwFileError(what, path, errno);
     }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) fail(what, path, errno);
-    if (!S_ISREG(st.st_mode)) notRegular(what, path, st.st_mode);
+    if (::fstat(fd, &st) != 0) throwFileError(what, path, errno);
+    if (!S_ISREG(st.st_mode)) throwNotRegular(what, path, st.st_mode);
 
     FileImage bytes(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail("Can't read", path, errno);
+        if (n < 0) throwFileError("Can't read", path, errno);
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
@@ -120,17 +75,19 @@ Snapshot readCommittedSnapshot(const std::string& path, const std::function<void
     const std::string journalPath = path + "-journal";
     for (int attempt = 1; attempt <= kSnapshotTries; ++attempt) {
         const timespec start = now(CLOCK_REALTIME_COARSE);
-        const FileState fileBefore = look(path, "Can't open");
-        if (!fileBefore.exists) fail("Can't open", path, ENOENT);
-        const FileState journalBefore = look(journalPath, "Can't read");
+        const FilePairState lookBefore = lookAtPair(path);
+        const FileState& fileBefore = lookBefore.file;
+        const FileState& journalBefore = lookBefore.journal;
+        if (!fileBefore.exists) throwFileError("Can't open", path, ENOENT);
 
         auto image = readWhole(path, "Can't open");
         std::optional<FileImage> journal;
         if (journalBefore.exists) journal = readWhole(journalPath, "Can't read");
         if (afterRead) afterRead();
 
-        const FileState fileAfter = look(path, "Can't open");
-        const FileState journalAfter = look(journalPath, "Can't read");
+        const FilePairState lookAfter = lookAtPair(path);
+        const FileState& fileAfter = lookAfter.file;
+        const FileState& journalAfter = lookAfter.journal;
         const timespec end = now(CLOCK_REALTIME);
 
         const bool still = image && fileAfter == fileBefore && journalAfter == journalBefore &&
@@ -141,6 +98,7 @@ Snapshot readCommittedSnapshot(const std::string& path, const std::function<void
             Snapshot snapshot;
             snapshot.image = std::move(*image);
             snapshot.reads = attempt;
+            snapshot.files = lookAfter;
             if (journal) {
                 std::string_view bytes(reinterpret_cast<const char*>(journal->data()),
                                        journal->size());

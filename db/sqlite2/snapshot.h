@@ -28,6 +28,7 @@
 #include <functional>
 #include <string>
 
+#include "db/sqlite2/file_state.h"
 #include "db/sqlite2/image.h"
 #include "db/sqlite2/journal.h"
 
@@ -42,6 +43,7 @@ struct Snapshot {
     FileImage image;             // the committed bytes of the database
     JournalReplay journal;       // what the journal did to them
     int reads = 0;               // how many reads it took
+    FilePairState files;         // the file and its journal as they were read
 };
 
 // Reads the committed state of the SQLite 2 database at `path`.  Throws

@@ -1,8 +1,16 @@
 // orvtamo-sql as a user runs it.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+
+#include "db/sqliteplus.h"
 #include "support/fixtures.h"
+
+extern char** environ;
 
 namespace {
 
@@ -49,6 +57,105 @@ TEST(SqlTool, ExplainsAnUnopenableDatabase) {
     auto r = run("/nonexistent/host.db \"SELECT 1\"");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Can't open /nonexistent/host.db: No such file or directory\n");
+}
+
+// orvtamo-sql reading standard input, driven line by line through pipes as
+// a watching program would: each answer must arrive before the next line is
+// sent (a test that waits in vain fails instead of hanging).
+class SqlSession {
+public:
+    explicit SqlSession(const std::string& file) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string tool = std::string(ORV_BINARY_DIR) + "/cli/orvtamo-sql";
+        char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(file.c_str()), nullptr};
+        if (posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        toTool_ = in[1];
+        fromTool_ = out[0];
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    ~SqlSession() { finish(); }
+
+    // Sends one line and returns what came back up to and including the
+    // "-- " line that ends the answer; what came so far after a timeout.
+    std::string ask(const std::string& line) {
+        const std::string text = line + "\n";
+        if (::write(toTool_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "(write failed)";
+        std::string got;
+        for (;;) {
+            if (answered(got)) return got;
+            pollfd p{fromTool_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) return got + "(no answer)";
+            char buf[4096];
+            ssize_t n = ::read(fromTool_, buf, sizeof buf);
+            if (n <= 0) return got + "(end of output)";
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+    // Closes its input and answers its exit status.
+    int finish() {
+        if (toTool_ >= 0) ::close(toTool_);
+        toTool_ = -1;
+        if (fromTool_ >= 0) ::close(fromTool_);
+        fromTool_ = -1;
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return -1;
+    }
+
+private:
+    // Whether `got` ends with a whole line that begins with "-- ".
+    static bool answered(const std::string& got) {
+        if (got.size() < 4 || got.back() != '\n') return false;
+        const size_t previous = got.rfind('\n', got.size() - 2);
+        return got.compare(previous == std::string::npos ? 0 : previous + 1, 3, "-- ") == 0;
+    }
+
+    pid_t pid_ = -1;
+    int toTool_ = -1;
+    int fromTool_ = -1;
+};
+
+TEST(SqlTool, ReadingInputItFollowsTheFile) {
+    testsupport::TempDir dir;
+    const auto file = dir / "host.db";
+    const char* const query = "SELECT count(*), sum(qid) FROM daily_question_log";
+    // The answer of a new connection on `fixture`.
+    auto expected = [&](const char* fixture) {
+        sqliteplus::SqliteConnection c;
+        c.open(testsupport::dataPath(fixture).string());
+        auto cursor = c.createStatement()->query(query);
+        cursor->next();
+        return cursor->getString(0) + "\t" + cursor->getString(1) + "\n-- 1 rows\n";
+    };
+    auto replace = [&](const char* fixture) {
+        testsupport::renameOver(file, testsupport::readFile(testsupport::dataPath(fixture)));
+    };
+    replace("basic.db");
+    SqlSession tool(file.string());
+    EXPECT_EQ(tool.ask(query), expected("basic.db"));
+    replace("overflow.db");
+    EXPECT_EQ(tool.ask(query), expected("overflow.db"));
+    testsupport::writeFile(file, testsupport::randomBytes(4096));
+    EXPECT_EQ(tool.ask(query),
+              "-- error: Can't open " + file.string() + ": not an SQLite 2 or SQLite 3 database file\n");
+    replace("basic.db");
+    EXPECT_EQ(tool.ask(query), expected("basic.db"));
+    EXPECT_EQ(tool.finish(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // to try again.  Between its runs the snapshot reader itself reads many
 // times more: every snapshot must equal one committed version byte for
 // byte.  A torn file, a malformed-file error or a hang fails the test.
+// A long-lived connection that follows the file meanwhile holds one committed
+// version at every moment.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,6 +66,36 @@ ToolRun orvtamoSql(const fs::path& file) {
     }
 }
 
+// The host loop in a child process for the length of a test.
+class Host {
+public:
+    Host(const fs::path& file, const std::string& a, const std::string& b) {
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) hostLoop(file.string(), a, b);
+    }
+    ~Host() { stop(); }
+    bool started() const { return pid_ > 0; }
+    // Stops it; answers whether it was still writing (not ended by itself).
+    bool stop() {
+        if (pid_ <= 0) return false;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFSIGNALED(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+void printSeen(const char* what, const std::map<std::string, int>& seen) {
+    std::cout << what << ":";
+    for (const auto& [kind, n] : seen) std::cout << " " << kind << " " << n;
+    std::cout << "\n";
+}
+
 TEST(LiveWrite, EveryReadIsACommittedStateOrTryAgain) {
     TempDir tmp;
     const std::string a = readFile(dataPath("basic.db")), b = readFile(dataPath("overflow.db"));
@@ -79,10 +111,8 @@ TEST(LiveWrite, EveryReadIsACommittedStateOrTryAgain) {
     const std::string tryAgain = "the host program is writing its database; try again\n";
 
     testsupport::writeFile(file, a);
-    std::fflush(nullptr);
-    pid_t host = ::fork();
-    ASSERT_GE(host, 0);
-    if (host == 0) hostLoop(file.string(), a, b);
+    Host host(file, a, b);
+    ASSERT_TRUE(host.started());
 
     std::map<std::string, int> seen;
     const auto deadline = std::chrono::steady_clock::now() + 4s;
@@ -116,16 +146,65 @@ TEST(LiveWrite, EveryReadIsACommittedStateOrTryAgain) {
             }
         }
     }
-    ::kill(host, SIGKILL);
-    int status = 0;
-    ::waitpid(host, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-
-    std::cout << reads << " runs of orvtamo-sql:";
-    for (const auto& [what, n] : seen) std::cout << " " << what << " " << n;
-    std::cout << "\n";
+    EXPECT_TRUE(host.stop()) << "the writer stopped by itself";
+    printSeen((std::to_string(reads) + " runs of orvtamo-sql").c_str(), seen);
     EXPECT_GT(seen["A"] + seen["B"], 0) << "no read succeeded";
     EXPECT_GT(seen["snapshot through a journal"], 0) << "the readers never met a hot journal";
+}
+
+std::string answer(sqliteplus::SqliteConnection& connection) {
+    auto cursor = connection.createStatement()->query(kQuery);
+    std::string out;
+    while (cursor->next())
+        for (int i = 0; i < cursor->getColumnCount(); ++i) out += cursor->getString(i) + "\t";
+    return out;
+}
+
+// Each new copy is one committed version; a read that meets the host writing
+// fails with the request to try again and leaves the copy as it was.
+TEST(LiveWrite, AFollowingConnectionAlwaysHoldsACommittedVersion) {
+    TempDir tmp;
+    const std::string a = readFile(dataPath("basic.db")), b = readFile(dataPath("overflow.db"));
+    const fs::path file = tmp / "host.db";
+    testsupport::writeFile(tmp / "a.db", a);
+    testsupport::writeFile(tmp / "b.db", b);
+    std::string answerA, answerB;
+    {
+        sqliteplus::SqliteConnection quietA, quietB;
+        quietA.open((tmp / "a.db").string());
+        quietB.open((tmp / "b.db").string());
+        answerA = answer(quietA);
+        answerB = answer(quietB);
+    }
+    ASSERT_NE(answerA, answerB);
+
+    testsupport::writeFile(file, a);
+    sqliteplus::SqliteConnection connection;
+    connection.open(file.string());
+    Host host(file, a, b);
+    ASSERT_TRUE(host.started());
+
+    std::map<std::string, int> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string before = answer(connection);
+        try {
+            ++seen[connection.refresh() ? "new copy" : "unchanged"];
+        } catch (const sqliteplus::ConnectionException& e) {
+            if (e.message == sqliteplus::sqlite2::kHostIsWritingMessage)
+                ++seen["try again"];
+            else
+                ADD_FAILURE() << "refresh failed: " << e.message;
+            EXPECT_EQ(answer(connection), before) << "a failed read changed the copy";
+        }
+        const std::string now = answer(connection);
+        if (now != answerA && now != answerB) ADD_FAILURE() << "the copy is neither version: " << now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(host.stop()) << "the writer stopped by itself";
+    printSeen("refreshes", seen);
+    EXPECT_GT(seen["new copy"], 0) << "the connection never followed the file";
+    EXPECT_EQ(connection.copiesMade(), 1 + seen["new copy"]);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,21 @@ inline std::string readFile(const fs::path& path) {
 inline void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// New bytes for `path` under a new inode, renamed over the name (as a
+// program that saves through a temporary file replaces a file).
+inline void renameOver(const fs::path& path, const std::string& bytes) {
+    writeFile(path.string() + ".new", bytes);
+    fs::rename(path.string() + ".new", path);
+}
+
+// `n` bytes of noise, the same for the same seed.
+inline std::string randomBytes(size_t n, unsigned seed = 17) {
+    std::mt19937 random(seed);
+    std::string out(n, '\0');
+    for (char& c : out) c = static_cast<char>(random());
+    return out;
 }
 
 // A fresh folder below the system's temporary folder, removed at the end.
