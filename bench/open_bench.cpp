@@ -20,6 +20,7 @@
 
 #include "bench/large_db.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void BM_OpenLargeDb(benchmark::State& state) {
     ::stat(path.c_str(), &st);
     const double rssBefore = peakRssMb();
     for (auto _ : state) {
-        sqliteplus::SqliteConnection db;
+        sqliteplus::SqliteConnection db(schema::importPlan());
         db.open(path);
         benchmark::DoNotOptimize(db.handle());
     }

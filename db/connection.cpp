@@ -115,16 +115,20 @@ void SqliteConnection::open(const std::string& path, int /*mode*/) {
     close();
     configureEngineOnce();
     FileKind kind = classify(path);
+    std::vector<HostIndex> hostIndexes;
     sqlite3* db = kind == FileKind::Sqlite3
                       ? openSqlite3(path)
-                      : detail::importSqlite2Image(std::move(sqlite2::readCommittedSnapshot(path).image));
+                      : detail::importSqlite2Image(
+                            std::move(sqlite2::readCommittedSnapshot(path).image), plan_, hostIndexes);
     try {
+        if (kind == FileKind::Sqlite3) hostIndexes = detail::readSqlite3Indexes(db);
         prepareConnection(db);
     } catch (...) {
         sqlite3_close(db);
         throw;
     }
     db_ = db;
+    hostIndexes_ = std::move(hostIndexes);
     if (observer_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, observer_.get());
 }
 
@@ -143,6 +147,7 @@ void SqliteConnection::close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    hostIndexes_.clear();
 }
 
 StatementPtr SqliteConnection::createStatement() { return std::make_shared<SqliteStatement>(this); }
