@@ -61,7 +61,9 @@ TEST_P(TieOrder, SetsComeInTheHostEnginesOrder) {
         EXPECT_EQ(got, expected) << sql;
     }
     EXPECT_GT(checked, 0);
-    if (name.starts_with("ties")) EXPECT_GT(tied, 20);
+    if (name.starts_with("ties")) {
+        EXPECT_GT(tied, 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TieOrder,
