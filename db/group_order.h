@@ -21,7 +21,9 @@
 
 namespace sqliteplus {
 
-// The statement's parts: t, c, g, and the SELECT giving the set.
+// The statement's parts: t, c, g, and a SELECT whose first column lists the
+// set's values.  Repeated values do not matter: a SELECT that leaves them in
+// costs less than one that removes them with GROUP BY or DISTINCT.
 struct GroupedSearch {
     std::string table;
     std::string searchColumn;
@@ -38,8 +40,8 @@ struct GroupCount {
 
 // Sorts `rows` (the statement's rows in any order) by count, most first, and
 // rows of equal counts into SQLite 2.8's order.  Only when two counts are
-// equal does it read the rows that the search finds in t (one statement);
-// if that read fails, equal counts keep the order given.
+// equal does it read the set and t (two statements); if that read fails,
+// equal counts keep the order given.
 void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
                     std::vector<GroupCount>& rows);
 

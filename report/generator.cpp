@@ -44,7 +44,9 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplu
             std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
         }
     }
-    sqliteplus::orderAsSqlite2(db, {"section", "qid", "sid", request.studiedQuestionsSql}, rows);
+    // The set is read as the plain list of answers: removing repeats in the
+    // database would cost more than the rest of the ordering.
+    sqliteplus::orderAsSqlite2(db, {"section", "qid", "sid", AnsweredQuestionsSql(request)}, rows);
     std::vector<int32_t> sids;
     sids.reserve(rows.size());
     for (const auto& row : rows) sids.push_back(row.group ? sqliteplus::parseLeadingInt(*row.group) : 0);

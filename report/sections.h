@@ -28,6 +28,11 @@ inline int32_t Low32(int64_t t) { return static_cast<int32_t>(static_cast<uint32
 // (CP932); characters it cannot express count as two bytes.
 std::size_t Cp932Width(const std::string& utf8);
 
+// The questions answered in the period, in scope, by the request's user, one
+// row an answer: studiedQuestionsSql without its GROUP BY (built from
+// start, end, userLogsSql and scopeFilter).
+std::string AnsweredQuestionsSql(const AnalysisRequest& request);
+
 // Sections 2 to 4: sets used, modes used, study time.
 void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                     std::string& report);

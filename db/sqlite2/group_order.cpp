@@ -39,6 +39,7 @@
 #include <memory>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db/group_order.h"
 #include "db/sqlite2/schema.h"
@@ -183,27 +184,90 @@ std::string columnKey(sqlite3_stmt* row, int i, bool text) {
     return groupKey(value);
 }
 
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Statement prepare(sqlite3* handle, const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        sqlite3_finalize(raw), raw = nullptr;
+    return Statement(raw);
+}
+
+// The values of a set, compared as the engine compares a numeric column's
+// values: a whole number by its value, whatever its type or spelling, any
+// other value by its key.  NULL is never in a set.
+class ValueSet {
+  public:
+    void insert(sqlite3_stmt* row, int i) {
+        int64_t whole;
+        if (sqlite3_column_type(row, i) == SQLITE_NULL) return;
+        if (wholeNumber(row, i, whole))
+            wholes_.insert(whole);
+        else
+            others_.insert(columnKey(row, i, false));
+    }
+    bool contains(sqlite3_stmt* row, int i) const {
+        int64_t whole;
+        if (sqlite3_column_type(row, i) == SQLITE_NULL) return false;
+        if (wholeNumber(row, i, whole))
+            return wholes_.count(whole) > 0;
+        return others_.count(columnKey(row, i, false)) > 0;
+    }
+
+  private:
+    static bool wholeNumber(sqlite3_stmt* row, int i, int64_t& out) {
+        const int type = sqlite3_column_type(row, i);
+        if (type == SQLITE_INTEGER) {
+            out = sqlite3_column_int64(row, i);
+            return true;
+        }
+        double value;
+        if (type == SQLITE_FLOAT) {
+            value = sqlite3_column_double(row, i);
+        } else {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
+            if (!text || !sqlite2order::isNumber(text)) return false;
+            value = std::strtod(text, nullptr);
+        }
+        if (!(value >= -9.0e15 && value <= 9.0e15) || value != static_cast<double>(static_cast<int64_t>(value)))
+            return false;
+        out = static_cast<int64_t>(value);
+        return true;
+    }
+    std::unordered_set<int64_t> wholes_;
+    std::unordered_set<std::string> others_;
+};
+
 // The groups' keys in the order the scan first meets them; nullopt when the
-// rows cannot be read.
+// rows cannot be read.  The set is read once, as the plain list its SELECT
+// gives; t is read whole and its rows are kept when their searched value is
+// in the set, as the engine's search kept them.
 std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db,
-                                                          const GroupedSearch& search) {
+                                                          const GroupedSearch& search,
+                                                          std::size_t groups) {
     const HostIndex* index = nullptr;
     for (const HostIndex& candidate : db->connection()->hostIndexes())
         if (equalsNoCase(candidate.table, search.table) &&
             equalsNoCase(candidate.columns.front().name, search.searchColumn))
             index = &candidate;
+    sqlite3* handle = db->connection()->handle();
+
+    ValueSet set;
+    Statement setRows = prepare(handle, search.setSql);
+    if (!setRows) return std::nullopt;
+    int rc;
+    while ((rc = sqlite3_step(setRows.get())) == SQLITE_ROW) set.insert(setRows.get(), 0);
+    if (rc != SQLITE_DONE) return std::nullopt;
+
     std::string sql = "SELECT rowid, " + quoteName(search.searchColumn) + ", " +
                       quoteName(search.groupColumn);
     if (index)
         for (std::size_t i = 1; i < index->columns.size(); ++i)
             sql += ", " + quoteName(index->columns[i].name);
-    sql += " FROM " + quoteName(search.table) + " WHERE " + quoteName(search.searchColumn) +
-           " IN (" + search.setSql + ")";
-    sqlite3* handle = db->connection()->handle();
-    sqlite3_stmt* raw = nullptr;
-    if (!handle || sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        return std::nullopt;
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw);
+    sql += " FROM " + quoteName(search.table) + " ORDER BY rowid";
+    Statement rows = prepare(handle, sql);
+    if (!rows) return std::nullopt;
+    sqlite3_stmt* raw = rows.get();
 
     // Per group, the place in the scan of its first row: with the index, the
     // searched value's text, the further columns' keys (each closed by a NUL,
@@ -215,8 +279,8 @@ std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db
     std::vector<std::string> keys;
     std::vector<First> firsts;
     std::unordered_map<std::string, std::size_t> found;
-    int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (!set.contains(raw, 1)) continue;
         First here{{}, sqlite3_column_int64(raw, 0)};
         if (index) {
             here.position.assign(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
@@ -230,13 +294,16 @@ std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db
         if (added) {
             keys.push_back(at->first);
             firsts.push_back(std::move(here));
+            // In row id order the first row met is the first: once every
+            // group is met, the rest of the table changes nothing.
+            if (!index && keys.size() == groups) break;
             continue;
         }
         First& first = firsts[at->second];
         if (std::tie(here.position, here.rowid) < std::tie(first.position, first.rowid))
             first = std::move(here);
     }
-    if (rc != SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return std::nullopt;
     std::vector<std::size_t> order(keys.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -259,7 +326,7 @@ void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
             return a.count == b.count;
         }) == rows.end())
         return;
-    auto scanned = groupsInScanOrder(db, search);
+    auto scanned = groupsInScanOrder(db, search, rows.size());
     if (!scanned) return;
 
     std::unordered_map<std::string, std::size_t> row;  // key -> index in rows
