@@ -22,6 +22,9 @@ namespace sqliteplus::detail {
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
                             std::vector<HostIndex>& hostIndexes);
 
+// The same, for callers that need no description.
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan);
+
 // The indexes an SQLite 3 file declares, from its own sqlite_master.
 std::vector<HostIndex> readSqlite3Indexes(sqlite3* db);
 

@@ -417,4 +417,9 @@ sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
     return Importer(std::move(image), plan).run(hostIndexes);
 }
 
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan) {
+    std::vector<HostIndex> hostIndexes;
+    return importSqlite2Image(std::move(image), plan, hostIndexes);
+}
+
 }  // namespace sqliteplus::detail
