@@ -29,6 +29,7 @@
 #include "app/registry.h"
 #include "app/settings.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 
 namespace app {
 
@@ -74,7 +75,7 @@ class AppContext {
 
     HostRegistry registry;
     SettingsStore settings;
-    sqliteplus::SqliteConnection connection;
+    sqliteplus::SqliteConnection connection{schema::importPlan()};
 
   private:
     bool started_ = false;

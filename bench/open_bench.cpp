@@ -24,6 +24,7 @@
 
 #include "bench/large_db.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BM_OpenLargeDb(benchmark::State& state) {
     ::stat(path.c_str(), &st);
     const double rssBefore = peakRssMb();
     for (auto _ : state) {
-        sqliteplus::SqliteConnection db;
+        sqliteplus::SqliteConnection db(schema::importPlan());
         db.open(path);
         benchmark::DoNotOptimize(db.handle());
     }
@@ -63,7 +64,7 @@ BENCHMARK(BM_OpenLargeDb)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RefreshUnchanged(benchmark::State& state) {
     const std::string path = largeDbOrSkip(state);
     if (path.empty()) return;
-    sqliteplus::SqliteConnection db;
+    sqliteplus::SqliteConnection db(schema::importPlan());
     db.open(path);
     for (auto _ : state) benchmark::DoNotOptimize(db.refresh());
     if (db.copiesMade() != 1) state.SkipWithError("the unchanged file was read again");
@@ -77,7 +78,7 @@ BENCHMARK(BM_RefreshUnchanged);
 void BM_RefreshChanged(benchmark::State& state) {
     const std::string path = largeDbOrSkip(state);
     if (path.empty()) return;
-    sqliteplus::SqliteConnection db;
+    sqliteplus::SqliteConnection db(schema::importPlan());
     db.open(path);
     for (auto _ : state) {
         state.PauseTiming();

@@ -27,13 +27,14 @@
 #include "bench/large_db.h"
 #include "db/query.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "report/history.h"
 #include "report/report.h"
 
 namespace {
 
 struct Bench {
-    sqliteplus::SqliteConnection connection;
+    sqliteplus::SqliteConnection connection{schema::importPlan()};
     sqliteplus::StatementPtr db;
     int32_t uid = 0;
     int32_t sid = 0;

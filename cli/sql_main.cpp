@@ -16,6 +16,7 @@
 #include <string>
 
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 
 namespace {
 
@@ -58,10 +59,12 @@ int main(int argc, char** argv) {
                      "usage: orvtamo-sql FILE [SQL]\n"
                      "Runs read-only SQL on a host database (SQLite 2 or 3) and prints the rows,\n"
                      "tab-separated, NULL as \\N.  Without SQL, reads one statement per line\n"
-                     "of standard input and prints '-- N rows' or '-- error: MESSAGE' after each.\n");
+                     "of standard input and prints '-- N rows' or '-- error: MESSAGE' after each.\n"
+                     "Rows that tie on an ORDER BY come in SQLite 3's order, which may differ\n"
+                     "from the order the host program's engine gave them.\n");
         return argc == 2 ? 0 : 2;
     }
-    sqliteplus::SqliteConnection connection;
+    sqliteplus::SqliteConnection connection(schema::importPlan());
     try {
         connection.open(argv[1]);
     } catch (const sqliteplus::SqliteException& e) {

@@ -112,6 +112,7 @@ int traceStatement(unsigned, void* ctx, void*, void* sql) {
 }  // namespace
 
 SqliteConnection::SqliteConnection() = default;
+SqliteConnection::SqliteConnection(ImportPlan plan) : plan_(std::move(plan)) {}
 SqliteConnection::~SqliteConnection() { close(); }
 
 namespace detail {
@@ -120,15 +121,16 @@ OpenedFile::~OpenedFile() {
     if (db) sqlite3_close_v2(db);
 }
 
-OpenedFile openFile(const std::string& path) {
+OpenedFile openFile(const std::string& path, const ImportPlan& plan) {
     configureEngineOnce();
     OpenedFile opened;
     if (classify(path) == FileKind::Sqlite3) {
         opened.db = openSqlite3(path);
+        opened.hostIndexes = readSqlite3Indexes(opened.db);
     } else {
         sqlite2::Snapshot snapshot = sqlite2::readCommittedSnapshot(path);
         opened.followed = std::make_unique<FollowedFile>(FollowedFile{path, snapshot.files});
-        opened.db = importSqlite2Image(std::move(snapshot.image));
+        opened.db = importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes);
     }
     prepareConnection(opened.db);
     return opened;
@@ -138,7 +140,7 @@ OpenedFile openFile(const std::string& path) {
 
 void SqliteConnection::open(const std::string& path, int /*mode*/) {
     close();
-    adopt(detail::openFile(path));
+    adopt(detail::openFile(path, plan_));
 }
 
 // Takes the handle of a complete open; the statement observer follows it.
@@ -146,6 +148,7 @@ void SqliteConnection::adopt(detail::OpenedFile opened) {
     db_ = opened.db;
     opened.db = nullptr;
     followed_ = std::move(opened.followed);
+    hostIndexes_ = std::move(opened.hostIndexes);
     if (followed_) ++copiesMade_;
     if (observer_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, observer_.get());
 }
@@ -167,6 +170,7 @@ void SqliteConnection::close() {
         db_ = nullptr;
     }
     followed_.reset();
+    hostIndexes_.clear();
 }
 
 StatementPtr SqliteConnection::createStatement() { return std::make_shared<SqliteStatement>(this); }

@@ -2,6 +2,10 @@
 // SQLite 3 engine.
 #pragma once
 
+#include <vector>
+
+#include "db/sqliteplus.h"
+
 struct sqlite3;
 
 namespace sqliteplus::sqlite2 {
@@ -12,8 +16,16 @@ namespace sqliteplus::detail {
 
 // Returns a new in-memory SQLite 3 database holding the tables of the
 // SQLite 2 file whose bytes are given (the connection reads them as last
-// committed, its hot journal rolled back).  Throws ConnectionException with a
-// message that names the problem.
-sqlite3* importSqlite2Image(sqlite2::FileImage image);
+// committed, its hot journal rolled back), imported as `plan` asks, and
+// fills `hostIndexes` with the indexes the file declares.  Throws
+// ConnectionException with a message that names the problem.
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
+                            std::vector<HostIndex>& hostIndexes);
+
+// The same, for callers that need no description.
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan);
+
+// The indexes an SQLite 3 file declares, from its own sqlite_master.
+std::vector<HostIndex> readSqlite3Indexes(sqlite3* db);
 
 }  // namespace sqliteplus::detail

@@ -8,11 +8,12 @@
 // stays the row id.  Rows are inserted in SQLite 2's row id order, so every
 // table is scanned in the order the host's engine scanned it (a table without
 // INTEGER PRIMARY KEY gets new, ascending row ids; the host's are never
-// shown).  The host's indexes, and those the program's statements need where
-// the host has none, are made before the rows go in; the views come last.
+// shown).  The host's indexes, and those the caller's plan wants where the
+// host has none, are made before the rows go in; the views come last.
 //
-// The program's statements read a few tables only through one index and a
-// handful of columns.  Such an index is built covering: a host index whose
+// The caller's statements read a few tables only through one index and a
+// handful of columns; the plan names those indexes, searched column first.
+// Such an index is built covering: a host index whose
 // columns begin the wanted column list gets the rest of the list appended
 // (it still serves every search it served before; only rows with equal
 // leading columns come in another order, which none of the statements
@@ -23,8 +24,12 @@
 //
 // A table or view whose definition this reader does not understand, or which
 // SQLite 3 refuses, is skipped with a line on standard error; if it is one of
-// the tables the program reads, the open fails instead.  Damage in the file
+// the plan's required tables, the open fails instead.  Damage in the file
 // always fails the open.
+//
+// Beside the copy, the import describes the indexes the file itself declares
+// (never those it adds), in sqlite_master's order: an engine that answered
+// the host's statements chose its plan from them.
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -40,7 +45,6 @@
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
 #include "db/sqliteplus.h"
-#include "model/schema.h"
 
 namespace sqliteplus::detail {
 namespace {
@@ -61,44 +65,7 @@ struct StatementFinalizer {
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Indexes the program's statements rely on: the table, the searched column
-// first, then the columns that make the index covering for the statements
-// that search it.  In daily_question_log the searched column did is
-// followed by the summed columns before qid: with qid second, a statement
-// that also restricts qid to a list would search every (did, qid) pair.
-struct WantedIndex {
-    const char* table;
-    std::vector<const char*> columns;
-};
-const std::vector<WantedIndex>& wantedIndexes() {
-    static const std::vector<WantedIndex> kWanted = {
-        {"folder", {"eid"}},
-        {"folder", {"fid"}},
-        {"log_id", {"uid"}},
-        {"element_log", {"lid"}},
-        {"looped_questions", {"lid"}},
-        {"section", {"sid", "qid"}},
-        {"section", {"qid", "sid"}},
-        {"daily_log", {"lid", "EndTime", "StartTime"}},
-        {"daily_question_log", {"did", "nc1", "ni1", "ReplySec", "qid"}},
-        {"memory_rate", {"uid"}},
-    };
-    return kWanted;
-}
-
-bool isHostTable(std::string_view name) {
-    return std::any_of(schema::kTables.begin(), schema::kTables.end(),
-                       [&](const char* t) { return equalsNoCase(name, t); });
-}
-
-// A table the program needs stops the open; anything else is left out with a
-// diagnostic line.
-void skip(const char* kind, const std::string& name, const std::string& reason) {
-    if (std::string_view(kind) == "table" && isHostTable(name))
-        throw ConnectionException("Can't read table " + name + ": " + reason);
-    std::fprintf(stderr, "SQLite 2 import: %s %s skipped: %s\n", kind, name.c_str(),
-                 reason.c_str());
-}
+using WantedIndex = ImportPlan::Index;
 
 // Runs `sql`; on failure returns SQLite's message.
 std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
@@ -141,11 +108,25 @@ struct ImportedTable {
     TableDefinition definition;
 };
 
+// The number N of an automatic index's name "(table autoindex N)", or 0.
+size_t autoIndexNumber(std::string_view name) {
+    const std::string_view mark = " autoindex ";
+    const size_t at = name.rfind(mark);
+    if (at == std::string_view::npos || name.empty() || name.back() != ')') return 0;
+    size_t number = 0;
+    for (char c : name.substr(at + mark.size(), name.size() - 1 - at - mark.size())) {
+        if (c < '0' || c > '9' || number > 100000) return 0;
+        number = number * 10 + static_cast<size_t>(c - '0');
+    }
+    return number;
+}
+
 class Importer {
   public:
-    explicit Importer(sqlite2::FileImage image) : reader_(std::move(image)) {}
+    Importer(sqlite2::FileImage image, const ImportPlan& plan)
+        : reader_(std::move(image)), plan_(plan) {}
 
-    sqlite3* run() {
+    sqlite3* run(std::vector<HostIndex>& hostIndexes) {
         std::vector<MasterEntry> master = reader_.readSchema();
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(
@@ -170,6 +151,7 @@ class Importer {
         for (const MasterEntry& e : master)
             if (e.type == "index") createHostIndex(e);
         createWantedIndexes();
+        hostIndexes = describeHostIndexes(master);
         for (const ImportedTable& t : tables_) loadRows(t);
         reader_.release();  // the file's bytes are no longer needed
         for (const MasterEntry& e : master)
@@ -180,6 +162,58 @@ class Importer {
 
   private:
     sqlite3* db() const { return db_.get(); }
+
+    // A required table stops the open; anything else is left out with a
+    // diagnostic line.
+    void skip(const char* kind, const std::string& name, const std::string& reason) const {
+        const bool required =
+            std::string_view(kind) == "table" &&
+            std::any_of(plan_.requiredTables.begin(), plan_.requiredTables.end(),
+                        [&](const std::string& t) { return equalsNoCase(name, t); });
+        if (required) throw ConnectionException("Can't read table " + name + ": " + reason);
+        std::fprintf(stderr, "SQLite 2 import: %s %s skipped: %s\n", kind, name.c_str(),
+                     reason.c_str());
+    }
+
+    // The file's own indexes on the tables copied, in sqlite_master's order.
+    // An index without a CREATE text is the automatic index of a PRIMARY KEY
+    // or UNIQUE constraint: its columns come from the table's definition.
+    std::vector<HostIndex> describeHostIndexes(const std::vector<MasterEntry>& master) const {
+        std::vector<HostIndex> out;
+        std::vector<std::pair<std::string, size_t>> automatic;  // per table, seen so far
+        for (const MasterEntry& e : master) {
+            if (e.type != "index") continue;
+            const ImportedTable* table = findTable(e.tableName);
+            if (!table) continue;
+            std::vector<std::string> columns;
+            if (e.sql) {
+                try {
+                    columns = sqlite2::parseCreateIndex(*e.sql).columns;
+                } catch (const SchemaError&) {
+                    continue;
+                }
+            } else {
+                auto seen = std::find_if(automatic.begin(), automatic.end(),
+                                         [&](const auto& a) { return a.first == table->name; });
+                if (seen == automatic.end()) seen = automatic.insert(automatic.end(), {table->name, 0});
+                size_t number = autoIndexNumber(e.name);
+                if (number == 0) number = seen->second + 1;
+                seen->second = number;
+                const auto& keys = table->definition.constraintIndexes;
+                if (number > keys.size()) continue;
+                columns = keys[number - 1];
+            }
+            HostIndex index{e.name, table->name, {}};
+            for (const std::string& name : columns) {
+                const sqlite2::Column* column = findColumn(*table, name);
+                if (!column) break;
+                index.columns.push_back({column->name, column->text});
+            }
+            if (index.columns.size() == columns.size() && !columns.empty())
+                out.push_back(std::move(index));
+        }
+        return out;
+    }
 
     void createTable(const MasterEntry& entry) {
         if (!entry.sql) return skip("table", entry.name, "it has no definition");
@@ -305,7 +339,8 @@ class Importer {
     // row id (the table itself is ordered by that).
     static bool applies(const WantedIndex& wanted, const ImportedTable& table) {
         if (!equalsNoCase(wanted.table, table.name)) return false;
-        for (const char* name : wanted.columns)
+        if (wanted.columns.empty()) return false;
+        for (const std::string& name : wanted.columns)
             if (!findColumn(table, name)) return false;
         const int rowid = table.definition.rowidColumn;
         return rowid < 0 ||
@@ -316,9 +351,9 @@ class Importer {
     // The wanted index that a host index on `columns` of `table` is widened
     // to: the one whose column list starts with exactly these columns and
     // is longer; nullptr when there is none.
-    static const WantedIndex* extensionOf(const ImportedTable& table,
-                                          const std::vector<std::string>& columns) {
-        for (const WantedIndex& w : wantedIndexes()) {
+    const WantedIndex* extensionOf(const ImportedTable& table,
+                                   const std::vector<std::string>& columns) const {
+        for (const WantedIndex& w : plan_.indexes) {
             if (w.columns.size() <= columns.size() || !applies(w, table)) continue;
             bool prefix = true;
             for (size_t i = 0; i < columns.size() && prefix; ++i)
@@ -329,7 +364,7 @@ class Importer {
     }
 
     void createWantedIndexes() {
-        for (const WantedIndex& w : wantedIndexes()) {
+        for (const WantedIndex& w : plan_.indexes) {
             const ImportedTable* table = findTable(w.table);
             if (!table || !applies(w, *table)) continue;
             bool covered = std::any_of(indexes_.begin(), indexes_.end(), [&](const auto& ix) {
@@ -340,7 +375,7 @@ class Importer {
             std::string name = fmt::format("orvtamo_{}_{}", w.table, w.columns[0]);
             std::vector<std::string> columns;
             std::string sql = "CREATE INDEX " + quoteName(name) + " ON " + quoteName(table->name) + " (";
-            for (const char* c : w.columns) {
+            for (const std::string& c : w.columns) {
                 columns.push_back(findColumn(*table, c)->name);
                 sql += (columns.size() > 1 ? ", " : "") + quoteName(columns.back());
             }
@@ -369,6 +404,7 @@ class Importer {
     }
 
     sqlite2::Reader reader_;
+    const ImportPlan& plan_;
     DatabaseHandle db_;
     std::vector<ImportedTable> tables_;
     std::vector<IndexDefinition> indexes_;
@@ -376,6 +412,14 @@ class Importer {
 
 }  // namespace
 
-sqlite3* importSqlite2Image(sqlite2::FileImage image) { return Importer(std::move(image)).run(); }
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
+                            std::vector<HostIndex>& hostIndexes) {
+    return Importer(std::move(image), plan).run(hostIndexes);
+}
+
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan) {
+    std::vector<HostIndex> hostIndexes;
+    return importSqlite2Image(std::move(image), plan, hostIndexes);
+}
 
 }  // namespace sqliteplus::detail

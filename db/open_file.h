@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/sqlite2/file_state.h"
+#include "db/sqliteplus.h"
 
 struct sqlite3;
 
@@ -22,16 +24,20 @@ struct FollowedFile {
 // by the destructor unless taken.
 struct OpenedFile {
     OpenedFile() = default;
-    OpenedFile(OpenedFile&& o) noexcept : db(o.db), followed(std::move(o.followed)) { o.db = nullptr; }
+    OpenedFile(OpenedFile&& o) noexcept
+        : db(o.db), followed(std::move(o.followed)), hostIndexes(std::move(o.hostIndexes)) {
+        o.db = nullptr;
+    }
     OpenedFile& operator=(OpenedFile&&) = delete;
     ~OpenedFile();
 
     sqlite3* db = nullptr;
     std::unique_ptr<FollowedFile> followed;  // null for a file the engine reads live
+    std::vector<HostIndex> hostIndexes;      // the indexes the file itself declares
 };
 
-// Opens the file at `path` as SqliteConnection::open describes.  Throws
-// ConnectionException.
-OpenedFile openFile(const std::string& path);
+// Opens the file at `path` as SqliteConnection::open describes, an SQLite 2
+// file imported as `plan` asks.  Throws ConnectionException.
+OpenedFile openFile(const std::string& path, const ImportPlan& plan);
 
 }  // namespace sqliteplus::detail

@@ -29,7 +29,7 @@ bool differs(const detail::FollowedFile& followed) {
 
 bool SqliteConnection::refresh() {
     if (!db_ || !followed_ || !differs(*followed_)) return false;
-    detail::OpenedFile fresh = detail::openFile(followed_->path);
+    detail::OpenedFile fresh = detail::openFile(followed_->path, plan_);
     close();
     adopt(std::move(fresh));
     return true;

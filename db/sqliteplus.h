@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -58,6 +59,36 @@ public:
     const char* what() const noexcept override { return "ConnectionException"; }
 };
 
+// What the caller needs from the import of an SQLite 2 file: the tables it
+// cannot do without (one of them present but unreadable fails the open;
+// any other unreadable table or view is left out with a line on standard
+// error), and the indexes its statements want, each a table and its columns,
+// the searched one first.  A wanted index makes the import widen a host
+// index that starts with the same columns, or build one where the host has
+// none starting with the searched column; such indexes serve speed only.
+struct ImportPlan {
+    struct Index {
+        std::string table;
+        std::vector<std::string> columns;
+    };
+    std::vector<std::string> requiredTables;
+    std::vector<Index> indexes;
+};
+
+// One index the host file itself declares (never one the import adds), with
+// its columns in order; `text` tells a column of text kind in SQLite 2's
+// sense (its declared type holds BLOB, CHAR, CLOB or TEXT) from a numeric one.
+// The automatic index of a PRIMARY KEY or UNIQUE constraint counts.
+struct HostIndex {
+    struct Column {
+        std::string name;
+        bool text = false;
+    };
+    std::string name;
+    std::string table;
+    std::vector<Column> columns;
+};
+
 namespace detail {
 struct FollowedFile;
 struct OpenedFile;
@@ -73,6 +104,9 @@ using CursorPtr = std::shared_ptr<SqliteCursor>;
 class SqliteConnection {
 public:
     SqliteConnection();
+    // A connection whose SQLite 2 imports follow `plan` (the default plan
+    // requires nothing and adds no index).
+    explicit SqliteConnection(ImportPlan plan);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -115,10 +149,16 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // The indexes the open file declares, in the order of its sqlite_master;
+    // empty while closed.
+    const std::vector<HostIndex>& hostIndexes() const { return hostIndexes_; }
+
 private:
     void adopt(detail::OpenedFile opened);
 
     sqlite3* db_ = nullptr;
+    ImportPlan plan_;
+    std::vector<HostIndex> hostIndexes_;
     std::unique_ptr<std::function<void(std::string_view)>> observer_;
     std::unique_ptr<detail::FollowedFile> followed_;  // null when the engine reads the file live
     int copiesMade_ = 0;

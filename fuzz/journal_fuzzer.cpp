@@ -14,6 +14,7 @@
 #include "db/import.h"
 #include "db/sqlite2/journal.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         sqliteplus::sqlite2::rollBackJournal(
             image, std::string_view(reinterpret_cast<const char*>(data), size));
-        sqlite3* db = sqliteplus::detail::importSqlite2Image(std::move(image));
+        sqlite3* db = sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan());
         sqlite3_close_v2(db);
     } catch (const sqliteplus::ConnectionException&) {
     }

@@ -9,11 +9,12 @@
 #include "db/import.h"
 #include "db/sqlite2/image.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         sqlite3* db = sqliteplus::detail::importSqlite2Image(
-            sqliteplus::sqlite2::FileImage::copyOf(data, size));
+            sqliteplus::sqlite2::FileImage::copyOf(data, size), schema::importPlan());
         sqlite3_close_v2(db);
     } catch (const sqliteplus::ConnectionException&) {
     }

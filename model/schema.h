@@ -21,6 +21,8 @@
 #include <array>
 #include <cstdint>
 
+#include "db/sqliteplus.h"
+
 namespace schema {
 
 using ElementId = int32_t;   // eid, and fid for the containing folder (0: root)
@@ -59,6 +61,10 @@ inline constexpr const char* kTotalReplySec = "TotalReplySec";
 inline constexpr const char* kTotalStrokes = "TotalStrokes";
 inline constexpr const char* kNAccomplish = "nAccomplish";
 }  // namespace element_log
+
+// What this program needs from the import of a host file: the eleven tables,
+// and the indexes its statements read through.
+const sqliteplus::ImportPlan& importPlan();
 
 // memory_rate keeps the moments of levels 1 to 10; only the first ten levels count.
 inline constexpr int kMaxMemoryLevel = 10;

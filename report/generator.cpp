@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "db/group_order.h"
 #include "db/query.h"
 #include "model/model.h"
 #include "model/schema.h"
@@ -22,12 +23,12 @@ namespace detail {
 
 namespace {
 
-// The sets holding the studied questions, most first.  Where two sets hold
-// equally many, the lower element id comes first, as the host's engine
-// returned them; the statement itself leaves that order to the engine, so
-// the rows are ordered again here.  On a failure the rows read so far count.
+// The sets holding the studied questions, most first.  Sets holding equally
+// many come in the order the host's engine returned them, which the
+// statement leaves to the engine: the rows are put into that order here.
+// On a failure the rows read so far count.  A NULL or text sid reads as 0.
 std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
-    std::vector<std::pair<int32_t, int32_t>> rows;  // (sid, count)
+    std::vector<sqliteplus::GroupCount> rows;
     auto sql = sqliteplus::detail::formatSql(
         sqliteplus::kQueryLimit,
         "SELECT sid, count(qid) FROM section as s WHERE qid IN (%s) GROUP BY sid ORDER BY "
@@ -36,18 +37,19 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplu
     if (sql) {
         try {
             sqliteplus::CursorPtr cursor = db->query(*sql);
-            while (cursor->next()) rows.emplace_back(cursor->getInt(0), cursor->getInt(1));
+            while (cursor->next())
+                rows.push_back({cursor->isNull(0) ? std::nullopt : std::optional(cursor->getString(0)),
+                                cursor->getInt(1)});
         } catch (const sqliteplus::SqliteException& e) {
             std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
         }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        if (a.second != b.second) return a.second > b.second;
-        return a.first < b.first;
-    });
+    // The set is read as the plain list of answers: removing repeats in the
+    // database would cost more than the rest of the ordering.
+    sqliteplus::orderAsSqlite2(db, {"section", "qid", "sid", AnsweredQuestionsSql(request)}, rows);
     std::vector<int32_t> sids;
     sids.reserve(rows.size());
-    for (const auto& row : rows) sids.push_back(row.first);
+    for (const auto& row : rows) sids.push_back(row.group ? sqliteplus::parseLeadingInt(*row.group) : 0);
     return sids;
 }
 
@@ -84,7 +86,9 @@ void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementP
         const std::string prefix = schema::kSmartLearningPrefix;
         for (int32_t sid : StudiedSets(request, db)) {
             std::string path;
-            if (!model::getElementPath(db, sid, path)) continue;
+            // The root folder (sid 0, also what a NULL or text sid reads
+            // as) has an empty path and names no set.
+            if (!model::getElementPath(db, sid, path) || path.empty()) continue;
             if (path.compare(0, prefix.size(), prefix) == 0) continue;
             if (!text.empty()) text += ", ";
             text += path;

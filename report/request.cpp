@@ -21,16 +21,23 @@ int32_t FindSmartLearningSet(const sqliteplus::StatementPtr& db) {
     return -1;
 }
 
+namespace detail {
+
+std::string AnsweredQuestionsSql(const AnalysisRequest& request) {
+    return fmt::sprintf(
+        "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE %d <= "
+        "StartTime AND EndTime <= %d   AND lid IN (%s)) %s",
+        Low32(request.start), Low32(request.end), request.userLogsSql, request.scopeFilter);
+}
+
+}  // namespace detail
+
 void BuildSqlFragments(AnalysisRequest& request) {
-    using detail::Low32;
     request.scopeFilter =
         request.sid < 1 ? std::string()
                         : fmt::sprintf(" AND qid IN (SELECT qid FROM section WHERE sid=%d)", request.sid);
     request.userLogsSql = fmt::sprintf("SELECT lid FROM log_id WHERE uid=%d", request.uid);
-    request.studiedQuestionsSql = fmt::sprintf(
-        "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE %d <= "
-        "StartTime AND EndTime <= %d   AND lid IN (%s)) %s GROUP BY qid",
-        Low32(request.start), Low32(request.end), request.userLogsSql, request.scopeFilter);
+    request.studiedQuestionsSql = detail::AnsweredQuestionsSql(request) + " GROUP BY qid";
 }
 
 void PrepareRequest(AnalysisRequest& request, const sqliteplus::StatementPtr& db,

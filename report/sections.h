@@ -50,6 +50,11 @@ struct GradeLevels {
 inline constexpr std::array<GradeLevels, 7> kGradeLevels = {
     {{8, 9}, {5, 7}, {4, 4}, {3, 3}, {2, 2}, {1, 1}, {0, 0}}};
 
+// The questions answered in the period, in scope, by the request's user, one
+// row an answer: studiedQuestionsSql without its GROUP BY (built from
+// start, end, userLogsSql and scopeFilter).
+std::string AnsweredQuestionsSql(const AnalysisRequest& request);
+
 // Sections 2 to 4: sets used, modes used, study time.
 void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                     std::string& report);

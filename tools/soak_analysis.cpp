@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
 
     std::printf("before open: rss %ld KiB, heap %zu KiB\n", residentKiB(), heapInUse() / 1024);
     auto opened = std::chrono::steady_clock::now();
-    auto connection = std::make_unique<sqliteplus::SqliteConnection>();
+    auto connection = std::make_unique<sqliteplus::SqliteConnection>(schema::importPlan());
     connection->open(path);
     std::printf("opened in %.2f s: rss %ld KiB, heap %zu KiB\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count(),
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     for (long n = 1; n <= analyses; ++n) {
         if (reopenEvery > 0 && n > 1 && (n - 1) % reopenEvery == 0) {
             connection.reset();
-            connection = std::make_unique<sqliteplus::SqliteConnection>();
+            connection = std::make_unique<sqliteplus::SqliteConnection>(schema::importPlan());
             connection->open(path);
         }
         const long i = (n - 1) % kRequests;

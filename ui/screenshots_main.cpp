@@ -21,6 +21,7 @@
 #include <QRadioButton>
 
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "ui/about_dlg.h"
 #include "ui/analysis_dlg.h"
 #include "ui/environment.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: orvtamo-screenshots DATABASE OUTDIR\n");
         return 2;
     }
-    sqliteplus::SqliteConnection connection;
+    sqliteplus::SqliteConnection connection(schema::importPlan());
     if (!connection.tryOpen(argv[1])) return 1;
     QDir().mkpath(QString::fromLocal8Bit(argv[2]));
     const QString out = QString::fromLocal8Bit(argv[2]);

@@ -220,6 +220,7 @@ TableDefinition parseCreateTable(std::string_view sql) {
     std::vector<int> keyColumns;        // columns named PRIMARY KEY in their own definition
     std::vector<std::string> keyNames;  // names of a PRIMARY KEY(...) constraint
     int keyClauses = 0;
+    size_t keyIndex = 0;  // the PRIMARY KEY's entry in constraintIndexes
     do {
         std::vector<Token> e = p.element();
         if (e.empty()) throw SchemaError("an empty column definition");
@@ -230,6 +231,10 @@ TableDefinition parseCreateTable(std::string_view sql) {
                 if (i + 1 >= e.size() || !e[i + 1].is("KEY")) throw SchemaError("expected KEY");
                 keyNames = namesIn(e, i + 2);
                 ++keyClauses;
+                keyIndex = table.constraintIndexes.size();
+                table.constraintIndexes.push_back(keyNames);
+            } else if (i < e.size() && e[i].is("UNIQUE")) {
+                table.constraintIndexes.push_back(namesIn(e, i + 1));
             }
             continue;
         }
@@ -253,6 +258,10 @@ TableDefinition parseCreateTable(std::string_view sql) {
             if (e[i].is("PRIMARY") && i + 1 < e.size() && e[i + 1].is("KEY")) {
                 keyColumns.push_back(static_cast<int>(table.columns.size()));
                 ++keyClauses;
+                keyIndex = table.constraintIndexes.size();
+                table.constraintIndexes.push_back({column.name});
+            } else if (e[i].is("UNIQUE")) {
+                table.constraintIndexes.push_back({column.name});
             } else if (e[i].is("COLLATE") && i + 1 < e.size() && e[i + 1].isName()) {
                 column.text = isTextType(dequote(e[i + 1]));
             } else if (e[i].is("DEFAULT") && i + 1 < e.size()) {
@@ -274,7 +283,11 @@ TableDefinition parseCreateTable(std::string_view sql) {
             for (size_t c = 0; c < table.columns.size(); ++c)
                 if (equalsNoCase(table.columns[c].name, keyNames[0])) key = static_cast<int>(c);
         }
-        if (key >= 0 && equalsNoCase(table.columns[key].type, "INTEGER")) table.rowidColumn = key;
+        if (key >= 0 && equalsNoCase(table.columns[key].type, "INTEGER")) {
+            table.rowidColumn = key;
+            table.constraintIndexes.erase(table.constraintIndexes.begin() +
+                                          static_cast<std::ptrdiff_t>(keyIndex));
+        }
     }
     return table;
 }

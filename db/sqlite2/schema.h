@@ -34,6 +34,10 @@ struct TableDefinition {
     std::string name;
     std::vector<Column> columns;
     int rowidColumn = -1;  // index of the INTEGER PRIMARY KEY column, -1 if none
+    // The columns of each index that a PRIMARY KEY or UNIQUE constraint
+    // makes, in the order the constraints are written (the INTEGER PRIMARY
+    // KEY makes none): SQLite 2 numbers them "(table autoindex 1)", 2, ...
+    std::vector<std::vector<std::string>> constraintIndexes;
 };
 
 struct IndexDefinition {

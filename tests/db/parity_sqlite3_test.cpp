@@ -1,5 +1,6 @@
 // Every golden statement answers on SQLite 3 copies of the host's scripts as
-// it did on the host's own engine: sum(), number texts, affinities.
+// it did on the host's own engine: sum(), number texts, affinities.  Rows
+// that tie on an ORDER BY compare as multisets: the engine orders them.
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
@@ -21,6 +22,6 @@ TEST_P(ParityOnSqlite3, EveryStatementAnswersAsTheHostEngine) {
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ParityOnSqlite3, ::testing::Values("basic", "edge"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, ParityOnSqlite3, ::testing::Values("basic", "edge", "ties", "ties_loose"));
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "support/fixtures.h"
 
 class HostDb {
@@ -30,7 +31,7 @@ private:
     void open(const std::string& path);
 
     testsupport::TempDir dir_;  // declared first: removed after the connection closes
-    sqliteplus::SqliteConnection connection_;
+    sqliteplus::SqliteConnection connection_{schema::importPlan()};
     sqliteplus::StatementPtr statement_;
     std::vector<std::string> sent_;
 };

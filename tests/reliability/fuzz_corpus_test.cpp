@@ -14,6 +14,7 @@
 #include "db/import.h"
 #include "db/sqlite2/journal.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(JournalCorpus, EveryInputRollsBackWithinBounds) {
             auto replay = sqliteplus::sqlite2::rollBackJournal(image, journal);
             hot += replay.hot;
             EXPECT_LE(image.size(), host.size() + journal.size());
-            sqlite3_close_v2(sqliteplus::detail::importSqlite2Image(std::move(image)));
+            sqlite3_close_v2(sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan()));
             ++imported;
         } catch (const sqliteplus::ConnectionException&) {
         }

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "report/report.h"
 #include "support.h"
 
@@ -80,7 +82,7 @@ public:
 
 private:
     std::string path_;
-    sqliteplus::SqliteConnection connection_;
+    sqliteplus::SqliteConnection connection_{schema::importPlan()};
 };
 
 struct Outcome {
@@ -153,6 +155,51 @@ INSTANTIATE_TEST_SUITE_P(
         // length at 11:00; the per-day figure of such a period is 0.
         PeriodCase{"zero_length", k0900 + 120 * kMinute, k0900 + 120 * kMinute,
                    "学習時間 : 20秒 ( 0秒/日)", "学習モード : ４択モード"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sets A (201) and E (205) and two groups that name no set, a NULL and a
+// text sid, each holding one of the questions 1-4 studied at 09:00: the host's
+// engine groups a NULL and a text by their own keys, and those take places in
+// its grouping hash that decide the order of the tied sets; neither is listed.
+struct SetsCase {
+    const char* name;
+    const char* sids;  // of questions 1 to 4, in this order of rows
+    const char* line;
+};
+
+class TiedSets : public ::testing::TestWithParam<SetsCase> {};
+
+TEST_P(TiedSets, FollowTheHostEnginesKeysAndListOnlySets) {
+    std::string sql = R"(
+INSERT INTO user_info(uid,name) VALUES(1,'alice');
+INSERT INTO element_info(eid,type,name) VALUES(200,0,'F');
+INSERT INTO folder(eid,fid) VALUES(200,0);
+INSERT INTO element_info(eid,type,name) VALUES(201,2,'A');
+INSERT INTO folder(eid,fid) VALUES(201,200);
+INSERT INTO element_info(eid,type,name) VALUES(205,2,'E');
+INSERT INTO folder(eid,fid) VALUES(205,200);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,201,3);
+INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,1141950600);
+)";
+    std::istringstream sids(GetParam().sids);
+    int qid = 0;
+    for (std::string sid; sids >> sid;) {
+        ++qid;
+        if (sid == "-") continue;
+        sql += "INSERT INTO section(sid,qid) VALUES(" + sid + "," + std::to_string(qid) + ");\n";
+        sql += "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100," +
+               std::to_string(qid) + ",10,1,0);\n";
+    }
+    Host host(std::string("tied-") + GetParam().name, sql);
+    Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets);
+    EXPECT_EQ(LineStarting(out.report, "使用問題集 : "), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TiedSets,
+    ::testing::Values(SetsCase{"sets_alone", "- 201 - 205", "使用問題集 : F/A, F/E"},
+                      SetsCase{"null_and_text", "NULL 201 'abc' 205", "使用問題集 : F/E, F/A"},
+                      SetsCase{"null_only", "NULL 201 - 205", "使用問題集 : F/E, F/A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Analysis, EndBeforeStartStillComparesMemoryLevels) {

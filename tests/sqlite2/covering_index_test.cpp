@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "model/schema.h"
 #include "rows.h"
 
 namespace {
@@ -35,7 +36,7 @@ const char* const kStatements[] = {
 class CoveringIndexTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(CoveringIndexTest, ReportStatementsReadOnlyCoveringIndexes) {
-    sqliteplus::SqliteConnection db;
+    sqliteplus::SqliteConnection db(schema::importPlan());
     db.open(orvtest::dataPath(GetParam()));
     for (const char* sql : kStatements) {
         Rows plan = orvtest::queryRows(db, std::string("EXPLAIN QUERY PLAN ") + sql);

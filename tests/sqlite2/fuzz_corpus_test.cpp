@@ -11,6 +11,7 @@
 #include "db/import.h"
 #include "db/sqlite2/image.h"
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "rows.h"
 
 namespace {
@@ -28,7 +29,8 @@ TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
         ++inputs;
         try {
             sqlite3* db = sqliteplus::detail::importSqlite2Image(
-                sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()));
+                sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()),
+                schema::importPlan());
             ASSERT_NE(db, nullptr);
             sqlite3_close_v2(db);
             ++imported;

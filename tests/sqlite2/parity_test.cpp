@@ -4,7 +4,8 @@
 //
 // Rows of a statement without ORDER BY are compared as multisets.  The
 // question sets ranked by studied questions are compared sorted by count,
-// then id: SQLite 2 broke ties by ascending id, SQLite 3 may not.  A folder's
+// then id: equally many studied questions leave the order to the engine
+// (tie_order_test puts them into SQLite 2's order).  A folder's
 // children come ordered by name; SQLite 2 returned equal names in the reverse
 // of the order it found them (descending element id), SQLite 3 in that order:
 // the names must come in the same sequence, the rows of equal names are
@@ -119,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParityCase{"overflow.db", "overflow.jsonl"},
                     ParityCase{"empty.db", "empty.jsonl"}, ParityCase{"loose.db", "loose.jsonl"},
                     ParityCase{"foreign.db", "foreign.jsonl"},
+                    ParityCase{"ties.db", "ties.jsonl"},
+                    ParityCase{"ties_loose.db", "ties_loose.jsonl"},
                     // the looser schema holds the same data: it answers as basic.db
                     ParityCase{"loose.db", "basic.jsonl"}),
     [](const auto& info) {

@@ -102,6 +102,21 @@ TEST_P(TableDefinitionTest, ColumnsTypesKindsAndRowid) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, TableDefinitionTest, testing::ValuesIn(kTables));
 
+// The indexes SQLite 2 makes for PRIMARY KEY and UNIQUE constraints, in the
+// order they are written; an INTEGER PRIMARY KEY is the row id and makes none.
+TEST(TableDefinitionTest, ConstraintIndexesInTheOrderWritten) {
+    using Keys = std::vector<std::vector<std::string>>;
+    const std::pair<const char*, Keys> cases[] = {
+        {"CREATE TABLE t (key VARCHAR(64) PRIMARY KEY, value TEXT)", {{"key"}}},
+        {"CREATE TABLE t (a INTEGER PRIMARY KEY, b UNIQUE, c, UNIQUE(c, b))", {{"b"}, {"c", "b"}}},
+        {"CREATE TABLE t (a UNIQUE, b INTEGER, CONSTRAINT k PRIMARY KEY(b))", {{"a"}}},
+        {"CREATE TABLE t (a UNIQUE, b INT, CONSTRAINT k PRIMARY KEY(b, a))", {{"a"}, {"b", "a"}}},
+        {"CREATE TABLE t (a INTEGER NOT NULL DEFAULT -1 UNIQUE, b TEXT DEFAULT 'UNIQUE')", {{"a"}}},
+        {"create table folder (fid, eid)", {}},
+    };
+    for (const auto& [sql, keys] : cases) EXPECT_EQ(s2::parseCreateTable(sql).constraintIndexes, keys) << sql;
+}
+
 TEST(TableDefinitionTest, TextsItCannotUseAreRefused) {
     for (const char* sql : {"CREATE TABLE t AS SELECT 1", "CREATE TABLE t ()",
                             "CREATE TABLE t (a, A)", "CREATE TABLE t (a", "CREATE TABLE t (\"a)",
@@ -173,9 +188,12 @@ TEST(ImportViewTest, AViewTextWithMoreStatementsIsLeftOut) {
     }
 }
 
+// The caller's plan names the tables it cannot do without.
+const sqliteplus::ImportPlan kNeedsUsers{{"user_info"}, {}};
+
 TEST(ImportSkipTest, ATableTheProgramDoesNotReadIsLeftOutWithADiagnostic) {
     const std::string path = rewrite("CREATE TABLE config (key", "CREATE TABLE config AS  ");
-    sqliteplus::SqliteConnection db;
+    sqliteplus::SqliteConnection db(kNeedsUsers);
     testing::internal::CaptureStderr();
     db.open(path);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -188,13 +206,21 @@ TEST(ImportSkipTest, ATableTheProgramDoesNotReadIsLeftOutWithADiagnostic) {
 
 TEST(ImportSkipTest, ATableTheProgramReadsStopsTheOpen) {
     const std::string path = rewrite("CREATE TABLE user_info (uid", "CREATE TABLE user_info AS  ");
-    sqliteplus::SqliteConnection db;
+    sqliteplus::SqliteConnection db(kNeedsUsers);
     try {
         db.open(path);
         ADD_FAILURE() << "opened without user_info";
     } catch (const sqliteplus::ConnectionException& e) {
         EXPECT_NE(e.message.find("user_info"), std::string::npos) << e.message;
     }
+    // A caller that does not need the table gets the rest of the file.
+    sqliteplus::SqliteConnection anyTables;
+    testing::internal::CaptureStderr();
+    anyTables.open(path);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("table user_info skipped"),
+              std::string::npos);
+    EXPECT_THROW(orvtest::queryRows(anyTables, "SELECT * FROM user_info"),
+                 sqliteplus::QueryException);
     std::filesystem::remove(path);
 }
 

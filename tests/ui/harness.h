@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
 
@@ -51,7 +52,7 @@ struct WindowOnFixture {
     // Shows the window (which initialises it).
     ui::CAnalysisDlg& open();
 
-    sqliteplus::SqliteConnection connection;
+    sqliteplus::SqliteConnection connection{schema::importPlan()};
     ui::WindowSettings settings;
     std::string userName;
     std::string lastSection;

@@ -1,0 +1,357 @@
+// The order in which SQLite 2.8 returns the groups of
+//
+//   SELECT g, count(c) FROM t WHERE c IN (<set>) GROUP BY g ORDER BY count(c) DESC
+//
+// Three steps of the engine decide it.
+//
+// The scan.  With an index of t whose first column is c (the last such in
+// sqlite_master, automatic indexes of PRIMARY KEY and UNIQUE constraints
+// included), the engine walks the set in the byte order of its values'
+// texts ("1000" < "940") and for each visits the index entries equal to it
+// in key order: the index's further columns, then the row id.  Without one
+// it scans t in row id order.  Only the host file's own indexes count: the
+// copy this program queries has more.
+//
+// The grouping hash.  Each visited row's g is made a key: for NULL "a", for
+// a number "b" and its sortable text, for other text "c" and its bytes, each
+// closed by a NUL byte.  The hash of a key runs over all its bytes, each a
+// signed char: h = (h << 3) ^ h ^ byte, kept to 31 bits at the end.  The
+// table starts with 8 buckets and doubles when it holds more keys than
+// buckets, re-placing its elements from the front of its element list.  A
+// key placed into a bucket that holds elements goes into the list just
+// before the bucket's last-placed element; into an empty bucket, at the
+// list's front.  The groups are read from the list's front.
+//
+// The sort.  ORDER BY takes the groups in the reverse of that reading and
+// sorts them stably, so that of equal counts the group listed last comes
+// first.
+//
+// The sortable text of a number makes byte order numeric order: a sign
+// ("-" or "0"), the base-64 exponent (r scaled into [0.5/64, 0.5), both
+// negated for a negative number, then offset by 1024 and 0.5) as two
+// digits, and up to ten base-64 digits of the mantissa; the digits are
+// 0-9, A-Z, a-z, "|", "~".
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <list>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/group_order.h"
+#include "db/sqlite2/schema.h"
+
+namespace sqliteplus {
+namespace sqlite2order {
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz|~";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `text` is a number to SQLite 2: [+-]digits[.digits][(e|E)[+-]digits].
+bool isNumber(std::string_view text) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i > from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
+}
+
+void appendSortableText(double r, std::string& out) {
+    const bool negative = r < 0;
+    out += negative ? '-' : '0';
+    if (negative) r = -r;
+    int e = 0;
+    if (r == 0) {
+        e = -1024;
+    } else {
+        // Powers of 64 scale a double exactly, so stepping by one is enough.
+        while (r >= 0.5 && e < 1023) r /= 64, ++e;
+        while (r < 0.5 / 64 && e > -1024) r *= 64, --e;
+    }
+    if (negative) e = -e, r = -r;
+    e += 1024;
+    r += 0.5;
+    if (e >= 2048 || r >= 1.0) {
+        out.append(12, '~');
+        return;
+    }
+    out += kDigits[(e / 64) % 64];
+    out += kDigits[e % 64];
+    for (int n = 0; n < 10 && r != 0; ++n) {
+        r *= 64;
+        const int digit = static_cast<int>(r);
+        out += kDigits[digit];
+        r -= digit;
+    }
+}
+
+std::string numberKey(double r) {
+    std::string key = "b";
+    appendSortableText(r, key);
+    key += '\0';
+    return key;
+}
+
+}  // namespace
+
+std::string groupKey(const std::optional<std::string>& value) {
+    if (!value) return std::string("a\0", 2);
+    if (isNumber(*value)) return numberKey(std::strtod(value->c_str(), nullptr));
+    std::string key = "c" + *value;
+    key += '\0';
+    return key;
+}
+
+uint32_t keyHash(std::string_view key) {
+    uint32_t h = 0;
+    for (char c : key)
+        h = (h << 3) ^ h ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return h & 0x7fffffff;
+}
+
+std::vector<std::size_t> hashListOrder(const std::vector<std::string>& keys) {
+    std::vector<uint32_t> hashes;
+    hashes.reserve(keys.size());
+    for (const auto& k : keys) hashes.push_back(keyHash(k));
+    std::list<std::size_t> list;
+    std::vector<std::list<std::size_t>::iterator> head;  // list.end(): an empty bucket
+    auto place = [&](std::size_t k) {
+        auto& bucket = head[hashes[k] & (head.size() - 1)];
+        bucket = list.insert(bucket == list.end() ? list.begin() : bucket, k);
+    };
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (head.empty()) head.assign(8, list.end());
+        if (k + 1 > head.size()) {
+            std::list<std::size_t> old;
+            old.swap(list);
+            head.assign(head.size() * 2, list.end());
+            for (std::size_t e : old) place(e);
+        }
+        place(k);
+    }
+    return {list.begin(), list.end()};
+}
+
+std::vector<std::size_t> sortedByCount(const std::vector<int64_t>& counts) {
+    std::vector<std::size_t> order(counts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+    return order;
+}
+
+}  // namespace sqlite2order
+
+namespace {
+
+using sqlite2::equalsNoCase;
+using sqlite2::quoteName;
+using sqlite2order::groupKey;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+// The key of column `i` of the current row, as SQLite 2 built it for a
+// numeric column; a text column's values are all texts.
+std::string columnKey(sqlite3_stmt* row, int i, bool text) {
+    const int type = sqlite3_column_type(row, i);
+    if (type == SQLITE_NULL) return std::string("a\0", 2);
+    if (!text && type == SQLITE_INTEGER)
+        return sqlite2order::numberKey(static_cast<double>(sqlite3_column_int64(row, i)));
+    if (!text && type == SQLITE_FLOAT) return sqlite2order::numberKey(sqlite3_column_double(row, i));
+    std::string value(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
+                      static_cast<std::size_t>(sqlite3_column_bytes(row, i)));
+    if (text) return "c" + value + '\0';
+    return groupKey(value);
+}
+
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Statement prepare(sqlite3* handle, const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        sqlite3_finalize(raw), raw = nullptr;
+    return Statement(raw);
+}
+
+// The values of a set, compared as the engine compares a numeric column's
+// values: a whole number by its value, whatever its type or spelling, any
+// other value by its key.  NULL is never in a set.
+class ValueSet {
+  public:
+    void insert(sqlite3_stmt* row, int i) {
+        int64_t whole;
+        if (sqlite3_column_type(row, i) == SQLITE_NULL) return;
+        if (wholeNumber(row, i, whole))
+            wholes_.insert(whole);
+        else
+            others_.insert(columnKey(row, i, false));
+    }
+    bool contains(sqlite3_stmt* row, int i) const {
+        int64_t whole;
+        if (sqlite3_column_type(row, i) == SQLITE_NULL) return false;
+        if (wholeNumber(row, i, whole))
+            return wholes_.count(whole) > 0;
+        return others_.count(columnKey(row, i, false)) > 0;
+    }
+
+  private:
+    static bool wholeNumber(sqlite3_stmt* row, int i, int64_t& out) {
+        const int type = sqlite3_column_type(row, i);
+        if (type == SQLITE_INTEGER) {
+            out = sqlite3_column_int64(row, i);
+            return true;
+        }
+        double value;
+        if (type == SQLITE_FLOAT) {
+            value = sqlite3_column_double(row, i);
+        } else {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
+            if (!text || !sqlite2order::isNumber(text)) return false;
+            value = std::strtod(text, nullptr);
+        }
+        if (!(value >= -9.0e15 && value <= 9.0e15) || value != static_cast<double>(static_cast<int64_t>(value)))
+            return false;
+        out = static_cast<int64_t>(value);
+        return true;
+    }
+    std::unordered_set<int64_t> wholes_;
+    std::unordered_set<std::string> others_;
+};
+
+// The groups' keys in the order the scan first meets them; nullopt when the
+// rows cannot be read.  The set is read once, as the plain list its SELECT
+// gives; t is read whole and its rows are kept when their searched value is
+// in the set, as the engine's search kept them.
+std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db,
+                                                          const GroupedSearch& search,
+                                                          std::size_t groups) {
+    const HostIndex* index = nullptr;
+    for (const HostIndex& candidate : db->connection()->hostIndexes())
+        if (equalsNoCase(candidate.table, search.table) &&
+            equalsNoCase(candidate.columns.front().name, search.searchColumn))
+            index = &candidate;
+    sqlite3* handle = db->connection()->handle();
+
+    ValueSet set;
+    Statement setRows = prepare(handle, search.setSql);
+    if (!setRows) return std::nullopt;
+    int rc;
+    while ((rc = sqlite3_step(setRows.get())) == SQLITE_ROW) set.insert(setRows.get(), 0);
+    if (rc != SQLITE_DONE) return std::nullopt;
+
+    std::string sql = "SELECT rowid, " + quoteName(search.searchColumn) + ", " +
+                      quoteName(search.groupColumn);
+    if (index)
+        for (std::size_t i = 1; i < index->columns.size(); ++i)
+            sql += ", " + quoteName(index->columns[i].name);
+    sql += " FROM " + quoteName(search.table) + " ORDER BY rowid";
+    Statement rows = prepare(handle, sql);
+    if (!rows) return std::nullopt;
+    sqlite3_stmt* raw = rows.get();
+
+    // Per group, the place in the scan of its first row: with the index, the
+    // searched value's text, the further columns' keys (each closed by a NUL,
+    // so that comparing the joined texts compares them in turn), the row id.
+    struct First {
+        std::string position;
+        int64_t rowid;
+    };
+    std::vector<std::string> keys;
+    std::vector<First> firsts;
+    std::unordered_map<std::string, std::size_t> found;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (!set.contains(raw, 1)) continue;
+        First here{{}, sqlite3_column_int64(raw, 0)};
+        if (index) {
+            here.position.assign(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(raw, 1)));
+            here.position += '\0';
+            for (std::size_t i = 1; i < index->columns.size(); ++i)
+                here.position += columnKey(raw, static_cast<int>(i) + 2, index->columns[i].text);
+        }
+        std::string key = columnKey(raw, 2, false);
+        auto [at, added] = found.try_emplace(std::move(key), keys.size());
+        if (added) {
+            keys.push_back(at->first);
+            firsts.push_back(std::move(here));
+            // In row id order the first row met is the first: once every
+            // group is met, the rest of the table changes nothing.
+            if (!index && keys.size() == groups) break;
+            continue;
+        }
+        First& first = firsts[at->second];
+        if (std::tie(here.position, here.rowid) < std::tie(first.position, first.rowid))
+            first = std::move(here);
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return std::nullopt;
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(firsts[a].position, firsts[a].rowid) <
+               std::tie(firsts[b].position, firsts[b].rowid);
+    });
+    std::vector<std::string> scanned;
+    scanned.reserve(order.size());
+    for (std::size_t i : order) scanned.push_back(std::move(keys[i]));
+    return scanned;
+}
+
+}  // namespace
+
+void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
+                    std::vector<GroupCount>& rows) {
+    auto byCount = [](const GroupCount& a, const GroupCount& b) { return a.count > b.count; };
+    std::stable_sort(rows.begin(), rows.end(), byCount);
+    if (std::adjacent_find(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.count == b.count;
+        }) == rows.end())
+        return;
+    auto scanned = groupsInScanOrder(db, search, rows.size());
+    if (!scanned) return;
+
+    std::unordered_map<std::string, std::size_t> row;  // key -> index in rows
+    for (std::size_t i = 0; i < rows.size(); ++i) row.emplace(groupKey(rows[i].group), i);
+    const std::vector<std::size_t> listed = sqlite2order::hashListOrder(*scanned);
+    std::vector<int64_t> counts;  // in list order; a group the statement lacks counts 0
+    counts.reserve(listed.size());
+    for (std::size_t k : listed) {
+        auto at = row.find((*scanned)[k]);
+        counts.push_back(at == row.end() ? 0 : rows[at->second].count);
+    }
+    std::vector<GroupCount> ordered;
+    ordered.reserve(rows.size());
+    std::vector<bool> taken(rows.size(), false);
+    for (std::size_t i : sqlite2order::sortedByCount(counts)) {
+        auto at = row.find((*scanned)[listed[i]]);
+        if (at == row.end() || taken[at->second]) continue;
+        taken[at->second] = true;
+        ordered.push_back(rows[at->second]);
+    }
+    // Rows the scan did not meet keep their place among equal counts, last.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!taken[i]) ordered.push_back(rows[i]);
+    std::stable_sort(ordered.begin(), ordered.end(), byCount);
+    rows = std::move(ordered);
+}
+
+}  // namespace sqliteplus
