@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "db/sqliteplus.h"
 #include "support/fixtures.h"
@@ -96,6 +98,37 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+// A new copy is imported as the first was (the caller's plan), and the
+// description of the host's own indexes is the new file's: the order of tied
+// rows follows the file as it is now.
+TEST(FollowFilePlan, ANewCopyKeepsThePlanAndDescribesTheNewFile) {
+    auto sectionIndexes = [](const SqliteConnection& c) {
+        std::vector<std::string> names;
+        for (const auto& index : c.hostIndexes())
+            if (index.table == "section") names.push_back(index.name);
+        return names;
+    };
+    TempDir tmp;
+    const fs::path file = tmp / "host.db";
+    writeFile(file, fixture("ties.db"));
+    sqliteplus::ImportPlan plan;
+    plan.indexes.push_back({"section", {"sid", "qid"}});
+    SqliteConnection connection(plan);
+    connection.open(file.string());
+    EXPECT_THAT(sectionIndexes(connection), testing::Contains("section_qid"));
+
+    renameOver(file, fixture("ties_loose.db"));
+    ASSERT_TRUE(connection.refresh());
+    EXPECT_THAT(sectionIndexes(connection), testing::IsEmpty());
+
+    // The new copy still has the wanted index (the loose file declares none),
+    // and it is never described as the host's.
+    auto cursor = connection.createStatement()->query(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'section'");
+    ASSERT_TRUE(cursor->next());
+    EXPECT_GT(cursor->getInt(0), 0);
+}
 
 // A new read that fails keeps the copy the connection had and says why; once
 // the file is a host database again, the next refresh reads it.
