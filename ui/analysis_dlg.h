@@ -5,8 +5,10 @@
 // "解析開始"; the report appears in the report box, can be edited, and copied
 // to the clipboard wrapped for a web page, after which the end of the period
 // may be recorded in a ten-entry history.  Built from template 102 with menu
-// 129.  The window reads its two settings when it opens and writes them back
-// when it closes (any way it closes).
+// 129.  ツール, 学習グラフ opens the charts of the request 解析開始 would
+// analyse, in a window of their own (history_charts_wnd.h).  The window
+// reads its two settings when it opens and writes them back when it closes
+// (any way it closes).
 #pragma once
 
 #include <array>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "report/report.h"
 #include "ui/dialog_builder.h"
 
 class QComboBox;
@@ -76,6 +79,7 @@ public:
     void OnExit();
     void OnAbout();
     void OnOptions();
+    void OnCharts();
     void OnDestroy();
 
     void FillPresetCombo();
@@ -116,6 +120,10 @@ private:
     void SaveHistory();
     void ShowProgress(const QString& caption);
     int CheckedScopeButton() const;
+    // The request the controls ask for now (after UpdateData(true)), not yet
+    // prepared; nothing, once the user has been told, when no user is
+    // selected, or when an end of the period cannot be represented.
+    std::optional<report::AnalysisRequest> CurrentRequest();
 
     AnalysisDlgContext m_context;
     SectionChooser m_chooseSection;
