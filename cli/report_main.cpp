@@ -5,6 +5,7 @@
 //                  [--scope all|smart|set] [--set PATH | --sid N]
 //                  [--include-unlearned | --exclude-unlearned]
 //                  [--crlf] [--verbose] [--list-users] [--list-sets]
+//                  [--series FILE [--step day|week|month|auto]]
 //
 // The period starts as the preset (default last24h) computed at the present
 // moment; --from and --to then replace its start and its end.  TIME is
@@ -13,7 +14,9 @@
 // in the table's order, whose name begins with NAME, ignoring the case of
 // ASCII letters.  The report goes to standard output with LF line ends (CR LF
 // with --crlf); the analysis's diagnostic lines go to standard error with
-// --verbose and nowhere otherwise.
+// --verbose and nowhere otherwise.  --series also writes the study history
+// between the period's two moments as CSV to FILE (replaced whole, never
+// left half written), at the local-time boundaries of --step (default auto).
 //
 // Without --database, the database is the one the host program names in its
 // registry (config\database-path in the Wine prefix of $WINEPREFIX or
@@ -40,6 +43,8 @@
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"
+#include "app/replace_file.h"
+#include "report/history.h"
 #include "report/period.h"
 #include "report/report.h"
 
@@ -177,6 +182,25 @@ void PrintError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
 
+// --series: the history of the prepared request written as CSV to `path`.
+ExitCode WriteSeries(const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                     const std::string& path, const std::string& step) {
+    std::vector<int64_t> moments;
+    try {
+        moments = report::SeriesMoments(request.start, request.end, *report::ParseSeriesStep(step));
+    } catch (const std::length_error& e) {
+        PrintError(e.what());
+        return kUsage;
+    }
+    std::string error;
+    if (!app::replaceFileContents(path, report::HistoryCsv(report::ComputeHistory(request, db, moments)),
+                                  &error)) {
+        PrintError(error);
+        return kFailure;
+    }
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +248,17 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "write the analysis's diagnostic lines to standard error");
     app.add_flag("--list-users", listUsers, "print uid<TAB>name of every user and exit");
     app.add_flag("--list-sets", listSets, "print eid<TAB>path of every question set and exit");
+    std::optional<std::string> seriesPath;
+    std::string step = "auto";
+    auto* seriesOpt = app.add_option("--series", seriesPath, "also write the study history as CSV to FILE")
+                          ->type_name("FILE")
+                          ->check([](const std::string& path) {
+                              return path.empty() ? std::string("--series needs a file name") : std::string();
+                          });
+    app.add_option("--step", step, "the series' step: day, week, month or auto (default)")
+        ->type_name("day|week|month|auto")
+        ->check(CLI::IsMember({"day", "week", "month", "auto"}))
+        ->needs(seriesOpt);
 
     try {
         app.parse(argc, argv);
@@ -326,6 +361,9 @@ int main(int argc, char** argv) {
         report::ReportGenerator generator;
         generator.diagnostics = diagnostics;
         generator.Generate(request, db, text);
+        if (seriesPath) {
+            if (ExitCode code = WriteSeries(request, db, *seriesPath, step); code != kOk) return code;
+        }
     } catch (const report::AnalysisError& e) {
         PrintError(e.what());
         return kFailure;

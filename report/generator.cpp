@@ -64,6 +64,16 @@ int32_t PerDay(int32_t total, int64_t start, int64_t end) {
 
 }  // namespace
 
+std::vector<int32_t> StudyModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+    std::vector<int32_t> modes;
+    sqliteplus::getSqlIntList(
+        db, modes,
+        "SELECT mid FROM log_id  WHERE uid=%d AND lid IN (SELECT lid FROM daily_log WHERE %d <= "
+        "StartTime AND EndTime <= %d) GROUP BY mid ORDER BY mid",
+        request.uid, Low32(request.start), Low32(request.end));
+    return modes;
+}
+
 void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                     std::string& report) {
     std::string text;
@@ -149,12 +159,7 @@ void ReportGenerator::Generate(const AnalysisRequest& request, const sqliteplus:
         Diag(diagnostics, "学習問題数（のべ） : %d\n", answered);
     }
 
-    std::vector<int32_t> modes;
-    sqliteplus::getSqlIntList(
-        db, modes,
-        "SELECT mid FROM log_id  WHERE uid=%d AND lid IN (SELECT lid FROM daily_log WHERE %d <= "
-        "StartTime AND EndTime <= %d) GROUP BY mid ORDER BY mid",
-        request.uid, Low32(request.start), Low32(request.end));
+    std::vector<int32_t> modes = StudyModes(request, db);
     Diag(diagnostics, "mode list : ");
     for (int32_t mid : modes) Diag(diagnostics, "%d ", mid);
     Diag(diagnostics, "\n");

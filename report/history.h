@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,10 @@ std::optional<SeriesStep> ParseSeriesStep(std::string_view text);
 // The moments of a series: `start`, every local-time boundary of `step`
 // strictly inside (start, end) (weeks begin on Sunday 00:00, months on the
 // 1st 00:00; Auto is Day up to 62 days, Week up to two years, Month beyond),
-// and `end`.  Just `start` when end <= start.
+// and `end`.  Just `start` when end <= start.  Throws std::length_error
+// (what(): a message for the user) rather than give more than
+// kMaxSeriesMoments moments.
+inline constexpr std::size_t kMaxSeriesMoments = 100000;
 std::vector<int64_t> SeriesMoments(int64_t start, int64_t end, SeriesStep step);
 
 struct HistoryRow {
@@ -52,5 +56,12 @@ struct History {
 // moments.
 History ComputeHistory(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                        const std::vector<int64_t>& moments);
+
+// The history as CSV text: the header
+// "time,date,study_sec_m<mid>...,lowrate_m<mid>...,S,A,B,C,D,E,F" (modes
+// ascending), then one line per row: the time in seconds since the epoch,
+// the local date "YYYY-MM-DD HH:MM:SS", study seconds as "%.15g", counts as
+// whole numbers; LF line ends.
+std::string HistoryCsv(const History& history);
 
 }  // namespace report

@@ -29,7 +29,6 @@ namespace report::detail {
 
 namespace {
 
-constexpr double kLowRateThreshold = 0.9;
 constexpr double kLowRateHeadingPercent = 90.0;
 
 // The never-studied counts already read in this report, by statement text.
@@ -85,6 +84,8 @@ int32_t LowRateCount(const AnalysisRequest& request, const sqliteplus::Statement
     return static_cast<int32_t>(lowRate.size()) + neverStudied;
 }
 
+}  // namespace
+
 int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment) {
     int n = level < schema::kMaxMemoryLevel ? level : schema::kMaxMemoryLevel;
     int result = 0;
@@ -93,7 +94,12 @@ int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment)
     return result;
 }
 
-}  // namespace
+std::string MemoryRateSql(const AnalysisRequest& request) {
+    return fmt::sprintf(
+        "SELECT qid, level, l1_time, l2_time, l3_time, l4_time, l5_time, l6_time, l7_time, "
+        "l8_time, l9_time, l10_time FROM memory_rate WHERE uid=%d %s",
+        request.uid, request.scopeFilter);
+}
 
 void AppendLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                          const std::vector<int32_t>& modes, std::FILE* diagnostics,
@@ -125,11 +131,7 @@ void AppendMemoryLevels(const AnalysisRequest& request, const sqliteplus::Statem
     // Any failure ends the reading; the counts keep what was added before it
     // and the diagnostic lines are left out.  An empty (NULL) value reads as 0.
     try {
-        std::string sql = fmt::sprintf(
-            "SELECT qid, level, l1_time, l2_time, l3_time, l4_time, l5_time, l6_time, l7_time, "
-            "l8_time, l9_time, l10_time FROM memory_rate WHERE uid=%d %s",
-            request.uid, request.scopeFilter);
-        sqliteplus::CursorPtr cursor = db->query(sql);
+        sqliteplus::CursorPtr cursor = db->query(MemoryRateSql(request));
         while (cursor->next()) {
             cursor->getInt(0);
             int32_t level = cursor->getInt(1);
@@ -146,31 +148,23 @@ void AppendMemoryLevels(const AnalysisRequest& request, const sqliteplus::Statem
     } catch (const sqliteplus::SqliteException&) {
     }
 
-    struct Grade {
-        const char* format;
-        int low;
-        int high;
+    static constexpr std::array<const char*, 7> kGradeFormats = {
+        " Level S : %4d (%s%5d)%s\r\n", " Level A : %4d (%s%5d)%s\r\n",
+        " Level B : %4d (%s%5d)%s\r\n", " Level C : %4d (%s%5d)%s\r\n",
+        " Level D : %4d (%s%5d)%s\r\n", " Level E : %4d (%s%5d)%s\r\n",
+        " Level F : %4d (%s%5d)%s\r\n",
     };
-    static constexpr std::array<Grade, 7> kGrades = {{
-        {" Level S : %4d (%s%5d)%s\r\n", 8, 9},
-        {" Level A : %4d (%s%5d)%s\r\n", 5, 7},
-        {" Level B : %4d (%s%5d)%s\r\n", 4, 4},
-        {" Level C : %4d (%s%5d)%s\r\n", 3, 3},
-        {" Level D : %4d (%s%5d)%s\r\n", 2, 2},
-        {" Level E : %4d (%s%5d)%s\r\n", 1, 1},
-        {" Level F : %4d (%s%5d)%s\r\n", 0, 0},
-    }};
-    for (const Grade& grade : kGrades) {
+    for (std::size_t g = 0; g < kGradeLevels.size(); ++g) {
         int32_t s = 0;
         int32_t e = 0;
-        for (int level = grade.low; level <= grade.high; ++level) {
+        for (int level = kGradeLevels[g].low; level <= kGradeLevels[g].high; ++level) {
             s += atStart[level];
             e += atEnd[level];
         }
-        if (grade.low == 8 && s + e <= 0) continue;
+        if (g == 0 && s + e <= 0) continue;
         const char* sign = e > s ? "＋" : e < s ? "－" : "±";
         const char* arrow = e > s ? "↑" : e < s ? "↓" : "";
-        report += fmt::sprintf(grade.format, e, sign, e > s ? e - s : s - e, arrow);
+        report += fmt::sprintf(kGradeFormats[g], e, sign, e > s ? e - s : s - e, arrow);
     }
 }
 

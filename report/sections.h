@@ -4,6 +4,7 @@
 
 #include <fmt/printf.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,27 @@ inline int32_t Low32(int64_t t) { return static_cast<int32_t>(static_cast<uint32
 // The number of bytes `utf8` takes in the Japanese multibyte code page
 // (CP932); characters it cannot express count as two bytes.
 std::size_t Cp932Width(const std::string& utf8);
+
+// The largest correct-answer rate that still counts as low.
+inline constexpr double kLowRateThreshold = 0.9;
+
+// The mode list: the study modes the user used inside the period, in any
+// question set, ascending (the rows read so far on a failure).
+std::vector<int32_t> StudyModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db);
+
+// The memory_rate rows of the user in scope: qid, level, l1_time ... l10_time.
+std::string MemoryRateSql(const AnalysisRequest& request);
+// The memory level at `moment` of a row with current `level` and the times
+// it reached levels 1 to 10: 0 to 10.
+int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment);
+// The memory grades S, A, B, C, D, E, F as ranges of levels; level 10
+// belongs to none.
+struct GradeLevels {
+    int low;
+    int high;
+};
+inline constexpr std::array<GradeLevels, 7> kGradeLevels = {
+    {{8, 9}, {5, 7}, {4, 4}, {3, 3}, {2, 2}, {1, 1}, {0, 0}}};
 
 // Sections 2 to 4: sets used, modes used, study time.
 void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,

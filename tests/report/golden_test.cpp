@@ -5,9 +5,6 @@
 // database engines).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "support.h"
@@ -15,14 +12,6 @@
 namespace {
 
 using namespace testing_support;
-
-std::vector<std::string> Requests() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORV_TEST_DATA) + "/reports"))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -41,33 +30,16 @@ bool DiagLineMatches(const std::string& expected, const std::string& got) {
     return expected == got;
 }
 
-std::vector<std::string> ArgumentsFor(const nlohmann::json& request) {
-    std::string database = request.at("database").get<std::string>();
-    database = database.substr(0, database.rfind('.'));
-    std::vector<std::string> args = {
-        "--database", GoldenDatabase(database),
-        "--uid", std::to_string(request.at("uid").get<int>()),
-        "--from", "@" + std::to_string(request.at("start").get<int64_t>()),
-        "--to", "@" + std::to_string(request.at("end").get<int64_t>()),
-        request.at("include_unlearned").get<bool>() ? "--include-unlearned" : "--exclude-unlearned",
-        "--crlf", "--verbose"};
-    std::string scope = request.at("scope").get<std::string>();
-    if (scope == "one") {
-        args.insert(args.end(), {"--scope", "set", "--sid", std::to_string(request.at("sid").get<int>())});
-    } else {
-        args.insert(args.end(), {"--scope", scope});
-    }
-    return args;
-}
-
 class GoldenReport : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
     std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-    auto request = nlohmann::json::parse(ReadFile(base + ".json"));
-    ASSERT_EQ(request.value("tz", "Asia/Tokyo"), "Asia/Tokyo");
+    FixtureRequest request = LoadFixtureRequest(GetParam());
+    ASSERT_EQ(request.tz, "Asia/Tokyo");
 
-    RunResult run = RunReportCli(ArgumentsFor(request));
+    std::vector<std::string> args = CliArguments(request);
+    args.insert(args.end(), {"--crlf", "--verbose"});
+    RunResult run = RunReportCli(args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, ReadFile(base + ".txt"));
 
@@ -79,7 +51,7 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
                                                           << expected[i] << "\", got \"" << got[i] << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(Requests()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "support/fixtures.h"
@@ -33,6 +36,45 @@ std::string ScratchPath(const std::string& name) {
 }
 
 std::string HostSchemaSql() { return testsupport::readFile(testsupport::dataPath("empty.sql")); }
+
+std::vector<std::string> FixtureRequestNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::dataPath("reports")))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FixtureRequest LoadFixtureRequest(const std::string& name) {
+    auto json = nlohmann::json::parse(ReadFile(testsupport::dataPath("reports/" + name + ".json")));
+    FixtureRequest r;
+    r.name = name;
+    r.database = json.at("database").get<std::string>();
+    r.database = r.database.substr(0, r.database.rfind('.'));
+    r.uid = json.at("uid").get<int>();
+    r.start = json.at("start").get<int64_t>();
+    r.end = json.at("end").get<int64_t>();
+    r.scope = json.at("scope").get<std::string>();
+    r.sid = json.value("sid", 0);
+    r.includeUnlearned = json.at("include_unlearned").get<bool>();
+    r.tz = json.value("tz", "Asia/Tokyo");
+    return r;
+}
+
+std::vector<std::string> CliArguments(const FixtureRequest& request) {
+    std::vector<std::string> args = {
+        "--database", GoldenDatabase(request.database),
+        "--uid", std::to_string(request.uid),
+        "--from", "@" + std::to_string(request.start),
+        "--to", "@" + std::to_string(request.end),
+        request.includeUnlearned ? "--include-unlearned" : "--exclude-unlearned"};
+    if (request.scope == "one") {
+        args.insert(args.end(), {"--scope", "set", "--sid", std::to_string(request.sid)});
+    } else {
+        args.insert(args.end(), {"--scope", request.scope});
+    }
+    return args;
+}
 
 RunResult RunReportCli(const std::vector<std::string>& args, const std::string& winePrefix) {
     static int serial = 0;

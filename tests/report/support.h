@@ -2,6 +2,7 @@
 // orvtamo-report and collect what it writes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,26 @@ std::string ScratchPath(const std::string& name);
 
 // The host tables without rows, as the host program creates them.
 std::string HostSchemaSql();
+
+// One analysis request of tests/data/reports (NAME.json).
+struct FixtureRequest {
+    std::string name;      // e.g. "basic-03"
+    std::string database;  // the golden database's name, e.g. "basic"
+    int uid = 0;
+    int64_t start = 0;
+    int64_t end = 0;
+    std::string scope;  // "all", "smart" or "one"
+    int sid = 0;
+    bool includeUnlearned = true;
+    std::string tz;
+};
+
+// The names of every request of tests/data/reports, sorted.
+std::vector<std::string> FixtureRequestNames();
+FixtureRequest LoadFixtureRequest(const std::string& name);
+// The orvtamo-report arguments for the request (database, user, period,
+// scope, never-studied flag; no output options).
+std::vector<std::string> CliArguments(const FixtureRequest& request);
 
 struct RunResult {
     int status = -1;  // exit status; -1 when the program did not exit normally

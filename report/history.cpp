@@ -1,0 +1,346 @@
+// ComputeHistory: the report's per-mode study time, low-rate counts and
+// memory grades, taken at every moment of a series instead of only at the
+// period's two ends.
+//
+// The figures are counted exactly as the report counts them, but the rows
+// are read once, with a fixed number of statements, and swept in memory:
+//
+//   - Study time: the answers with ReplySec > 0 (in scope) of the sessions
+//     wholly inside the period, summed per session by the database (its
+//     floating-point sum, as the report's), then added to the bucket of the
+//     session's StartTime: [t(k-1), t(k)), the last bucket also taking
+//     StartTime = tn.
+//   - Low-rate counts: per mode and question, the sums of nc1 and ni1 over
+//     the user's sessions that ended before the moment.  The answers of the
+//     sessions that ended before the earliest moment come summed per log and
+//     question; the later ones one by one, in order of EndTime, and are
+//     added as the moments pass them.  A question counts when its sums
+//     satisfy the report's HAVING clause; with never-studied questions
+//     counted, the rows of `section` (in scope) whose question the user has
+//     not met in that mode are added, as the report's NOT IN count does
+//     (with nothing met, even the rows without a question id count).
+//   - Memory grades: the level of a memory_rate row changes only when a
+//     moment passes one of its level times, so each row is split at those
+//     times into runs of moments of one level, and the runs are added to a
+//     difference table of moments by grade.
+//
+// As in the report, statements take the moments' low 32 bits, the memory
+// levels compare the whole 64-bit moment, and a statement that fails counts
+// the rows read before the failure.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unordered_map>
+
+#include "report/history.h"
+#include "report/sections.h"
+
+namespace report {
+
+namespace {
+
+using detail::Low32;
+
+// Runs `sql` and calls `row` for every result row; a failure ends the rows
+// with a diagnostic line on standard error, as the query helpers do (unless
+// `quiet`, as the memory levels of the report are).
+void ForEachRow(const sqliteplus::StatementPtr& db, const std::string& sql,
+                const std::function<void(const sqliteplus::SqliteCursor&)>& row, bool quiet = false) {
+    try {
+        sqliteplus::CursorPtr cursor = db->query(sql);
+        while (cursor->next()) row(*cursor);
+    } catch (const sqliteplus::SqliteException& e) {
+        if (!quiet) std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
+    }
+}
+
+// A column's numeric value as the database's sum() takes it (NULL adds 0).
+double Number(const sqliteplus::SqliteCursor& cursor, int column) {
+    return std::strtod(cursor.getString(column).c_str(), nullptr);
+}
+
+// The index of `mid` in the mode list; -1 when it is not there.
+int ModeIndex(const std::vector<int32_t>& modes, int32_t mid) {
+    auto it = std::lower_bound(modes.begin(), modes.end(), mid);
+    return it != modes.end() && *it == mid ? static_cast<int>(it - modes.begin()) : -1;
+}
+
+// The modes (as indexes of the mode list) of each of the user's logs.
+using LogModes = std::unordered_map<int32_t, std::vector<int>>;
+
+LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                      const std::vector<int32_t>& modes) {
+    LogModes logModes;
+    ForEachRow(db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
+               [&](const sqliteplus::SqliteCursor& c) {
+                   int mode = ModeIndex(modes, c.getInt(1));
+                   if (mode < 0) return;
+                   auto& list = logModes[c.getInt(0)];
+                   if (std::find(list.begin(), list.end(), mode) == list.end()) list.push_back(mode);
+               });
+    return logModes;
+}
+
+const std::vector<int>& ModesOf(const LogModes& logModes, int32_t lid) {
+    static const std::vector<int> kNone;
+    auto it = logModes.find(lid);
+    return it == logModes.end() ? kNone : it->second;
+}
+
+// Row k's bucket of a session that began at `startTime`.
+std::size_t Bucket(const std::vector<int64_t>& moments, int64_t startTime) {
+    if (moments.size() < 2) return 0;
+    auto k = static_cast<std::size_t>(std::upper_bound(moments.begin(), moments.end(), startTime) -
+                                      moments.begin());
+    return std::clamp<std::size_t>(k, 1, moments.size() - 1);
+}
+
+void AddStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                  const LogModes& logModes, const std::vector<int64_t>& moments,
+                  std::vector<HistoryRow>& rows) {
+    const std::string inPeriod = fmt::sprintf(
+        "SELECT did FROM daily_log WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)",
+        Low32(request.start), Low32(request.end), request.userLogsSql);
+    std::unordered_map<int32_t, double> seconds;  // by did
+    ForEachRow(db,
+               fmt::sprintf("SELECT did, sum(ReplySec) FROM daily_question_log WHERE did IN  (%s) "
+                            "%s AND ReplySec>0 GROUP BY did",
+                            inPeriod, request.scopeFilter),
+               [&](const sqliteplus::SqliteCursor& c) { seconds[c.getInt(0)] += Number(c, 1); });
+    // A session is counted once per mode, even should its did stand twice.
+    std::unordered_map<int32_t, std::vector<int>> counted;
+    ForEachRow(
+        db,
+        fmt::sprintf("SELECT did, lid, StartTime FROM daily_log WHERE %d <= StartTime AND EndTime "
+                     "<= %d   AND lid IN (%s)",
+                     Low32(request.start), Low32(request.end), request.userLogsSql),
+        [&](const sqliteplus::SqliteCursor& c) {
+            auto sum = seconds.find(c.getInt(0));
+            if (sum == seconds.end()) return;
+            auto& done = counted[sum->first];
+            std::size_t k = Bucket(moments, c.getInt(2));
+            for (int mode : ModesOf(logModes, c.getInt(1))) {
+                if (std::find(done.begin(), done.end(), mode) != done.end()) continue;
+                done.push_back(mode);
+                rows[k].studySeconds[static_cast<std::size_t>(mode)] += sum->second;
+            }
+        });
+}
+
+// One question's answers in one mode, summed or from one session.
+struct Answers {
+    int64_t endTime = 0;
+    int mode = 0;
+    int32_t qid = 0;
+    bool qidNull = false;  // GROUP BY keeps NULL apart from 0
+    double correct = 0;
+    double incorrect = 0;
+};
+
+// The report's HAVING clause on a question's sums.
+bool IsLowRate(double correct, double incorrect) {
+    double total = correct + incorrect;
+    return (total > 0 && correct / total <= detail::kLowRateThreshold) || total == 0;
+}
+
+// The low-rate counts of every mode at one moment, as answers are added.
+class LowRateTally {
+public:
+    LowRateTally(std::size_t modeCount, const std::unordered_map<int32_t, int64_t>* sectionRows,
+                 int64_t sectionTotal, int64_t sectionNullRows)
+        : modes_(modeCount), sectionRows_(sectionRows), sectionTotal_(sectionTotal),
+          sectionNullRows_(sectionNullRows) {}
+
+    void Add(const Answers& a) {
+        Mode& mode = modes_[static_cast<std::size_t>(a.mode)];
+        auto [it, isNew] = mode.questions.try_emplace(Key(a.qid, a.qidNull));
+        Question& q = it->second;
+        if (isNew) {
+            // The NOT IN list holds the question id as read (NULL as 0).
+            if (sectionRows_ && !mode.questions.count(Key(a.qid, !a.qidNull)))
+                mode.metSectionRows += SectionRows(a.qid);
+        } else if (q.low) {
+            --mode.lowCount;
+        }
+        q.correct += a.correct;
+        q.incorrect += a.incorrect;
+        q.low = IsLowRate(q.correct, q.incorrect);
+        if (q.low) ++mode.lowCount;
+    }
+
+    int64_t Count(std::size_t mode) const {
+        const Mode& m = modes_[mode];
+        if (!sectionRows_) return m.lowCount;
+        if (m.questions.empty()) return m.lowCount + sectionTotal_;
+        return m.lowCount + sectionTotal_ - sectionNullRows_ - m.metSectionRows;
+    }
+
+private:
+    struct Question {
+        double correct = 0;
+        double incorrect = 0;
+        bool low = false;
+    };
+    struct Mode {
+        std::unordered_map<uint64_t, Question> questions;
+        int64_t lowCount = 0;
+        int64_t metSectionRows = 0;
+    };
+
+    static uint64_t Key(int32_t qid, bool qidNull) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(qid)) << 1) | (qidNull ? 1 : 0);
+    }
+    int64_t SectionRows(int32_t qid) const {
+        auto it = sectionRows_->find(qid);
+        return it == sectionRows_->end() ? 0 : it->second;
+    }
+
+    std::vector<Mode> modes_;
+    const std::unordered_map<int32_t, int64_t>* sectionRows_;  // null: never-studied not counted
+    int64_t sectionTotal_;
+    int64_t sectionNullRows_;
+};
+
+void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                      const std::vector<int32_t>& modes, const LogModes& logModes,
+                      const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
+    std::vector<int64_t> thresholds;
+    for (int64_t t : moments) thresholds.push_back(Low32(t));
+    auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
+
+    const std::string joined = fmt::sprintf(
+        "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (SELECT "
+        "lid FROM log_id WHERE uid=%d) %s",
+        request.uid, request.scopeFilter);
+    auto read = [&](const std::string& sql, bool timed, std::vector<Answers>& out) {
+        ForEachRow(db, sql, [&](const sqliteplus::SqliteCursor& c) {
+            Answers a;
+            a.endTime = timed ? c.getInt(4) : 0;
+            a.qid = c.getInt(1);
+            a.qidNull = c.isNull(1);
+            a.correct = Number(c, 2);
+            a.incorrect = Number(c, 3);
+            for (int mode : ModesOf(logModes, c.getInt(0))) {
+                a.mode = mode;
+                out.push_back(a);
+            }
+        });
+    };
+    std::vector<Answers> before;  // summed per log and question
+    read(fmt::sprintf("SELECT lid, qid, sum(nc1), sum(ni1) %s AND EndTime<%d GROUP BY lid, qid",
+                      joined, *lowest),
+         false, before);
+    std::vector<Answers> later;  // one by one
+    if (*highest > *lowest) {
+        read(fmt::sprintf("SELECT lid, qid, nc1, ni1, EndTime %s AND %d <= EndTime AND EndTime<%d",
+                          joined, *lowest, *highest),
+             true, later);
+        std::stable_sort(later.begin(), later.end(),
+                         [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; });
+    }
+
+    std::unordered_map<int32_t, int64_t> sectionRows;
+    int64_t sectionTotal = 0;
+    int64_t sectionNullRows = 0;
+    if (request.includeUnlearned) {
+        std::string sql = request.sid > 0 ? fmt::sprintf("SELECT qid FROM section WHERE sid=%d", request.sid)
+                                          : std::string("SELECT qid FROM section");
+        try {
+            sqliteplus::CursorPtr cursor = db->query(sql);
+            while (cursor->next()) {
+                ++sectionTotal;
+                if (cursor->isNull(0))
+                    ++sectionNullRows;
+                else
+                    ++sectionRows[cursor->getInt(0)];
+            }
+        } catch (const sqliteplus::SqliteException&) {
+            throw AnalysisError("解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
+        }
+    }
+
+    auto fresh = [&] {
+        LowRateTally tally(modes.size(), request.includeUnlearned ? &sectionRows : nullptr,
+                           sectionTotal, sectionNullRows);
+        for (const Answers& a : before) tally.Add(a);
+        return tally;
+    };
+    LowRateTally tally = fresh();
+    std::size_t added = 0;
+    for (std::size_t k = 0; k < moments.size(); ++k) {
+        auto upTo = static_cast<std::size_t>(
+            std::lower_bound(later.begin(), later.end(), thresholds[k],
+                             [](const Answers& a, int64_t t) { return a.endTime < t; }) -
+            later.begin());
+        // Low 32 bits that wrap past 2038 go back: start again.
+        if (upTo < added) {
+            tally = fresh();
+            added = 0;
+        }
+        for (; added < upTo; ++added) tally.Add(later[added]);
+        for (std::size_t m = 0; m < modes.size(); ++m) rows[k].lowRate[m] = tally.Count(m);
+    }
+}
+
+void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+               const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
+    std::array<int, 10> gradeOfLevel{};
+    for (std::size_t g = 0; g < detail::kGradeLevels.size(); ++g)
+        for (int level = detail::kGradeLevels[g].low; level <= detail::kGradeLevels[g].high; ++level)
+            gradeOfLevel[static_cast<std::size_t>(level)] = static_cast<int>(g);
+
+    const std::size_t n = moments.size();
+    std::vector<std::array<int64_t, 7>> change(n + 1);  // per moment, per grade
+    ForEachRow(db, detail::MemoryRateSql(request), [&](const sqliteplus::SqliteCursor& c) {
+        c.getInt(0);
+        int32_t level = c.getInt(1);
+        std::array<int32_t, 10> times{};
+        for (int i = 0; i < 10; ++i) times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
+        // The first moment after each level time: where a run may begin.
+        std::array<std::size_t, 11> starts{};
+        starts[0] = 0;
+        for (std::size_t i = 0; i < 10; ++i)
+            starts[i + 1] = static_cast<std::size_t>(
+                std::upper_bound(moments.begin(), moments.end(), static_cast<int64_t>(times[i])) -
+                moments.begin());
+        std::sort(starts.begin(), starts.end());
+        auto last = std::unique(starts.begin(), starts.end());
+        for (auto it = starts.begin(); it != last && *it < n; ++it) {
+            std::size_t to = it + 1 != last ? *(it + 1) : n;
+            int at = detail::LevelAt(level, times, moments[*it]);
+            if (at < 0 || at > 9) continue;
+            int grade = gradeOfLevel[static_cast<std::size_t>(at)];
+            ++change[*it][static_cast<std::size_t>(grade)];
+            --change[to][static_cast<std::size_t>(grade)];
+        }
+    }, true);
+    std::array<int64_t, 7> running{};
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t g = 0; g < 7; ++g) running[g] += change[k][g];
+        rows[k].grades = running;
+    }
+}
+
+}  // namespace
+
+History ComputeHistory(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                       const std::vector<int64_t>& moments) {
+    History history;
+    history.modes = detail::StudyModes(request, db);
+    history.rows.resize(moments.size());
+    for (std::size_t k = 0; k < moments.size(); ++k) {
+        history.rows[k].time = moments[k];
+        history.rows[k].studySeconds.assign(history.modes.size(), 0.0);
+        history.rows[k].lowRate.assign(history.modes.size(), 0);
+    }
+    if (moments.empty()) return history;
+
+    LogModes logModes = ReadLogModes(request, db, history.modes);
+    AddStudyTime(request, db, logModes, moments, history.rows);
+    AddLowRateCounts(request, db, history.modes, logModes, moments, history.rows);
+    AddGrades(request, db, moments, history.rows);
+    return history;
+}
+
+}  // namespace report
