@@ -12,7 +12,6 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QFontDatabase>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -25,18 +24,12 @@ constexpr const char* kGradeNames[] = {"S", "A", "B", "C", "D", "E", "F"};
 constexpr QRgb kGradeColours[] = {0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b, 0xfdae61, 0xf46d43, 0xd73027};
 constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
 
-// A Japanese font: the proportional IPA Gothic where it is installed.
+// A Japanese font: the proportional IPA Gothic, else the first of the others
+// installed.  (Families are named, not looked up in the font list: under a
+// Japanese locale the list holds their Japanese names.)
 QFont ChartFont(int pixelSize, bool bold = false) {
-    static const QStringList preferred = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                                          QStringLiteral("Noto Sans CJK JP")};
     QFont font;
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& family : preferred) {
-        if (installed.contains(family, Qt::CaseInsensitive)) {
-            font.setFamily(family);
-            break;
-        }
-    }
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
