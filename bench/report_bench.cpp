@@ -1,7 +1,9 @@
 // report_bench: the time of one analysis (PrepareRequest and Generate, after
 // the database is open) on the large bench database, for periods of 1 day,
 // 1 week, 1 month, 1 year and 5 years ending at its last session, in each
-// scope (all sets, the smart-learning list, one set).
+// scope (all sets, the smart-learning list, one set); and of the study
+// history of the 5-year period in the scope "all" (PrepareRequest,
+// SeriesMoments and ComputeHistory) by day, week and month.
 //
 //   report_bench [Google Benchmark options]
 //
@@ -25,6 +27,7 @@
 #include "bench/large_db.h"
 #include "db/query.h"
 #include "db/sqliteplus.h"
+#include "report/history.h"
 #include "report/report.h"
 
 namespace {
@@ -62,17 +65,22 @@ Bench& Shared() {
     return *bench;
 }
 
+report::AnalysisRequest Request(const Bench& b, report::ScopeKind scope, int64_t days) {
+    report::AnalysisRequest request;
+    request.start = b.last - days * 86400;
+    request.end = b.last;
+    request.uid = b.uid;
+    request.scope = scope;
+    request.includeUnlearned = true;
+    report::PrepareRequest(request, b.db, b.sid, nullptr);
+    return request;
+}
+
 void Analysis(benchmark::State& state, report::ScopeKind scope, int64_t days) {
     Bench& b = Shared();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        report::AnalysisRequest request;
-        request.start = b.last - days * 86400;
-        request.end = b.last;
-        request.uid = b.uid;
-        request.scope = scope;
-        request.includeUnlearned = true;
-        report::PrepareRequest(request, b.db, b.sid, nullptr);
+        report::AnalysisRequest request = Request(b, scope, days);
         report::ReportGenerator generator;
         generator.diagnostics = nullptr;
         std::string text;
@@ -95,7 +103,30 @@ const struct {
                {"smart", report::ScopeKind::SmartLearningList},
                {"set", report::ScopeKind::OneSet}};
 
+void History(benchmark::State& state, report::SeriesStep step) {
+    Bench& b = Shared();
+    std::size_t moments = 0;
+    for (auto _ : state) {
+        report::AnalysisRequest request = Request(b, report::ScopeKind::AllSets, 5 * 365 + 1);
+        report::History history = report::ComputeHistory(
+            request, b.db, report::SeriesMoments(request.start, request.end, step));
+        moments = history.rows.size();
+        benchmark::DoNotOptimize(history);
+    }
+    state.counters["moments"] = static_cast<double>(moments);
+}
+
 const int kRegistered = [] {
+    const struct {
+        const char* name;
+        report::SeriesStep step;
+    } steps[] = {{"day", report::SeriesStep::Day},
+                 {"week", report::SeriesStep::Week},
+                 {"month", report::SeriesStep::Month}};
+    for (const auto& step : steps)
+        benchmark::RegisterBenchmark((std::string("History/all/5years/") + step.name).c_str(),
+                                     [step = step.step](benchmark::State& state) { History(state, step); })
+            ->Unit(benchmark::kMillisecond);
     for (const auto& scope : kScopes)
         for (const auto& period : kPeriods)
             benchmark::RegisterBenchmark(

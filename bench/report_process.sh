@@ -1,6 +1,8 @@
 #!/bin/sh
 # Times the whole orvtamo-report process (open the large bench database,
-# analyse, write) for the 5-year request in the scope "all", with hyperfine.
+# analyse, write) for the 5-year request in the scope "all", with hyperfine:
+# the plain report, and beside it the same report with its study history by
+# day written with --series.
 #
 #   bench/report_process.sh BUILD_DIR
 #
@@ -15,5 +17,7 @@ last=$("$build/cli/orvtamo-sql" "$db" "SELECT max(EndTime) FROM daily_log")
 start=$((last - (5 * 365 + 1) * 86400))
 uid=$("$build/cli/orvtamo-sql" "$db" \
   "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY count(*) DESC LIMIT 1")
-exec hyperfine --warmup 2 --runs 20 -N \
-  "$cli --database $db --uid $uid --from @$start --to @$last --scope all"
+series=$(mktemp "${TMPDIR:-/tmp}/orvtamo-series.XXXXXX")
+trap 'rm -f "$series"' EXIT
+report="$cli --database $db --uid $uid --from @$start --to @$last --scope all"
+hyperfine --warmup 2 --runs 20 -N "$report" "$report --series $series --step day"

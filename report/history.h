@@ -37,7 +37,8 @@ struct HistoryRow {
     int64_t time = 0;
     // Per mode of History::modes: the study seconds of the sessions the
     // report counts whose StartTime lies in [previous moment, time) (the
-    // last row also takes StartTime == end); 0 in the first row.
+    // last row also takes StartTime == end); 0 in the first row, unless it
+    // is also the last (a single moment: end <= start).
     std::vector<double> studySeconds;
     // Per mode of History::modes: the low-rate count at `time`.
     std::vector<int64_t> lowRate;

@@ -51,12 +51,6 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
                                                           << expected[i] << "\", got \"" << got[i] << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()), FixtureTestName());
 
 }  // namespace

@@ -15,10 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <stdio.h>
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <regex>
 #include <sstream>
@@ -183,6 +187,11 @@ Series FromCsv(const std::string& csv) {
         auto cells = SplitCsv(lines[i]);
         if (cells.size() != header.size()) throw std::runtime_error("row: " + lines[i]);
         s.times.push_back(std::stoll(cells[0]));
+        std::time_t t = static_cast<std::time_t>(s.times.back());
+        std::tm local{};
+        char date[32] = "";
+        if (localtime_r(&t, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+        if (cells[1] != date) throw std::runtime_error("date: " + lines[i]);
         std::vector<double> seconds;
         std::vector<int64_t> low;
         for (std::size_t m = 0; m < modes; ++m) {
@@ -268,12 +277,281 @@ TEST_P(FixtureHistory, CommandLineAgreesWithTheReport) {
     ExpectAgrees(FromCsv(ReadFile(csv)), golden, fixture.start, fixture.end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()), FixtureTestName());
+
+// --- A small database --------------------------------------------------------
+
+int64_t Jan(int day, int hour = 0, int minute = 0) { return report::MakeLocalTime(2024, 1, day, hour, minute, 0); }
+
+// User 1 studies mode 3 (log 10) and mode 5 (log 11) in set 103 (questions
+// 1 to 4; question 4 is also in set 104).  Before the period question 3
+// stands at 9 of 10 correct, exactly the threshold, and question 4 has rows
+// without answers.  Session 2 ends exactly at Jan 6 00:00, session 3 runs
+// across Jan 7 00:00, session 4 starts at Sunday Jan 7 00:00, session 5 ends
+// after the period, session 7 is another user's.  Question 1 reached level 1
+// exactly at Jan 6 00:00 and level 2 on Jan 8 at noon.
+std::string StudySql() {
+    std::string sql = HostSchemaSql();
+    sql += R"(
+INSERT INTO user_info(uid,name) VALUES(1,'alice');
+INSERT INTO user_info(uid,name) VALUES(2,'bob');
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
+INSERT INTO section(sid,qid) VALUES(103,1);
+INSERT INTO section(sid,qid) VALUES(103,2);
+INSERT INTO section(sid,qid) VALUES(103,3);
+INSERT INTO section(sid,qid) VALUES(103,4);
+INSERT INTO section(sid,qid) VALUES(104,4);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(6,3,10,9,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(6,4,10,0,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,1,100,1,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,2,50,3,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,4,-5,0,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,2,40,0,3);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(3,1,70,1,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(4,1,30,1,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(5,2,25,0,5);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(7,1,999,0,9);
+)";
+    auto session = [&](int did, int lid, int64_t start, int64_t end) {
+        sql += fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n", did, lid,
+                           start, end);
+    };
+    session(6, 10, Jan(1, 10), Jan(1, 10, 10));
+    session(1, 10, Jan(4, 10), Jan(4, 10, 30));
+    session(2, 10, Jan(5, 23, 50), Jan(6));
+    session(3, 11, Jan(6, 23, 30), Jan(7, 0, 30));
+    session(4, 10, Jan(7), Jan(7, 0, 20));
+    session(5, 10, Jan(10, 23, 50), Jan(11, 0, 10));
+    session(7, 20, Jan(5, 10), Jan(5, 10, 30));
+    auto memory = [&](int uid, int qid, int level, std::vector<int64_t> times) {
+        times.resize(10, 0);
+        sql += fmt::format("INSERT INTO memory_rate VALUES({},{},{},{});\n", uid, qid, level, fmt::join(times, ","));
+    };
+    memory(1, 1, 2, {Jan(6), Jan(8, 12)});
+    memory(1, 2, 1, {Jan(1)});
+    memory(1, 3, 9, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    memory(1, 4, 0, {});
+    memory(2, 1, 5, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    return sql;
+}
+
+class SmallHistory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const std::string path = [] {
+            std::string p = ScratchPath("history.db");
+            BuildDatabase(p, StudySql());
+            return p;
+        }();
+        connection.open(path);
+        db = connection.createStatement();
+    }
+    report::AnalysisRequest Request(bool includeUnlearned) {
+        report::AnalysisRequest request;
+        request.start = Jan(4);
+        request.end = report::MakeLocalTime(2024, 1, 10, 23, 59, 59);
+        request.uid = 1;
+        request.includeUnlearned = includeUnlearned;
+        report::PrepareRequest(request, db, 0, nullptr);
+        return request;
+    }
+    sqliteplus::SqliteConnection connection;
+    sqliteplus::StatementPtr db;
+};
+
+TEST_F(SmallHistory, CountsAtEveryMoment) {
+    const Grades before{1, 0, 0, 0, 0, 1, 2}, levelOne{1, 0, 0, 0, 0, 2, 1}, levelTwo{1, 0, 0, 0, 1, 1, 1};
+    struct Case {
+        const char* name;
+        SeriesStep step;
+        bool includeUnlearned;
+        std::vector<int64_t> times;
+        std::vector<std::vector<double>> seconds;  // per row: mode 3, mode 5
+        std::vector<std::vector<int64_t>> lowRate;
+        std::vector<Grades> grades;
+    };
+    const int64_t end = report::MakeLocalTime(2024, 1, 10, 23, 59, 59);
+    const std::vector<int64_t> days{Jan(4), Jan(5), Jan(6), Jan(7), Jan(8), Jan(9), Jan(10), end};
+    const std::vector<std::vector<double>> daySeconds{{0, 0},  {150, 0}, {40, 0}, {0, 70},
+                                                      {30, 0}, {0, 0},   {0, 0},  {0, 0}};
+    const std::vector<Grades> dayGrades{before,   before,   before,   levelOne,
+                                        levelOne, levelTwo, levelTwo, levelTwo};
+    const Case cases[] = {
+        {"days", SeriesStep::Day, true, days, daySeconds,
+         {{4, 5}, {3, 5}, {3, 5}, {4, 5}, {4, 4}, {4, 4}, {4, 4}, {4, 4}}, dayGrades},
+        {"weeks from Sunday",
+         SeriesStep::Week,
+         true,
+         {Jan(4), Jan(7), end},
+         {{0, 0}, {190, 70}, {30, 0}},
+         {{4, 5}, {4, 5}, {4, 4}},
+         {before, levelOne, levelTwo}},
+        {"days without never-studied questions", SeriesStep::Day, false, days, daySeconds,
+         {{2, 0}, {3, 0}, {3, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}}, dayGrades},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = Request(c.includeUnlearned);
+        auto moments = report::SeriesMoments(request.start, request.end, c.step);
+        ASSERT_EQ(moments, c.times);
+        Series s = FromHistory(report::ComputeHistory(request, db, moments));
+        EXPECT_EQ(s.modes, (std::vector<int32_t>{3, 5}));
+        EXPECT_EQ(s.seconds, c.seconds);
+        EXPECT_EQ(s.lowRate, c.lowRate);
+        EXPECT_EQ(s.grades, c.grades);
+        ExpectAgrees(s, RunReport(request, db), request.start, request.end);
+    }
+}
+
+TEST_F(SmallHistory, StatementsDoNotGrowWithTheMoments) {
+    auto request = Request(true);
+    auto count = [&](std::size_t n) {
+        std::vector<int64_t> moments;
+        for (std::size_t k = 0; k < n; ++k)
+            moments.push_back(request.start + static_cast<int64_t>(k) * (request.end - request.start) /
+                                                  static_cast<int64_t>(n - 1));
+        int statements = 0;
+        connection.setStatementObserver([&](std::string_view) { ++statements; });
+        auto history = report::ComputeHistory(request, db, moments);
+        connection.setStatementObserver({});
+        EXPECT_EQ(history.rows.size(), n);
+        return statements;
+    };
+    int two = count(2);
+    EXPECT_GT(two, 0);
+    EXPECT_EQ(count(1000), two);
+}
+
+TEST_F(SmallHistory, MomentsPastTheWrapOfTheLow32Bits) {
+    // Statements take a moment's low 32 bits: past 2038 they go back below
+    // the earlier moments', and the counts must follow them back.
+    auto request = Request(true);
+    const int64_t late = (int64_t{1} << 32) + Jan(5);  // low 32 bits: Jan 5 00:00
+    Series s = FromHistory(report::ComputeHistory(request, db, {request.start, Jan(9), late}));
+    EXPECT_EQ(s.lowRate, (std::vector<std::vector<int64_t>>{{4, 5}, {4, 4}, {3, 5}}));
+}
+
+// --- The command line's errors ------------------------------------------------
+
+TEST(SeriesCommandLine, BadInputLeavesNoFile) {
+    std::string folder = ScratchPath("series-folder");
+    std::filesystem::create_directories(folder);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string file;  // must not exist afterwards ("" : nothing to check)
+    } cases[] = {
+        {{"--series", folder + "/a.csv", "--step", "year"}, 2, folder + "/a.csv"},
+        {{"--step", "day"}, 2, ""},
+        {{"--series", ""}, 2, ""},
+        {{"--series", folder + "/missing/b.csv"}, 1, folder + "/missing/b.csv"},
+        {{"--series", folder}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--database", GoldenDatabase("basic"), "--uid", "1",
+                                         "--from", "2006-03-07", "--to", "2006-03-27"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult run = RunReportCli(args);
+        SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (!c.file.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.file));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary file was left behind";
+}
+
+// --- Steps -------------------------------------------------------------------
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+int64_t Local(const char* text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
+    return report::MakeLocalTime(y, mo, d, h, mi, sec);
+}
+
+TEST(SeriesMoments, LocalBoundariesOfEachStep) {
+    struct Case {
+        const char* tz;
+        SeriesStep step;
+        std::vector<const char*> moments;  // local times; the first is the start, the last the end
+        std::vector<int> hours;            // between consecutive moments, when given
+    };
+    const Case cases[] = {
+        {"Asia/Tokyo", SeriesStep::Day, {"2024-01-04 00:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00", "2024-01-06 12:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Day, {"2024-01-04 10:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Day, {"2023-12-31 23:00:00", "2024-01-01 00:00:00", "2024-01-01 00:00:01"}, {}},
+        {"Asia/Tokyo", SeriesStep::Week, {"2024-01-07 00:00:00", "2024-01-14 00:00:00", "2024-01-20 10:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Week, {"2024-01-06 23:59:59", "2024-01-07 00:00:00", "2024-01-08 00:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Month, {"2023-11-15 08:00:00", "2023-12-01 00:00:00", "2024-01-01 00:00:00", "2024-02-01 00:00:00"}, {}},
+        {"Asia/Tokyo", SeriesStep::Month, {"2024-01-31 00:00:00", "2024-02-01 00:00:00", "2024-03-01 00:00:00", "2024-03-02 00:00:00"}, {}},
+        {"America/New_York", SeriesStep::Day,
+         {"2024-03-09 12:00:00", "2024-03-10 00:00:00", "2024-03-11 00:00:00", "2024-03-12 00:00:00", "2024-03-12 12:00:00"},
+         {12, 23, 24, 12}},
+        {"America/New_York", SeriesStep::Day,
+         {"2024-11-02 12:00:00", "2024-11-03 00:00:00", "2024-11-04 00:00:00", "2024-11-04 06:00:00"},
+         {12, 25, 6}},
+        {"Europe/Berlin", SeriesStep::Week,
+         {"2024-03-27 00:00:00", "2024-03-31 00:00:00", "2024-04-07 00:00:00", "2024-04-08 00:00:00"},
+         {96, 167, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " from " + c.moments.front());
+        ScopedTimeZone zone(c.tz);
+        std::vector<int64_t> expected;
+        for (const char* m : c.moments) expected.push_back(Local(m));
+        auto got = report::SeriesMoments(expected.front(), expected.back(), c.step);
+        EXPECT_EQ(got, expected);
+        for (std::size_t i = 0; i < c.hours.size() && i + 1 < got.size(); ++i)
+            EXPECT_EQ(got[i + 1] - got[i], c.hours[i] * 3600) << "between moments " << i << " and " << i + 1;
+    }
+}
+
+TEST(SeriesMoments, AutoStepAndEmptyPeriods) {
+    const int64_t start = Local("2024-01-04 10:00:00");
+    const struct {
+        int64_t days;
+        SeriesStep as;
+    } cases[] = {{1, SeriesStep::Day},    {62, SeriesStep::Day},   {63, SeriesStep::Week},
+                 {731, SeriesStep::Week}, {732, SeriesStep::Month}};
+    for (const auto& c : cases) {
+        int64_t end = start + c.days * 86400;
+        EXPECT_EQ(report::SeriesMoments(start, end, SeriesStep::Auto), report::SeriesMoments(start, end, c.as))
+            << c.days << " days";
+    }
+    EXPECT_EQ(report::SeriesMoments(start, start, SeriesStep::Day), std::vector<int64_t>{start});
+    EXPECT_EQ(report::SeriesMoments(start, start - 86400 * 3, SeriesStep::Day), std::vector<int64_t>{start});
+    EXPECT_THROW(report::SeriesMoments(0, int64_t{400} * 365 * 86400, SeriesStep::Day), std::length_error);
+}
+
+TEST(SeriesMoments, StepNames) {
+    EXPECT_EQ(report::ParseSeriesStep("day"), SeriesStep::Day);
+    EXPECT_EQ(report::ParseSeriesStep("week"), SeriesStep::Week);
+    EXPECT_EQ(report::ParseSeriesStep("month"), SeriesStep::Month);
+    EXPECT_EQ(report::ParseSeriesStep("auto"), SeriesStep::Auto);
+    for (const char* bad : {"", "Day", "days", "year", "day "}) EXPECT_EQ(report::ParseSeriesStep(bad), std::nullopt) << bad;
+}
 
 }  // namespace

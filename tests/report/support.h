@@ -44,6 +44,17 @@ FixtureRequest LoadFixtureRequest(const std::string& name);
 // scope, never-studied flag; no output options).
 std::vector<std::string> CliArguments(const FixtureRequest& request);
 
+// The name generator of tests over the requests: "basic-03" -> "basic_03".
+struct FixtureTestName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string name = info.param;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    }
+};
+
 struct RunResult {
     int status = -1;  // exit status; -1 when the program did not exit normally
     std::string out;
