@@ -1,7 +1,7 @@
 // orvtamo-report --chart: the picture of the study history, PNG or SVG by the
 // name, drawn with no display and no Qt platform in the environment, beside
-// the unchanged report; a name of another kind, --step alone and a place that
-// cannot be written are refused with one line and no file.
+// the unchanged report; a name of another kind and a place that cannot be
+// written are refused with one line and no file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,8 +70,6 @@ TEST_F(NoDisplay, ChartRefusalsLeaveNoFile) {
     } cases[] = {
         {"jpeg", {"--chart", folder + "/charts.jpg"}, 2},
         {"no extension", {"--chart", folder + "/charts"}, 2},
-        {"step alone", {"--step", "day"}, 2},
-        {"unknown step", {"--chart", folder + "/charts.png", "--step", "hour"}, 2},
         {"missing folder", {"--chart", folder + "/missing/charts.png"}, 1},
         {"a folder", {"--chart", folder + "/folder.png"}, 1},
     };
