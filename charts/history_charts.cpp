@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
+#include <QPen>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -22,6 +23,10 @@ namespace {
 constexpr const char* kGradeNames[] = {"S", "A", "B", "C", "D", "E", "F"};
 // S (well learnt, green) to F (red).
 constexpr QRgb kGradeColours[] = {0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b, 0xfdae61, 0xf46d43, 0xd73027};
+// One colour per study mode id (0 to 6), the same in both charts of modes;
+// grey for any other id.
+// (No red or green, the ends of the grades' scale.)
+constexpr QRgb kModeColours[] = {0x17becf, 0xbcbd22, 0x9467bd, 0x1f77b4, 0xe377c2, 0xff7f0e, 0x8c564b};
 constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
 
 // A Japanese font: the proportional IPA Gothic, else the first of the others
@@ -33,6 +38,11 @@ QFont ChartFont(int pixelSize, bool bold = false) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+QColor ModeColour(int32_t mid) {
+    return mid >= 0 && mid < static_cast<int32_t>(std::size(kModeColours)) ? QColor(kModeColours[mid])
+                                                                             : QColor(0x7f7f7f);
 }
 
 double Msecs(int64_t t) { return static_cast<double>(t) * 1000.0; }
@@ -126,7 +136,9 @@ std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
             base[k] = hi;
         }
         const std::string& name = m < data.modeNames.size() ? data.modeNames[m] : std::string();
-        chart->addSeries(Area(upper, lower, QString::fromStdString(name)));
+        QAreaSeries* area = Area(upper, lower, QString::fromStdString(name));
+        area->setColor(ModeColour(data.history.modes[m]));
+        chart->addSeries(area);
     }
     AddAxes(*chart, data.history, base.empty() ? 0 : *std::max_element(base.begin(), base.end()), "分");
     return chart;
@@ -144,6 +156,7 @@ std::unique_ptr<QChart> LowRateChart(const ChartData& data) {
             top = std::max(top, count);
         }
         line->setPointsVisible(rows.size() <= 40);
+        line->setPen(QPen(ModeColour(data.history.modes[m]), 2));
         line->setName(QString::fromStdString(m < data.modeNames.size() ? data.modeNames[m] : std::string()));
         chart->addSeries(line);
     }

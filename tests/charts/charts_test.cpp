@@ -77,6 +77,9 @@ TEST(HistoryCharts, BarsSpanTheirBucketsAndStackTheModesMinutes) {
 
     auto* line = qobject_cast<QLineSeries*>(built[1]->series()[1]);
     ASSERT_TRUE(line);
+    // A mode keeps its colour from chart to chart, and the modes differ.
+    EXPECT_EQ(line->color(), second->color());
+    EXPECT_NE(line->color(), qobject_cast<QLineSeries*>(built[1]->series()[0])->color());
     EXPECT_EQ(line->points().size(), 3);
     EXPECT_DOUBLE_EQ(line->points()[2].y(), 1);
 }
