@@ -41,13 +41,13 @@
 #include <string>
 #include <vector>
 
+#include "app/replace_file.h"
 #include "app/startup.h"
+#include "cli/chart_plugin.h"
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"
-#include "app/replace_file.h"
-#include "cli/chart_plugin.h"
 #include "report/history.h"
 #include "report/period.h"
 #include "report/report.h"
@@ -268,9 +268,13 @@ int main(int argc, char** argv) {
         ->check([](const std::string& path) {
             return cli::IsChartImageName(path) ? std::string() : "the picture's name must end in .png or .svg";
         });
-    auto* stepOpt = app.add_option("--step", step, "the step of --series and --chart: day, week, month or auto (default)")
-                        ->type_name("day|week|month|auto")
-                        ->check(CLI::IsMember({"day", "week", "month", "auto"}));
+    auto* stepOpt =
+        app.add_option("--step", step, "the step of --series and --chart: day, week, month or auto (default)")
+            ->type_name("day|week|month|auto")
+            ->check([](const std::string& name) {
+                return report::ParseSeriesStep(name) ? std::string()
+                                                     : "unknown step \"" + name + "\" (day, week, month or auto)";
+            });
 
     try {
         app.parse(argc, argv);
