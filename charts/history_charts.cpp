@@ -14,19 +14,21 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QPen>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace charts {
 namespace {
 
 constexpr const char* kGradeNames[] = {"S", "A", "B", "C", "D", "E", "F"};
 // S (well learnt, green) to F (red).
-constexpr QRgb kGradeColours[] = {0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b, 0xfdae61, 0xf46d43, 0xd73027};
+constexpr QRgb kGradeColours[] = {0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b,
+                                  0xfdae61, 0xf46d43, 0xd73027};
 // One colour per study mode id (0 to 6), the same in both charts of modes;
 // grey for any other id.
 // (No red or green, the ends of the grades' scale.)
-constexpr QRgb kModeColours[] = {0x17becf, 0xbcbd22, 0x9467bd, 0x1f77b4, 0xe377c2, 0xff7f0e, 0x8c564b};
+constexpr QRgb kModeColours[] = {0x17becf, 0xbcbd22, 0x9467bd, 0x1f77b4,
+                                 0xe377c2, 0xff7f0e, 0x8c564b};
 constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
 
 // A Japanese font: the proportional IPA Gothic, else the first of the others
@@ -34,15 +36,17 @@ constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
 // Japanese locale the list holds their Japanese names.)
 QFont ChartFont(int pixelSize, bool bold = false) {
     QFont font;
-    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
 QColor ModeColour(int32_t mid) {
-    return mid >= 0 && mid < static_cast<int32_t>(std::size(kModeColours)) ? QColor(kModeColours[mid])
-                                                                             : QColor(0x7f7f7f);
+    return mid >= 0 && mid < static_cast<int32_t>(std::size(kModeColours))
+               ? QColor(kModeColours[mid])
+               : QColor(0x7f7f7f);
 }
 
 double Msecs(int64_t t) { return static_cast<double>(t) * 1000.0; }
@@ -130,7 +134,8 @@ std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
             const double a = Msecs(rows[k - 1].time), b = Msecs(rows[k].time);
             const double x0 = a + (b - a) * kBarGap, x1 = b - (b - a) * kBarGap;
             const double lo = base[k];
-            const double hi = lo + (m < rows[k].studySeconds.size() ? rows[k].studySeconds[m] : 0) / 60.0;
+            const double hi =
+                lo + (m < rows[k].studySeconds.size() ? rows[k].studySeconds[m] : 0) / 60.0;
             upper->append({{x0, lo}, {x0, hi}, {x1, hi}, {x1, lo}});
             lower->append({{x0, lo}, {x0, lo}, {x1, lo}, {x1, lo}});
             base[k] = hi;
@@ -140,7 +145,8 @@ std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
         area->setColor(ModeColour(data.history.modes[m]));
         chart->addSeries(area);
     }
-    AddAxes(*chart, data.history, base.empty() ? 0 : *std::max_element(base.begin(), base.end()), "分");
+    AddAxes(*chart, data.history, base.empty() ? 0 : *std::max_element(base.begin(), base.end()),
+            "分");
     return chart;
 }
 
@@ -157,7 +163,8 @@ std::unique_ptr<QChart> LowRateChart(const ChartData& data) {
         }
         line->setPointsVisible(rows.size() <= 40);
         line->setPen(QPen(ModeColour(data.history.modes[m]), 2));
-        line->setName(QString::fromStdString(m < data.modeNames.size() ? data.modeNames[m] : std::string()));
+        line->setName(
+            QString::fromStdString(m < data.modeNames.size() ? data.modeNames[m] : std::string()));
         chart->addSeries(line);
     }
     AddAxes(*chart, data.history, top, "問題数");
@@ -181,7 +188,8 @@ std::unique_ptr<QChart> GradesChart(const ChartData& data) {
         area->setColor(QColor(kGradeColours[g]));
         chart->addSeries(area);
     }
-    AddAxes(*chart, data.history, base.empty() ? 0 : *std::max_element(base.begin(), base.end()), "問題数");
+    AddAxes(*chart, data.history, base.empty() ? 0 : *std::max_element(base.begin(), base.end()),
+            "問題数");
     return chart;
 }
 

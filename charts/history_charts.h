@@ -45,12 +45,12 @@ std::array<std::unique_ptr<QChart>, kChartCount> BuildCharts(const ChartData& da
 // The three charts one above the other.
 class HistoryChartsView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HistoryChartsView(QWidget* parent = nullptr);
     void setData(const ChartData& data);
     QChart* chart(int index) const;
 
-private:
+  private:
     std::array<QChartView*, kChartCount> views_{};
 };
 

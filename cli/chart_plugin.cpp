@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kPluginName = "orvtamo-report-charts.so";
 constexpr const char* kEntryName = "orvtamo_write_chart_image";
 
-using WriteFunction = bool (*)(const report::History&, const std::vector<std::string>&, const std::string&,
-                               std::string&);
+using WriteFunction = bool (*)(const report::History&, const std::vector<std::string>&,
+                               const std::string&, std::string&);
 
 std::string ExecutableFolder() {
     char buffer[PATH_MAX];
@@ -42,11 +42,13 @@ WriteFunction LoadWriter(std::string& error) {
             failures = ::dlerror();
             continue;
         }
-        if (void* entry = ::dlsym(handle, kEntryName)) return reinterpret_cast<WriteFunction>(entry);
+        if (void* entry = ::dlsym(handle, kEntryName))
+            return reinterpret_cast<WriteFunction>(entry);
         failures = candidate + " has no " + kEntryName;
     }
     error = "cannot load the chart drawing plug-in " + std::string(kPluginName) +
-            (failures.empty() ? " (not found beside the program or in its library folder)" : ": " + failures);
+            (failures.empty() ? " (not found beside the program or in its library folder)"
+                              : ": " + failures);
     return nullptr;
 }
 

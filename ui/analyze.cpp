@@ -96,13 +96,16 @@ void CAnalysisDlg::OnCharts() {
         sqliteplus::StatementPtr db = m_context.connection->createStatement();
         report::PrepareRequest(*request, db, m_sectionId, nullptr);
     } catch (const sqliteplus::SqliteException& e) {
-        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
         return;
     }
+    auto moment = [](int64_t t) {
+        return QString::fromStdString(report::FormatDateTime(static_cast<int32_t>(t)));
+    };
     const QString title = QStringLiteral("学習グラフ %1  %2 〜 %3")
-                              .arg(m_userCombo->currentText(),
-                                   QString::fromStdString(report::FormatDateTime(static_cast<int32_t>(request->start))),
-                                   QString::fromStdString(report::FormatDateTime(static_cast<int32_t>(request->end))));
+                              .arg(m_userCombo->currentText(), moment(request->start),
+                                   moment(request->end));
     auto* window = new CHistoryChartsWnd(*m_context.connection, *request, title, this);
     window->show();
 }

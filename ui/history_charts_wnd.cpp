@@ -23,8 +23,8 @@ QString AskImagePath(QWidget* owner) {
     const QString svg = QStringLiteral("SVG 画像 (*.svg)");
     QString filter = png;
     QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("画像として保存"),
-                                                QStringLiteral("学習グラフ.png"), png + QStringLiteral(";;") + svg,
-                                                &filter);
+                                                QStringLiteral("学習グラフ.png"),
+                                                png + QStringLiteral(";;") + svg, &filter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
     return path;
@@ -32,18 +32,23 @@ QString AskImagePath(QWidget* owner) {
 
 }  // namespace
 
-CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection, report::AnalysisRequest request,
-                                     const QString& title, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_connection(connection), m_request(std::move(request)), m_choosePath(AskImagePath) {
+CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection,
+                                     report::AnalysisRequest request, const QString& title,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_connection(connection),
+      m_request(std::move(request)),
+      m_choosePath(AskImagePath) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
 
     m_stepCombo = new QComboBox(this);
     const std::pair<const char*, report::SeriesStep> steps[] = {{"自動", report::SeriesStep::Auto},
-                                                                 {"日", report::SeriesStep::Day},
-                                                                 {"週", report::SeriesStep::Week},
-                                                                 {"月", report::SeriesStep::Month}};
-    for (const auto& [text, step] : steps) m_stepCombo->addItem(QString::fromUtf8(text), static_cast<int>(step));
+                                                                {"日", report::SeriesStep::Day},
+                                                                {"週", report::SeriesStep::Week},
+                                                                {"月", report::SeriesStep::Month}};
+    for (const auto& [text, step] : steps)
+        m_stepCombo->addItem(QString::fromUtf8(text), static_cast<int>(step));
     auto* save = new QPushButton(QStringLiteral("画像として保存..."), this);
     m_charts = new charts::HistoryChartsView(this);
 
@@ -66,13 +71,15 @@ void CHistoryChartsWnd::OnSelchangeStep() {
     const auto step = static_cast<report::SeriesStep>(m_stepCombo->currentData().toInt());
     try {
         sqliteplus::StatementPtr db = m_connection.createStatement();
-        m_data.history =
-            report::ComputeHistory(m_request, db, report::SeriesMoments(m_request.start, m_request.end, step));
+        m_data.history = report::ComputeHistory(
+            m_request, db, report::SeriesMoments(m_request.start, m_request.end, step));
     } catch (const sqliteplus::SqliteException& e) {
-        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
         return;
     } catch (const std::exception& e) {
-        ShowMessageBox(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        ShowMessageBox(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
         return;
     }
     m_data.modeNames.clear();

@@ -24,7 +24,7 @@ using ImagePathChooser = std::function<QString(QWidget* owner)>;
 
 class CHistoryChartsWnd : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `request` is prepared (report::PrepareRequest).  The window is a
     // top-level window owned by `parent` and deletes itself when closed.
     CHistoryChartsWnd(sqliteplus::SqliteConnection& connection, report::AnalysisRequest request,
@@ -38,7 +38,7 @@ public:
     QComboBox* m_stepCombo = nullptr;
     charts::HistoryChartsView* m_charts = nullptr;
 
-private:
+  private:
     sqliteplus::SqliteConnection& m_connection;
     report::AnalysisRequest m_request;
     charts::ChartData m_data;

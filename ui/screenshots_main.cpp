@@ -13,10 +13,10 @@
 // window's title is drawn above each picture.
 #include <cstdio>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QAction>
 #include <QDir>
 #include <QPainter>
 #include <QPushButton>

@@ -39,7 +39,8 @@ TEST(HistoryCharts, HoldASeriesPerModeAndPerGradeWithTheirNames) {
     for (int i = 0; i < charts::kChartCount; ++i) {
         EXPECT_EQ(built[i]->title().toStdString(), titles[i]);
         EXPECT_EQ(built[i]->series().size(), counts[i]) << titles[i];
-        EXPECT_TRUE(qobject_cast<QDateTimeAxis*>(built[i]->axes(Qt::Horizontal).value(0))) << titles[i];
+        EXPECT_TRUE(qobject_cast<QDateTimeAxis*>(built[i]->axes(Qt::Horizontal).value(0)))
+            << titles[i];
     }
     EXPECT_EQ(built[0]->series()[1]->name().toStdString(), "４択モード");
     EXPECT_EQ(built[1]->series()[0]->name().toStdString(), "４択モードR");
@@ -104,12 +105,14 @@ TEST(ChartImage, WritesPngAndSvgByTheExtension) {
     for (int third = 0; third < 3; ++third) {
         bool inked = false;
         for (int y = third * 300; y < third * 300 + 300 && !inked; y += 3)
-            for (int x = 0; x < 1200 && !inked; x += 3) inked = image.pixel(x, y) != qRgb(255, 255, 255);
+            for (int x = 0; x < 1200 && !inked; x += 3)
+                inked = image.pixel(x, y) != qRgb(255, 255, 255);
         EXPECT_TRUE(inked) << third;
     }
 
     const QString svg = QString::fromStdString((dir.path() / "charts.svg").string());
-    ASSERT_TRUE(charts::SaveChartImage(SampleData(), svg, QSize(800, 600), error)) << error.toStdString();
+    ASSERT_TRUE(charts::SaveChartImage(SampleData(), svg, QSize(800, 600), error))
+        << error.toStdString();
     const std::string text = testsupport::readFile(svg.toStdString());
     EXPECT_NE(text.find("<svg"), std::string::npos);
     EXPECT_NE(text.find("学習時間"), std::string::npos);

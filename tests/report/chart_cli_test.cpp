@@ -19,7 +19,7 @@ bool IsOneErrorLine(const std::string& err) {
 
 // What a user's shell without a desktop session gives the program.
 class NoDisplay : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
     }
@@ -80,7 +80,8 @@ TEST_F(NoDisplay, ChartRefusalsLeaveNoFile) {
         EXPECT_EQ(run.out, "") << c.name;
     }
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"folder.png"});
 }
 

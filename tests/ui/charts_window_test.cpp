@@ -25,7 +25,8 @@ using namespace uitest;
 // The window on basic.db for 山田太郎 (modes 3 and 5) over three weeks, the
 // charts opened from the menu.
 struct ChartsOnFixture {
-    ChartsOnFixture() : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "問題集/例題セットA") {
+    ChartsOnFixture()
+        : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "問題集/例題セットA") {
         ui::CAnalysisDlg& dlg = w.open();
         ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, Local("2006-03-07 00:00:00"));
         ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, Local("2006-03-27 23:59:59"));
@@ -65,7 +66,8 @@ TEST(ChartsWindow, OpensNonModalWithThreeChartsAndFollowsTheStep) {
     EXPECT_EQ(window.m_charts->chart(0)->title().toStdString(), "学習時間");
     EXPECT_EQ(SeriesNames(window.m_charts->chart(0)), modes);
     EXPECT_EQ(SeriesNames(window.m_charts->chart(1)), modes);
-    EXPECT_EQ(SeriesNames(window.m_charts->chart(2)), QStringList({"S", "A", "B", "C", "D", "E", "F"}));
+    EXPECT_EQ(SeriesNames(window.m_charts->chart(2)),
+              QStringList({"S", "A", "B", "C", "D", "E", "F"}));
 
     // 自動 over three weeks is a day: the start, 20 midnights, the end.
     EXPECT_EQ(window.m_stepCombo->currentText().toStdString(), "自動");
