@@ -6,7 +6,8 @@
 //                  [--include-unlearned | --exclude-unlearned]
 //                  [--crlf] [--verbose] [--list-users] [--list-sets]
 //                  [--html] [--record-copy] [--settings FILE]
-//                  [--series FILE [--step day|week|month|auto]]
+//                  [--series FILE] [--chart FILE.png|FILE.svg]
+//                  [--step day|week|month|auto]
 //
 // The period starts as the preset (default last24h) computed at the present
 // moment; --from and --to then replace its start and its end.  TIME is
@@ -17,7 +18,9 @@
 // with --crlf); the analysis's diagnostic lines go to standard error with
 // --verbose and nowhere otherwise.  --series also writes the study history
 // between the period's two moments as CSV to FILE (replaced whole, never
-// left half written), at the local-time boundaries of --step (default auto).
+// left half written), at the local-time boundaries of --step (default auto);
+// --chart draws the same history as three charts in one PNG or SVG picture,
+// with no display needed (see chart_plugin.h).
 //
 // Without --database, the database is the one the host program names in its
 // registry (config\database-path in the Wine prefix of $WINEPREFIX or
@@ -52,6 +55,7 @@
 
 #include "app/replace_file.h"
 #include "app/startup.h"
+#include "cli/chart_plugin.h"
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "model/model.h"
@@ -216,9 +220,11 @@ bool RecordCopy(app::AppContext& host, const std::optional<std::string>& setting
     return false;
 }
 
-// --series: the history of the prepared request written as CSV to `path`.
-ExitCode WriteSeries(const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                     const std::string& path, const std::string& step) {
+// --series and --chart: the history of the prepared request, computed once,
+// written as CSV to `seriesPath` and drawn to `chartPath`.
+ExitCode WriteHistory(const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                      const std::optional<std::string>& seriesPath, const std::optional<std::string>& chartPath,
+                      const std::string& step) {
     std::vector<int64_t> moments;
     try {
         moments = report::SeriesMoments(request.start, request.end, *report::ParseSeriesStep(step));
@@ -226,9 +232,10 @@ ExitCode WriteSeries(const report::AnalysisRequest& request, const sqliteplus::S
         PrintError(e.what());
         return kUsage;
     }
+    const report::History history = report::ComputeHistory(request, db, moments);
     std::string error;
-    if (!app::replaceFileContents(path, report::HistoryCsv(report::ComputeHistory(request, db, moments)),
-                                  &error)) {
+    if ((seriesPath && !app::replaceFileContents(*seriesPath, report::HistoryCsv(history), &error)) ||
+        (chartPath && !cli::WriteChartImage(history, *chartPath, error))) {
         PrintError(error);
         return kFailure;
     }
@@ -295,18 +302,24 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     std::optional<std::string> seriesPath;
     std::string step = "auto";
-    auto* seriesOpt = app.add_option("--series", seriesPath, "also write the study history as CSV to FILE")
-                          ->type_name("FILE")
-                          ->check([](const std::string& path) {
-                              return path.empty() ? std::string("--series needs a file name") : std::string();
-                          });
-    app.add_option("--step", step, "the series' step: day, week, month or auto (default)")
-        ->type_name("day|week|month|auto")
-        ->check([](const std::string& name) {
-            return report::ParseSeriesStep(name) ? std::string()
-                                                 : "unknown step \"" + name + "\" (day, week, month or auto)";
-        })
-        ->needs(seriesOpt);
+    app.add_option("--series", seriesPath, "also write the study history as CSV to FILE")
+        ->type_name("FILE")
+        ->check([](const std::string& path) {
+            return path.empty() ? std::string("--series needs a file name") : std::string();
+        });
+    std::optional<std::string> chartPath;
+    app.add_option("--chart", chartPath, "also draw the study history as charts, PNG or SVG by the extension")
+        ->type_name("FILE")
+        ->check([](const std::string& path) {
+            return cli::IsChartImageName(path) ? std::string() : "the picture's name must end in .png or .svg";
+        });
+    auto* stepOpt =
+        app.add_option("--step", step, "the step of --series and --chart: day, week, month or auto (default)")
+            ->type_name("day|week|month|auto")
+            ->check([](const std::string& name) {
+                return report::ParseSeriesStep(name) ? std::string()
+                                                     : "unknown step \"" + name + "\" (day, week, month or auto)";
+            });
 
     try {
         app.parse(argc, argv);
@@ -325,6 +338,7 @@ int main(int argc, char** argv) {
         if (databasePath.empty())
             throw UsageError("no database given (--database FILE), and the host's registry names none");
         if (userName && userName->empty()) throw UsageError("--user needs a name");
+        if (stepOpt->count() > 0 && !seriesPath && !chartPath) throw UsageError("--step needs --series or --chart");
         if (!listUsers && !listSets) {
             bool chosen = setPath || sid;
             if (scopeOpt->count() == 0 && chosen) scopeName = "set";
@@ -417,8 +431,8 @@ int main(int argc, char** argv) {
         report::ReportGenerator generator;
         generator.diagnostics = diagnostics;
         generator.Generate(request, db, text);
-        if (seriesPath) {
-            if (ExitCode code = WriteSeries(request, db, *seriesPath, step); code != kOk) return code;
+        if (seriesPath || chartPath) {
+            if (ExitCode code = WriteHistory(request, db, seriesPath, chartPath, step); code != kOk) return code;
         }
     } catch (const report::AnalysisError& e) {
         PrintError(e.what());

@@ -164,6 +164,7 @@ void CAnalysisDlg::OnCommand(int id) {
     case ID_APP_EXIT: OnExit(); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_TOOL_OPTIONS: OnOptions(); break;
+    case ID_TOOL_CHARTS: OnCharts(); break;
     case IDC_ANALYZE: OnAnalyze(); break;
     case IDC_NOW: OnNow(); break;
     case IDC_COPY: OnCopyToClipboard(); break;

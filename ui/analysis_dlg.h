@@ -5,9 +5,11 @@
 // "解析開始"; the report appears in the report box, can be edited, and copied
 // to the clipboard wrapped for a web page, after which the end of the period
 // may be recorded in a ten-entry history.  Built from template 102 with menu
-// 129.  The window reads its two settings when it opens and writes them back
-// when it closes (any way it closes), and also whenever the history changes,
-// so that a recorded or deleted entry outlives a program that is killed.
+// 129.  ツール, 学習グラフ opens the charts of the request 解析開始 would
+// analyse, in a window of their own (history_charts_wnd.h).  The window reads
+// its two settings when it opens and writes them back when it closes (any way
+// it closes), and also whenever the history changes, so that a recorded or
+// deleted entry outlives a program that is killed.
 #pragma once
 
 #include <array>
@@ -19,6 +21,7 @@
 
 #include "db/sqliteplus.h"
 #include "report/clipboard.h"
+#include "report/report.h"
 #include "ui/dialog_builder.h"
 
 class QComboBox;
@@ -81,6 +84,7 @@ public:
     void OnExit();
     void OnAbout();
     void OnOptions();
+    void OnCharts();
     void OnDestroy();
     // Puts the flag and the history into the settings and has them written
     // (context.saveSettings).  Nothing before the window is initialised or
@@ -125,6 +129,10 @@ private:
     int CheckedScopeButton() const;
     bool FollowHostFile();
     void FollowChosenSet(const sqliteplus::StatementPtr& db);
+    // The request the controls ask for now (after UpdateData(true)), not yet
+    // prepared; nothing, once the user has been told, when no user is
+    // selected, or when an end of the period cannot be represented.
+    std::optional<report::AnalysisRequest> CurrentRequest();
 
     AnalysisDlgContext m_context;
     SectionChooser m_chooseSection;

@@ -1,6 +1,7 @@
 // The analysis command of the window: the request from the controls, the
 // report generator, the report in the box.  While it runs, the window title
-// shows "準備中" and then "生成中".
+// shows "準備中" and then "生成中".  The charts command opens the charts of
+// the same request.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -8,8 +9,10 @@
 
 #include <optional>
 
+#include "report/format.h"
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
+#include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 
@@ -23,18 +26,12 @@ void CAnalysisDlg::ShowProgress(const QString& caption) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void CAnalysisDlg::OnAnalyze() {
-    UpdateData(true);
-    m_report.clear();
-    item<QPlainTextEdit>(IDC_REPORT)->setPlainText(QString());
-    ShowProgress(QStringLiteral("準備中"));
-
+std::optional<report::AnalysisRequest> CAnalysisDlg::CurrentRequest() {
     const int index = m_userCombo->currentIndex();
     if (index < 0 || index >= m_userCombo->count()) {
         ShowMessageBox(this, QStringLiteral("ユーザを選んでください"), QString::fromUtf8(kAppTitle),
                        MessageButtons::Ok);
-        SetCaption();
-        return;
+        return std::nullopt;
     }
 
     report::AnalysisRequest request;
@@ -48,8 +45,19 @@ void CAnalysisDlg::OnAnalyze() {
     request.includeUnlearned = m_includeUnlearned != 0;
     request.start = CombineDateTime(m_fromDate, m_fromTime);
     request.end = CombineDateTime(m_toDate, m_toTime);
-    if (request.start == -1 || request.end == -1) {
-        // A moment that local time cannot represent: no report.
+    // A moment that local time cannot represent: nothing to analyse.
+    if (request.start == -1 || request.end == -1) return std::nullopt;
+    return request;
+}
+
+void CAnalysisDlg::OnAnalyze() {
+    UpdateData(true);
+    m_report.clear();
+    item<QPlainTextEdit>(IDC_REPORT)->setPlainText(QString());
+    ShowProgress(QStringLiteral("準備中"));
+
+    std::optional<report::AnalysisRequest> request = CurrentRequest();
+    if (!request) {
         SetCaption();
         return;
     }
@@ -58,12 +66,12 @@ void CAnalysisDlg::OnAnalyze() {
     try {
         FollowHostFile();
         sqliteplus::StatementPtr db = m_context.connection->createStatement();
-        report::PrepareRequest(request, db, m_sectionId);
+        report::PrepareRequest(*request, db, m_sectionId);
         report::ReportGenerator generator;
         generator.onCaption = [this](const std::string& caption) {
             ShowProgress(QString::fromStdString(caption));
         };
-        generator.Generate(request, db, m_report);
+        generator.Generate(*request, db, m_report);
     } catch (const report::AnalysisError& e) {
         failure = QString::fromUtf8(e.what());
     } catch (const sqliteplus::SqliteException& e) {
@@ -77,6 +85,32 @@ void CAnalysisDlg::OnAnalyze() {
     }
     UpdateData(false);
     SetCaption();
+}
+
+// ツール, 学習グラフ: the checks and messages of 解析開始 (the host file read
+// again when it changed), without touching the report or the title; the
+// window then computes the history itself.
+void CAnalysisDlg::OnCharts() {
+    UpdateData(true);
+    std::optional<report::AnalysisRequest> request = CurrentRequest();
+    if (!request) return;
+    try {
+        FollowHostFile();
+        sqliteplus::StatementPtr db = m_context.connection->createStatement();
+        report::PrepareRequest(*request, db, m_sectionId, nullptr);
+    } catch (const sqliteplus::SqliteException& e) {
+        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
+        return;
+    }
+    auto moment = [](int64_t t) {
+        return QString::fromStdString(report::FormatDateTime(static_cast<int32_t>(t)));
+    };
+    const QString title = QStringLiteral("学習グラフ %1  %2 〜 %3")
+                              .arg(m_userCombo->currentText(), moment(request->start),
+                                   moment(request->end));
+    auto* window = new CHistoryChartsWnd(*m_context.connection, *request, title, this);
+    window->show();
 }
 
 }  // namespace ui

@@ -67,7 +67,8 @@ constexpr DialogTemplate kSelectSectionDialog{
     kCaption | kSysMenu | kModalFrame, 0, kSelectSectionControls};
 
 constexpr MenuItemTemplate kFileItems[] = {{ID_APP_EXIT, "終了(&X)"}};
-constexpr MenuItemTemplate kToolItems[] = {{ID_TOOL_OPTIONS, "オプション(&O)"}};
+constexpr MenuItemTemplate kToolItems[] = {{ID_TOOL_OPTIONS, "オプション(&O)"},
+                                           {ID_TOOL_CHARTS, "学習グラフ(&G)..."}};
 constexpr MenuItemTemplate kHelpItems[] = {{ID_APP_ABOUT, "バージョン情報(&V)"}};
 constexpr MenuPopupTemplate kMainPopups[] = {
     {"ファイル(&F)", kFileItems},

@@ -5,6 +5,7 @@
 // Opens the window on DATABASE (the golden fixture basic.db), runs the
 // analysis of user 山田太郎 on the set "問題集/例題セットA" from 2006-03-07
 // 00:00 to 2006-03-27 23:59:59, and saves OUTDIR/window.png; then saves the
+// charts of the same request (ツール, 学習グラフ) as OUTDIR/charts.png, the
 // about box as OUTDIR/about.png, and the question-set chooser opened on
 // "Level 1/Unit 1/Words 1" as OUTDIR/chooser.png.  Meant for the offscreen platform
 // (QT_QPA_PLATFORM=offscreen) with TZ=Asia/Tokyo; no message box is shown.
@@ -12,6 +13,7 @@
 // window's title is drawn above each picture.
 #include <cstdio>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -25,6 +27,7 @@
 #include "ui/about_dlg.h"
 #include "ui/analysis_dlg.h"
 #include "ui/environment.h"
+#include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/select_section_dlg.h"
@@ -93,6 +96,13 @@ int main(int argc, char** argv) {
     dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
     QApplication::processEvents();
     if (!Save(dlg, out + "/window.png")) return 1;
+
+    dlg.FindCommand(ui::ID_TOOL_CHARTS)->trigger();
+    auto* charts = dlg.findChild<ui::CHistoryChartsWnd*>();
+    if (!charts) return 1;
+    charts->resize(900, 760);
+    QApplication::processEvents();
+    if (!Save(*charts, out + "/charts.png")) return 1;
 
     ui::CAboutDlg about;
     about.show();

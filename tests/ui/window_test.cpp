@@ -228,8 +228,8 @@ TEST(AnalysisWindow, MenuShowsAboutBoxAndOptionsMessage) {
         menus << a->text();
         for (QAction* item : a->menu()->actions()) menus << item->text();
     }
-    EXPECT_EQ(menus, QStringList({"ファイル(&F)", "終了(&X)", "ツール(&T)", "オプション(&O)", "ヘルプ(&H)",
-                                  "バージョン情報(&V)"}));
+    EXPECT_EQ(menus, QStringList({"ファイル(&F)", "終了(&X)", "ツール(&T)", "オプション(&O)", "学習グラフ(&G)...",
+                                  "ヘルプ(&H)", "バージョン情報(&V)"}));
 
     QString aboutCaption, aboutVersion;
     bool aboutWasModal = false;

@@ -1,0 +1,225 @@
+// The three charts of a study history, built with Qt Charts.  A bucket of the
+// study-time chart is drawn as an area between two step lines, not as a bar
+// of a category axis, so that the date axis is a real one and every bar is as
+// wide as its bucket.
+#include "charts/history_charts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QPen>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace charts {
+namespace {
+
+constexpr const char* kGradeNames[] = {"S", "A", "B", "C", "D", "E", "F"};
+// S (well learnt, green) to F (red).
+constexpr QRgb kGradeColours[] = {0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b,
+                                  0xfdae61, 0xf46d43, 0xd73027};
+// One colour per study mode id (0 to 6), the same in both charts of modes;
+// grey for any other id.
+// (No red or green, the ends of the grades' scale.)
+constexpr QRgb kModeColours[] = {0x17becf, 0xbcbd22, 0x9467bd, 0x1f77b4,
+                                 0xe377c2, 0xff7f0e, 0x8c564b};
+constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
+
+// A Japanese font: the proportional IPA Gothic, else the first of the others
+// installed.  (Families are named, not looked up in the font list: under a
+// Japanese locale the list holds their Japanese names.)
+QFont ChartFont(int pixelSize, bool bold = false) {
+    QFont font;
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QColor ModeColour(int32_t mid) {
+    return mid >= 0 && mid < static_cast<int32_t>(std::size(kModeColours))
+               ? QColor(kModeColours[mid])
+               : QColor(0x7f7f7f);
+}
+
+double Msecs(int64_t t) { return static_cast<double>(t) * 1000.0; }
+
+std::unique_ptr<QChart> NewChart(const char* title) {
+    auto chart = std::make_unique<QChart>();
+    chart->setTitle(QString::fromUtf8(title));
+    chart->setTitleFont(ChartFont(16, true));
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setFont(ChartFont(12));
+    // One legend width for the three, so that their date axes line up.
+    chart->legend()->setMinimumWidth(150);
+    chart->legend()->setMaximumWidth(150);
+    return chart;
+}
+
+// The date labels fit the length of the history.
+QString DateFormat(int64_t span) {
+    constexpr int64_t kDay = 86400;
+    if (span <= 2 * kDay) return QStringLiteral("MM/dd HH:mm");
+    if (span <= 62 * kDay) return QStringLiteral("MM/dd");
+    if (span <= 731 * kDay) return QStringLiteral("yyyy/MM/dd");
+    return QStringLiteral("yyyy/MM");
+}
+
+// 1, 2 or 5 times a power of ten, at least `value` and at least 1.
+double NiceStep(double value) {
+    if (value <= 1) return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= value) return m * power;
+    return 10 * power;
+}
+
+// Attaches a date axis over the history's moments and a value axis from 0
+// to `top` with whole-number ticks to every series of `chart`.
+void AddAxes(QChart& chart, const report::History& history, double top, const char* unit) {
+    const int64_t first = history.rows.empty() ? 0 : history.rows.front().time;
+    int64_t last = history.rows.empty() ? 0 : history.rows.back().time;
+    if (last <= first) last = first + 86400;
+
+    auto* x = new QDateTimeAxis;
+    x->setRange(QDateTime::fromSecsSinceEpoch(first), QDateTime::fromSecsSinceEpoch(last));
+    x->setFormat(DateFormat(last - first));
+    x->setTickCount(7);
+    x->setLabelsFont(ChartFont(11));
+    chart.addAxis(x, Qt::AlignBottom);
+
+    auto* y = new QValueAxis;
+    const double step = NiceStep(top / 5);
+    y->setRange(0, std::max(1.0, std::ceil(top / step)) * step);
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(step);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelsFont(ChartFont(11));
+    y->setTitleText(QString::fromUtf8(unit));
+    y->setTitleFont(ChartFont(11));
+    chart.addAxis(y, Qt::AlignLeft);
+
+    for (QAbstractSeries* series : chart.series()) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+}
+
+// An area between `lower` and `upper`, drawn without outline.
+QAreaSeries* Area(QLineSeries* upper, QLineSeries* lower, const QString& name) {
+    auto* area = new QAreaSeries(upper, lower);
+    area->setName(name);
+    area->setPen(Qt::NoPen);
+    return area;
+}
+
+std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
+    auto chart = NewChart("学習時間");
+    const auto& rows = data.history.rows;
+    std::vector<double> base(rows.size(), 0.0);
+    for (size_t m = 0; m < data.history.modes.size(); ++m) {
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        for (size_t k = 1; k < rows.size(); ++k) {
+            const double a = Msecs(rows[k - 1].time), b = Msecs(rows[k].time);
+            const double x0 = a + (b - a) * kBarGap, x1 = b - (b - a) * kBarGap;
+            const double lo = base[k];
+            const double hi =
+                lo + (m < rows[k].studySeconds.size() ? rows[k].studySeconds[m] : 0) / 60.0;
+            upper->append({{x0, lo}, {x0, hi}, {x1, hi}, {x1, lo}});
+            lower->append({{x0, lo}, {x0, lo}, {x1, lo}, {x1, lo}});
+            base[k] = hi;
+        }
+        const std::string& name = m < data.modeNames.size() ? data.modeNames[m] : std::string();
+        QAreaSeries* area = Area(upper, lower, QString::fromStdString(name));
+        area->setColor(ModeColour(data.history.modes[m]));
+        chart->addSeries(area);
+    }
+    AddAxes(*chart, data.history, base.empty() ? 0 : *std::max_element(base.begin(), base.end()),
+            "分");
+    return chart;
+}
+
+std::unique_ptr<QChart> LowRateChart(const ChartData& data) {
+    auto chart = NewChart("正答率 90 %以下の問題数");
+    const auto& rows = data.history.rows;
+    double top = 0;
+    for (size_t m = 0; m < data.history.modes.size(); ++m) {
+        auto* line = new QLineSeries;
+        for (const report::HistoryRow& row : rows) {
+            const double count = m < row.lowRate.size() ? static_cast<double>(row.lowRate[m]) : 0;
+            line->append(Msecs(row.time), count);
+            top = std::max(top, count);
+        }
+        line->setPointsVisible(rows.size() <= 40);
+        line->setPen(QPen(ModeColour(data.history.modes[m]), 2));
+        line->setName(
+            QString::fromStdString(m < data.modeNames.size() ? data.modeNames[m] : std::string()));
+        chart->addSeries(line);
+    }
+    AddAxes(*chart, data.history, top, "問題数");
+    return chart;
+}
+
+std::unique_ptr<QChart> GradesChart(const ChartData& data) {
+    auto chart = NewChart("記憶レベル");
+    const auto& rows = data.history.rows;
+    std::vector<double> base(rows.size(), 0.0);
+    for (size_t g = 0; g < std::size(kGradeNames); ++g) {
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const double x = Msecs(rows[k].time);
+            lower->append(x, base[k]);
+            base[k] += static_cast<double>(rows[k].grades[g]);
+            upper->append(x, base[k]);
+        }
+        QAreaSeries* area = Area(upper, lower, QString::fromLatin1(kGradeNames[g]));
+        area->setColor(QColor(kGradeColours[g]));
+        chart->addSeries(area);
+    }
+    AddAxes(*chart, data.history, base.empty() ? 0 : *std::max_element(base.begin(), base.end()),
+            "問題数");
+    return chart;
+}
+
+}  // namespace
+
+std::array<std::unique_ptr<QChart>, kChartCount> BuildCharts(const ChartData& data) {
+    return {StudyTimeChart(data), LowRateChart(data), GradesChart(data)};
+}
+
+HistoryChartsView::HistoryChartsView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QChartView*& view : views_) {
+        view = new QChartView(this);
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setMinimumHeight(160);
+        layout->addWidget(view);
+    }
+}
+
+void HistoryChartsView::setData(const ChartData& data) {
+    auto built = BuildCharts(data);
+    for (int i = 0; i < kChartCount; ++i) {
+        // The view gives the previous chart up without deleting it.
+        std::unique_ptr<QChart> previous(views_[i]->chart());
+        views_[i]->setChart(built[i].release());
+    }
+}
+
+QChart* HistoryChartsView::chart(int index) const { return views_.at(index)->chart(); }
+
+}  // namespace charts

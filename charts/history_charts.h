@@ -1,0 +1,67 @@
+// The three charts of a study history (report/history.h), on date axes in
+// local time:
+//   学習時間                 minutes studied per bucket, stacked by mode; each bar spans
+//                            its bucket [previous moment, moment), so a short first or
+//                            last bucket, a month or a 23-hour day is drawn as wide as
+//                            it really is
+//   正答率 90 %以下の問題数  the low-rate count per mode at every moment, a line each
+//   記憶レベル               the questions per memory grade at every moment, stacked
+//                            from S at the bottom to F at the top
+// The chart code knows the History types only, not the report's code: the
+// mode names come from the caller (report::ModeName).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include "report/history.h"
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+QT_END_NAMESPACE
+
+namespace charts {
+
+inline constexpr QSize kDefaultImageSize{1200, 900};
+inline constexpr int kChartCount = 3;
+
+// What the charts show: a history and the display name of each of its modes.
+struct ChartData {
+    report::History history;
+    std::vector<std::string> modeNames;  // one per history.modes
+};
+
+// The charts of `data`, in the order above.
+std::array<std::unique_ptr<QChart>, kChartCount> BuildCharts(const ChartData& data);
+
+// The three charts one above the other.
+class HistoryChartsView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit HistoryChartsView(QWidget* parent = nullptr);
+    void setData(const ChartData& data);
+    QChart* chart(int index) const;
+
+  private:
+    std::array<QChartView*, kChartCount> views_{};
+};
+
+enum class ImageFormat { Png, Svg };
+// The format named by the file's extension (.png or .svg, any case), or none.
+std::optional<ImageFormat> ImageFormatOf(const QString& path);
+
+// Writes the three charts as one picture of `size` pixels to `path`, PNG or
+// SVG by its extension.  The picture is written beside the file and renamed
+// over it, so a failure leaves no partial file.  On failure answers false
+// with a one-line message in `error`.  Needs a QApplication.
+bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QString& error);
+
+}  // namespace charts

@@ -1,0 +1,74 @@
+#include "cli/chart_plugin.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "report/format.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kPluginName = "orvtamo-report-charts.so";
+constexpr const char* kEntryName = "orvtamo_write_chart_image";
+
+using WriteFunction = bool (*)(const report::History&, const std::vector<std::string>&,
+                               const std::string&, std::string&);
+
+std::string ExecutableFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    const std::string path(buffer, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The plug-in stays loaded to the end of the process: Qt leaves handlers
+// behind that run at exit.
+WriteFunction LoadWriter(std::string& error) {
+    const std::string folder = ExecutableFolder();
+    std::string failures;
+    for (const std::string& candidate :
+         {folder + "/" + kPluginName, folder + "/" + ORV_CHART_PLUGIN_DIR + "/" + kPluginName}) {
+        if (::access(candidate.c_str(), F_OK) != 0) continue;
+        void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            failures = ::dlerror();
+            continue;
+        }
+        if (void* entry = ::dlsym(handle, kEntryName))
+            return reinterpret_cast<WriteFunction>(entry);
+        failures = candidate + " has no " + kEntryName;
+    }
+    error = "cannot load the chart drawing plug-in " + std::string(kPluginName) +
+            (failures.empty() ? " (not found beside the program or in its library folder)"
+                              : ": " + failures);
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsChartImageName(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string suffix = path.substr(dot + 1);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return suffix == "png" || suffix == "svg";
+}
+
+bool WriteChartImage(const report::History& history, const std::string& path, std::string& error) {
+    WriteFunction write = LoadWriter(error);
+    if (!write) return false;
+    std::vector<std::string> modeNames;
+    for (int32_t mid : history.modes) modeNames.push_back(report::ModeName(mid));
+    return write(history, modeNames, path, error);
+}
+
+}  // namespace cli

@@ -1,0 +1,150 @@
+// The charts of a history built by hand: one stacked bar series per mode whose
+// bars span their buckets and stack the modes' minutes, a line per mode, the
+// seven grades stacked; and the picture files, PNG and SVG, with a name of
+// another kind or a place that cannot be written refused without a file.
+#include <gtest/gtest.h>
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+
+#include "charts/history_charts.h"
+#include "support/fixtures.h"
+
+namespace {
+
+// Two modes over three moments an hour apart; mode 1 studies 30 and 6
+// minutes, mode 3 12 minutes in the second bucket.
+charts::ChartData SampleData() {
+    charts::ChartData data;
+    data.history.modes = {1, 3};
+    data.modeNames = {"４択モードR", "４択モード"};
+    const int64_t t0 = 1141657200;
+    data.history.rows = {
+        {t0, {0, 0}, {5, 2}, {1, 0, 0, 0, 0, 0, 9}},
+        {t0 + 3600, {1800, 0}, {4, 2}, {2, 1, 0, 0, 0, 0, 7}},
+        {t0 + 7200, {360, 720}, {3, 1}, {3, 1, 1, 0, 0, 0, 5}},
+    };
+    return data;
+}
+
+TEST(HistoryCharts, HoldASeriesPerModeAndPerGradeWithTheirNames) {
+    const charts::ChartData data = SampleData();
+    auto built = charts::BuildCharts(data);
+    const char* titles[] = {"学習時間", "正答率 90 %以下の問題数", "記憶レベル"};
+    const size_t counts[] = {2, 2, 7};
+    for (int i = 0; i < charts::kChartCount; ++i) {
+        EXPECT_EQ(built[i]->title().toStdString(), titles[i]);
+        EXPECT_EQ(built[i]->series().size(), counts[i]) << titles[i];
+        EXPECT_TRUE(qobject_cast<QDateTimeAxis*>(built[i]->axes(Qt::Horizontal).value(0)))
+            << titles[i];
+    }
+    EXPECT_EQ(built[0]->series()[1]->name().toStdString(), "４択モード");
+    EXPECT_EQ(built[1]->series()[0]->name().toStdString(), "４択モードR");
+    EXPECT_EQ(built[2]->series()[0]->name().toStdString(), "S");
+    EXPECT_EQ(built[2]->series()[6]->name().toStdString(), "F");
+}
+
+TEST(HistoryCharts, BarsSpanTheirBucketsAndStackTheModesMinutes) {
+    const charts::ChartData data = SampleData();
+    auto built = charts::BuildCharts(data);
+    auto* second = qobject_cast<QAreaSeries*>(built[0]->series()[1]);
+    ASSERT_TRUE(second);
+    // Bucket 2 (second hour): mode 3's 12 minutes on top of mode 1's 6.
+    const QList<QPointF> upper = second->upperSeries()->points();
+    const QList<QPointF> lower = second->lowerSeries()->points();
+    ASSERT_EQ(upper.size(), 8);
+    EXPECT_DOUBLE_EQ(upper[5].y(), 18.0);
+    EXPECT_DOUBLE_EQ(lower[5].y(), 6.0);
+    const double start = 1141657200.0 * 1000, hour = 3600.0 * 1000;
+    EXPECT_GT(upper[4].x(), start + hour);
+    EXPECT_LT(upper[7].x(), start + 2 * hour);
+    EXPECT_GT(upper[7].x() - upper[4].x(), hour / 2);
+    // Mode 1's first bar from 0 to 30 minutes inside the first hour.
+    auto* first = qobject_cast<QAreaSeries*>(built[0]->series()[0]);
+    EXPECT_DOUBLE_EQ(first->upperSeries()->points()[1].y(), 30.0);
+    EXPECT_LT(first->upperSeries()->points()[3].x(), start + hour);
+
+    // Grades stack S upwards: F's top is the sum at every moment.
+    auto* f = qobject_cast<QAreaSeries*>(built[2]->series()[6]);
+    const QList<QPointF> top = f->upperSeries()->points();
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_DOUBLE_EQ(top[0].y(), 10);
+    EXPECT_DOUBLE_EQ(top[2].y(), 10);
+    EXPECT_DOUBLE_EQ(f->lowerSeries()->points()[2].y(), 5);
+
+    auto* line = qobject_cast<QLineSeries*>(built[1]->series()[1]);
+    ASSERT_TRUE(line);
+    // A mode keeps its colour from chart to chart, and the modes differ.
+    EXPECT_EQ(line->color(), second->color());
+    EXPECT_NE(line->color(), qobject_cast<QLineSeries*>(built[1]->series()[0])->color());
+    EXPECT_EQ(line->points().size(), 3);
+    EXPECT_DOUBLE_EQ(line->points()[2].y(), 1);
+}
+
+TEST(HistoryCharts, AHistoryOfOneMomentStillMakesThreeCharts) {
+    charts::ChartData data;
+    data.history.rows = {{1141657200, {}, {}, {0, 0, 0, 0, 0, 0, 3}}};
+    auto built = charts::BuildCharts(data);
+    EXPECT_EQ(built[0]->series().size(), 0);
+    EXPECT_EQ(built[2]->series().size(), 7);
+}
+
+TEST(ChartImage, WritesPngAndSvgByTheExtension) {
+    testsupport::TempDir dir;
+    QString error;
+    const QString png = QString::fromStdString((dir.path() / "charts.PNG").string());
+    ASSERT_TRUE(charts::SaveChartImage(SampleData(), png, charts::kDefaultImageSize, error))
+        << error.toStdString();
+    QImage image(png, "PNG");
+    EXPECT_EQ(image.size(), QSize(1200, 900));
+    // Something besides the white background was drawn in each third.
+    for (int third = 0; third < 3; ++third) {
+        bool inked = false;
+        for (int y = third * 300; y < third * 300 + 300 && !inked; y += 3)
+            for (int x = 0; x < 1200 && !inked; x += 3)
+                inked = image.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_TRUE(inked) << third;
+    }
+
+    const QString svg = QString::fromStdString((dir.path() / "charts.svg").string());
+    ASSERT_TRUE(charts::SaveChartImage(SampleData(), svg, QSize(800, 600), error))
+        << error.toStdString();
+    const std::string text = testsupport::readFile(svg.toStdString());
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_NE(text.find("学習時間"), std::string::npos);
+    // (The text is written in runs of one script each.)
+    EXPECT_NE(text.find(">レベル<"), std::string::npos);
+}
+
+TEST(ChartImage, RefusesOtherNamesAndUnwritablePlacesLeavingNoFile) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder.png");
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"jpeg", (dir.path() / "charts.jpg").string()},
+        {"no extension", (dir.path() / "charts").string()},
+        {"missing folder", (dir.path() / "missing" / "charts.png").string()},
+        {"a folder", (dir.path() / "folder.png").string()},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(charts::SaveChartImage(SampleData(), QString::fromStdString(c.path),
+                                            charts::kDefaultImageSize, error))
+            << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_FALSE(error.contains(QLatin1Char('\n'))) << c.name;
+    }
+    // Nothing but the folder is left behind, no temporary file either.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"folder.png"});
+}
+
+}  // namespace

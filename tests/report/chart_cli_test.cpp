@@ -1,0 +1,88 @@
+// orvtamo-report --chart: the picture of the study history, PNG or SVG by the
+// name, drawn with no display and no Qt platform in the environment, beside
+// the unchanged report; a name of another kind and a place that cannot be
+// written are refused with one line and no file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support.h"
+
+namespace {
+
+using namespace testing_support;
+
+bool IsOneErrorLine(const std::string& err) {
+    return err.rfind("orvtamo-report: ", 0) == 0 && err.find('\n') == err.size() - 1;
+}
+
+// What a user's shell without a desktop session gives the program.
+class NoDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+    }
+    std::vector<std::string> Basic01(std::vector<std::string> more) {
+        std::vector<std::string> args = CliArguments(LoadFixtureRequest("basic-01"));
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+};
+
+uint32_t BigEndian(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return v;
+}
+
+TEST_F(NoDisplay, ChartWritesPngAndSvgBesideTheUnchangedReport) {
+    const std::string report = RunReportCli(Basic01({})).out;
+    ASSERT_FALSE(report.empty());
+
+    const std::string png = ScratchPath("charts.png");
+    RunResult run = RunReportCli(Basic01({"--chart", png}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, report);
+    const std::string image = ReadFile(png);
+    ASSERT_GT(image.size(), 24u);
+    EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(BigEndian(image, 16), 1200u);  // IHDR width and height
+    EXPECT_EQ(BigEndian(image, 20), 900u);
+
+    const std::string svg = ScratchPath("charts.SVG");
+    run = RunReportCli(Basic01({"--chart", svg, "--step", "week"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string text = ReadFile(svg);
+    EXPECT_NE(text.find("viewBox=\"0 0 1200 900\""), std::string::npos);
+    EXPECT_NE(text.find("学習時間"), std::string::npos);
+}
+
+TEST_F(NoDisplay, ChartRefusalsLeaveNoFile) {
+    const std::string folder = ScratchPath("refusals");
+    std::filesystem::create_directories(folder + "/folder.png");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"jpeg", {"--chart", folder + "/charts.jpg"}, 2},
+        {"no extension", {"--chart", folder + "/charts"}, 2},
+        {"missing folder", {"--chart", folder + "/missing/charts.png"}, 1},
+        {"a folder", {"--chart", folder + "/folder.png"}, 1},
+    };
+    for (const auto& c : cases) {
+        RunResult run = RunReportCli(Basic01(c.args));
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_TRUE(IsOneErrorLine(run.err)) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"folder.png"});
+}
+
+}  // namespace

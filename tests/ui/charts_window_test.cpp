@@ -1,0 +1,131 @@
+// ツール, 学習グラフ: the charts window opens, beside the analysis window, for
+// the request 解析開始 would analyse, with a series per mode and per grade,
+// follows the step choice, refuses without a user as the analysis does, and
+// saves its picture.
+#include <gtest/gtest.h>
+
+#include <QAbstractSeries>
+#include <QAction>
+#include <QChart>
+#include <QComboBox>
+#include <QImage>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "harness.h"
+#include "support/fixtures.h"
+#include "ui/history_charts_wnd.h"
+#include "ui/resources.h"
+
+namespace {
+
+using namespace uitest;
+
+// The window on basic.db for 山田太郎 (modes 3 and 5) over three weeks, the
+// charts opened from the menu.
+struct ChartsOnFixture {
+    ChartsOnFixture()
+        : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "問題集/例題セットA") {
+        ui::CAnalysisDlg& dlg = w.open();
+        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, Local("2006-03-07 00:00:00"));
+        ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, Local("2006-03-27 23:59:59"));
+        dlg.FindCommand(ui::ID_TOOL_CHARTS)->trigger();
+        const auto windows = dlg.findChildren<ui::CHistoryChartsWnd*>();
+        window = windows.size() == 1 ? windows[0] : nullptr;
+    }
+    MessageBoxScript boxes;
+    PinnedEnvironment env;
+    WindowOnFixture w;
+    ui::CHistoryChartsWnd* window = nullptr;
+};
+
+QStringList SeriesNames(const QChart* chart) {
+    QStringList names;
+    for (const QAbstractSeries* s : chart->series()) names << s->name();
+    return names;
+}
+
+qsizetype LinePoints(const ui::CHistoryChartsWnd& window) {
+    const auto series = window.m_charts->chart(1)->series();
+    auto* line = series.isEmpty() ? nullptr : qobject_cast<QLineSeries*>(series[0]);
+    return line ? line->count() : -1;
+}
+
+TEST(ChartsWindow, OpensNonModalWithThreeChartsAndFollowsTheStep) {
+    ChartsOnFixture f;
+    ASSERT_TRUE(f.window);
+    ui::CHistoryChartsWnd& window = *f.window;
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_FALSE(window.isModal());
+    EXPECT_LT(window.minimumSize().width(), window.maximumSize().width());  // resizable
+    EXPECT_TRUE(f.boxes.shown.empty());
+
+    const QStringList modes = {"４択モード", "カードモード"};
+    EXPECT_EQ(window.m_charts->chart(0)->title().toStdString(), "学習時間");
+    EXPECT_EQ(SeriesNames(window.m_charts->chart(0)), modes);
+    EXPECT_EQ(SeriesNames(window.m_charts->chart(1)), modes);
+    EXPECT_EQ(SeriesNames(window.m_charts->chart(2)),
+              QStringList({"S", "A", "B", "C", "D", "E", "F"}));
+
+    // 自動 over three weeks is a day: the start, 20 midnights, the end.
+    EXPECT_EQ(window.m_stepCombo->currentText().toStdString(), "自動");
+    EXPECT_EQ(LinePoints(window), 22);
+    // Weeks: the start (a Tuesday), the Sundays 12, 19 and 26 March, the end.
+    Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("週")));
+    EXPECT_EQ(LinePoints(window), 5);
+    Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("月")));
+    EXPECT_EQ(LinePoints(window), 2);
+
+    // The analysis window is left as it was.
+    EXPECT_TRUE(f.w.dlg->item<QPlainTextEdit>(ui::IDC_REPORT)->toPlainText().isEmpty());
+    EXPECT_EQ(f.w.dlg->windowTitle(), ui::CAnalysisDlg::StandardTitle());
+}
+
+TEST(ChartsWindow, WithoutAUserGivesTheAnalysisMessageAndNoWindow) {
+    MessageBoxScript boxes;
+    WindowOnFixture w("basic", "nobody", "");
+    ui::CAnalysisDlg& dlg = w.open();
+    ASSERT_EQ(dlg.m_userCombo->currentIndex(), -1);
+    dlg.FindCommand(ui::ID_TOOL_CHARTS)->trigger();
+    dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text.toStdString(), "ユーザを選んでください");
+    EXPECT_EQ(boxes.shown[0].owner, &dlg);
+    EXPECT_EQ(boxes.shown[0].text, boxes.shown[1].text);
+    EXPECT_EQ(boxes.shown[0].caption, boxes.shown[1].caption);
+    EXPECT_EQ(boxes.shown[0].buttons, boxes.shown[1].buttons);
+    EXPECT_TRUE(dlg.findChildren<ui::CHistoryChartsWnd*>().isEmpty());
+}
+
+TEST(ChartsWindow, SavesThePictureWhereTheUserSays) {
+    ChartsOnFixture f;
+    ASSERT_TRUE(f.window);
+    testsupport::TempDir dir;
+    QString answer;
+    f.window->setImagePathChooser([&](QWidget* owner) {
+        EXPECT_EQ(owner, f.window);
+        return answer;
+    });
+    auto* save = f.window->findChild<QPushButton*>();
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->text().toStdString(), "画像として保存...");
+
+    answer = QString::fromStdString((dir.path() / "charts.png").string());
+    save->click();
+    EXPECT_TRUE(f.boxes.shown.empty());
+    EXPECT_EQ(QImage(answer, "PNG").size(), QSize(1200, 900));
+
+    // Another kind of name is refused with a message; a cancel does nothing.
+    answer = QString::fromStdString((dir.path() / "charts.gif").string());
+    save->click();
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].owner, f.window);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "charts.gif"));
+    answer.clear();
+    save->click();
+    EXPECT_EQ(f.boxes.shown.size(), 1u);
+}
+
+}  // namespace
