@@ -19,7 +19,7 @@ deb=$scratch/out/orvtamo_${version}_$(dpkg --print-architecture).deb
 # The control file: the libraries found in the programs, the font named.
 dpkg-deb -I "$deb" >"$scratch/info"
 depends=$(sed -n 's/^ Depends: //p' "$scratch/info")
-for need in libc6 libqt6widgets6 libsqlite3-0 fonts-ipafont-gothic qt6-translations-l10n; do
+for need in libc6 libqt6widgets6 libqt6charts6 libsqlite3-0 fonts-ipafont-gothic qt6-translations-l10n; do
     echo "$depends" | grep -q "\b$need\b" || fail "Depends lacks $need: $depends"
 done
 grep -q '^ Maintainer: OrvTamo developers <.*@.*>$' "$scratch/info" || fail "no maintainer"
@@ -46,6 +46,11 @@ users=$("$bin/orvtamo-sql" "$scratch/basic.db" "SELECT uid, name FROM user_info 
 "$bin/orvtamo-report" --database "$scratch/basic.db" --uid 1 --from @1141657200 --to @1143471599 --crlf \
     >"$scratch/report.txt" || fail "orvtamo-report failed"
 cmp "$scratch/report.txt" "$data/reports/basic-01.txt" || fail "orvtamo-report's report differs from basic-01"
+# The chart plug-in is found where the package puts it, and draws with no display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/orvtamo-report" --database "$scratch/basic.db" \
+    --uid 1 --from @1141657200 --to @1143471599 --chart "$scratch/chart.png" >/dev/null ||
+    fail "orvtamo-report --chart failed"
+[ "$(head -c 4 "$scratch/chart.png" | tail -c 3)" = PNG ] || fail "--chart wrote no PNG"
 
 # The installed tree as software centres read it: metainfo, desktop entry, icon.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "harness.h"
+#include "ui/fonts.h"
 #include "ui/resources.h"
 #include "ui/translations.h"
 
@@ -76,6 +77,13 @@ TEST(QtTranslations, TheCopyBoxAndTheContextMenuSpeakTheDesktopsLanguage) {
     QStringList texts;
     for (const QAction* action : menu->actions()) texts << action->text().section(QLatin1Char('\t'), 0, 0);
     EXPECT_TRUE(texts.contains(QString::fromUtf8(language.selectAll))) << texts.join(u'|').toStdString();
+}
+
+// The report box's font is the Japanese one whatever the desktop's language
+// (its family may be listed under its Japanese name there).
+TEST(DialogFont, IsTheJapaneseFontInEveryLanguage) {
+    EXPECT_TRUE(ui::DialogFont(10).family().startsWith(QStringLiteral("IPA")))
+        << ui::DialogFont(10).family().toStdString();
 }
 
 }  // namespace
