@@ -99,22 +99,20 @@ std::size_t Bucket(const std::vector<int64_t>& moments, int64_t startTime) {
 void AddStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                   const LogModes& logModes, const std::vector<int64_t>& moments,
                   std::vector<HistoryRow>& rows) {
-    const std::string inPeriod = fmt::sprintf(
-        "SELECT did FROM daily_log WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)",
-        Low32(request.start), Low32(request.end), request.userLogsSql);
+    const std::string sessionsInPeriod =
+        fmt::sprintf("FROM daily_log WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)",
+                     Low32(request.start), Low32(request.end), request.userLogsSql);
     std::unordered_map<int32_t, double> seconds;  // by did
     ForEachRow(db,
-               fmt::sprintf("SELECT did, sum(ReplySec) FROM daily_question_log WHERE did IN  (%s) "
-                            "%s AND ReplySec>0 GROUP BY did",
-                            inPeriod, request.scopeFilter),
+               fmt::sprintf("SELECT did, sum(ReplySec) FROM daily_question_log WHERE did IN  "
+                            "(SELECT did %s) %s AND ReplySec>0 GROUP BY did",
+                            sessionsInPeriod, request.scopeFilter),
                [&](const sqliteplus::SqliteCursor& c) { seconds[c.getInt(0)] += Number(c, 1); });
     // A session is counted once per mode, even should its did stand twice.
     std::unordered_map<int32_t, std::vector<int>> counted;
     ForEachRow(
         db,
-        fmt::sprintf("SELECT did, lid, StartTime FROM daily_log WHERE %d <= StartTime AND EndTime "
-                     "<= %d   AND lid IN (%s)",
-                     Low32(request.start), Low32(request.end), request.userLogsSql),
+        "SELECT did, lid, StartTime " + sessionsInPeriod,
         [&](const sqliteplus::SqliteCursor& c) {
             auto sum = seconds.find(c.getInt(0));
             if (sum == seconds.end()) return;

@@ -148,23 +148,18 @@ void AppendMemoryLevels(const AnalysisRequest& request, const sqliteplus::Statem
     } catch (const sqliteplus::SqliteException&) {
     }
 
-    static constexpr std::array<const char*, 7> kGradeFormats = {
-        " Level S : %4d (%s%5d)%s\r\n", " Level A : %4d (%s%5d)%s\r\n",
-        " Level B : %4d (%s%5d)%s\r\n", " Level C : %4d (%s%5d)%s\r\n",
-        " Level D : %4d (%s%5d)%s\r\n", " Level E : %4d (%s%5d)%s\r\n",
-        " Level F : %4d (%s%5d)%s\r\n",
-    };
-    for (std::size_t g = 0; g < kGradeLevels.size(); ++g) {
+    for (const GradeLevels& grade : kGradeLevels) {
         int32_t s = 0;
         int32_t e = 0;
-        for (int level = kGradeLevels[g].low; level <= kGradeLevels[g].high; ++level) {
+        for (int level = grade.low; level <= grade.high; ++level) {
             s += atStart[level];
             e += atEnd[level];
         }
-        if (g == 0 && s + e <= 0) continue;
+        if (grade.name == 'S' && s + e <= 0) continue;
         const char* sign = e > s ? "＋" : e < s ? "－" : "±";
         const char* arrow = e > s ? "↑" : e < s ? "↓" : "";
-        report += fmt::sprintf(kGradeFormats[g], e, sign, e > s ? e - s : s - e, arrow);
+        report += fmt::sprintf(" Level %c : %4d (%s%5d)%s\r\n", grade.name, e, sign,
+                               e > s ? e - s : s - e, arrow);
     }
 }
 

@@ -41,14 +41,15 @@ std::string MemoryRateSql(const AnalysisRequest& request);
 // The memory level at `moment` of a row with current `level` and the times
 // it reached levels 1 to 10: 0 to 10.
 int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment);
-// The memory grades S, A, B, C, D, E, F as ranges of levels; level 10
-// belongs to none.
+// The memory grades S, A, B, C, D, E, F, each a name and a range of levels;
+// level 10 belongs to none.
 struct GradeLevels {
+    char name;
     int low;
     int high;
 };
 inline constexpr std::array<GradeLevels, 7> kGradeLevels = {
-    {{8, 9}, {5, 7}, {4, 4}, {3, 3}, {2, 2}, {1, 1}, {0, 0}}};
+    {{'S', 8, 9}, {'A', 5, 7}, {'B', 4, 4}, {'C', 3, 3}, {'D', 2, 2}, {'E', 1, 1}, {'F', 0, 0}}};
 
 // The questions answered in the period, in scope, by the request's user, one
 // row an answer: studiedQuestionsSql without its GROUP BY (built from

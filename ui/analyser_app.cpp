@@ -48,10 +48,10 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
     // when it closes, or earlier when it wants them written at once.
     WindowSettings settings;
     settings.includeNonreply = m_app.settings.m_includeNonreply.value;
-    for (int i = 0; i < kHistorySize; ++i) settings.copyTimeHistory[i] = m_app.settings.m_copyTimeHistory[i].value;
+    settings.copyTimeHistory = m_app.settings.copyTimeHistoryValues();
     const auto saveSettings = [this, &settings] {
         m_app.settings.m_includeNonreply.value = settings.includeNonreply;
-        for (int i = 0; i < kHistorySize; ++i) m_app.settings.m_copyTimeHistory[i].value = settings.copyTimeHistory[i];
+        m_app.settings.setCopyTimeHistoryValues(settings.copyTimeHistory);
         m_app.saveSettings();
     };
 
