@@ -130,7 +130,7 @@ OpenedFile openFile(const std::string& path, const ImportPlan& plan) {
     } else {
         sqlite2::Snapshot snapshot = sqlite2::readCommittedSnapshot(path);
         opened.followed = std::make_unique<FollowedFile>(FollowedFile{path, snapshot.files});
-        opened.db = importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes);
+        opened.db = importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes, opened.lists);
     }
     prepareConnection(opened.db);
     return opened;
@@ -149,6 +149,7 @@ void SqliteConnection::adopt(detail::OpenedFile opened) {
     opened.db = nullptr;
     followed_ = std::move(opened.followed);
     hostIndexes_ = std::move(opened.hostIndexes);
+    lists_ = std::move(opened.lists);
     if (followed_) ++copiesMade_;
     if (observer_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, observer_.get());
 }
@@ -171,6 +172,12 @@ void SqliteConnection::close() {
     }
     followed_.reset();
     hostIndexes_.clear();
+    lists_.clear();
+}
+
+const KeyedLists* SqliteConnection::lists(std::string_view name) const {
+    auto found = lists_.find(name);
+    return found == lists_.end() ? nullptr : &found->second;
 }
 
 StatementPtr SqliteConnection::createStatement() { return std::make_shared<SqliteStatement>(this); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +22,17 @@
 
 namespace sqliteplus {
 
-// The statement's parts: t, c, g, and a SELECT whose first column lists the
-// set's values.  Repeated values do not matter: a SELECT that leaves them in
-// costs less than one that removes them with GROUP BY or DISTINCT.
+// The statement's parts: t, c, g, and the set: the integers `setValues`
+// gives (called only when the set is needed), or, without it or when it
+// gives nullopt, the values the first column of the SELECT `setSql` lists.
+// Repeated values do not matter: a SELECT that leaves them in costs less
+// than one that removes them with GROUP BY or DISTINCT.
 struct GroupedSearch {
     std::string table;
     std::string searchColumn;
     std::string groupColumn;
     std::string setSql;
+    std::function<std::optional<std::vector<int64_t>>()> setValues;
 };
 
 // One row of the statement: the group's value as text (nullopt for NULL)
@@ -40,7 +44,7 @@ struct GroupCount {
 
 // Sorts `rows` (the statement's rows in any order) by count, most first, and
 // rows of equal counts into SQLite 2.8's order.  Only when two counts are
-// equal does it read the set and t (two statements); if that read fails,
+// equal does it read the set (unless given) and t; if that read fails,
 // equal counts keep the order given.
 void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
                     std::vector<GroupCount>& rows);

@@ -16,11 +16,12 @@ namespace sqliteplus::detail {
 
 // Returns a new in-memory SQLite 3 database holding the tables of the
 // SQLite 2 file whose bytes are given (the connection reads them as last
-// committed, its hot journal rolled back), imported as `plan` asks, and
-// fills `hostIndexes` with the indexes the file declares.  Throws
-// ConnectionException with a message that names the problem.
+// committed, its hot journal rolled back), imported as `plan` asks; fills
+// `hostIndexes` with the indexes the file declares and `lists` with the
+// plan's lists.  Throws ConnectionException with a message that names the
+// problem.
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
-                            std::vector<HostIndex>& hostIndexes);
+                            std::vector<HostIndex>& hostIndexes, NamedLists& lists);
 
 // The same, for callers that need no description.
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan);

@@ -27,6 +27,9 @@
 // the plan's required tables, the open fails instead.  Damage in the file
 // always fails the open.
 //
+// The plan's lists are gathered while their table's rows go in, from the
+// values just read for the copy.
+//
 // Beside the copy, the import describes the indexes the file itself declares
 // (never those it adds), in sqlite_master's order: an engine that answered
 // the host's statements chose its plan from them.
@@ -83,7 +86,8 @@ void exec(sqlite3* db, const std::string& sql) {
 
 // Whether `text` is an integer exactly as SQLite 3 would print it, so that
 // binding it as an integer stores what NUMERIC affinity would make of it.
-bool parseCanonicalInteger(std::string_view text, int64_t& out) {
+// Inlined into the row copy, the import's hottest loop.
+[[gnu::always_inline]] inline bool parseCanonicalInteger(std::string_view text, int64_t& out) {
     size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     const size_t digits = text.size() - i;
     if (digits == 0 || digits > 18) return false;                // 18 digits always fit
@@ -108,6 +112,33 @@ struct ImportedTable {
     TableDefinition definition;
 };
 
+// How the copy stores a field, as far as a list needs it: a field written
+// as a plain decimal integer (the row id column's among them) as that
+// integer, NULL as NULL, any other text in a form not followed here.
+enum class Stored : uint8_t { Integer, Null, Other };
+
+// One list of the plan (see ImportPlan), gathered while its table is copied.
+struct ListBuilder {
+    const ImportPlan::List* list = nullptr;
+    std::string table;
+    size_t key = 0;  // the columns' positions
+    size_t value = 0;
+    KeyedLists keys;
+    // false once a key is stored in a form the copy may turn into an integer
+    // that this gathering cannot place (say "007"): the list is left out.
+    bool usable = true;
+
+    void gather(const std::vector<Stored>& stored, const std::vector<int64_t>& numbers) {
+        if (!usable || stored[key] == Stored::Null) return;
+        if (stored[key] == Stored::Other) {
+            usable = false;
+            return;
+        }
+        keys.add(numbers[key], stored[value] == Stored::Integer ? std::optional(numbers[value])
+                                                                : std::nullopt);
+    }
+};
+
 // The number N of an automatic index's name "(table autoindex N)", or 0.
 size_t autoIndexNumber(std::string_view name) {
     const std::string_view mark = " autoindex ";
@@ -126,7 +157,7 @@ class Importer {
     Importer(sqlite2::FileImage image, const ImportPlan& plan)
         : reader_(std::move(image)), plan_(plan) {}
 
-    sqlite3* run(std::vector<HostIndex>& hostIndexes) {
+    sqlite3* run(std::vector<HostIndex>& hostIndexes, NamedLists& lists) {
         std::vector<MasterEntry> master = reader_.readSchema();
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(
@@ -152,11 +183,17 @@ class Importer {
             if (e.type == "index") createHostIndex(e);
         createWantedIndexes();
         hostIndexes = describeHostIndexes(master);
+        prepareLists();
         for (const ImportedTable& t : tables_) loadRows(t);
         reader_.release();  // the file's bytes are no longer needed
         for (const MasterEntry& e : master)
             if (e.type == "view") createView(e);
         exec(db(), "COMMIT");
+        for (ListBuilder& b : lists_) {
+            if (!b.usable) continue;
+            b.keys.finish();
+            lists[b.list->name] = std::move(b.keys);
+        }
         return db_.release();
     }
 
@@ -275,26 +312,68 @@ class Importer {
                 throw ConnectionException("Can't build the in-memory database: " +
                                           std::string(sqlite3_errmsg(db())));
         };
-        reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
+        std::vector<ListBuilder*> lists;
+        for (ListBuilder& b : lists_)
+            if (b.table == table.name) lists.push_back(&b);
+        // With kGather, how the copy stores each field is noted for the
+        // lists; the other tables do without that.
+        std::vector<Stored> stored(static_cast<size_t>(columns), Stored::Other);
+        std::vector<int64_t> numbers(static_cast<size_t>(columns), 0);
+        auto copyRow = [&]<bool kGather>(int32_t key, const sqlite2::Record& record) {
             int slot = pending * perRow + 1;
             for (int i = 0; i < columns; ++i, ++slot) {
                 if (i == def.rowidColumn) {
                     sqlite3_bind_int64(raw, slot, key);
+                    if constexpr (kGather) stored[i] = Stored::Integer, numbers[i] = key;
                     continue;
                 }
                 auto field = record.field(static_cast<size_t>(i));
                 int64_t number = 0;
-                if (!field)
+                if (!field) {
                     sqlite3_bind_null(raw, slot);
-                else if (!def.columns[i].text && parseCanonicalInteger(*field, number))
+                    if constexpr (kGather) stored[i] = Stored::Null;
+                } else if (!def.columns[i].text && parseCanonicalInteger(*field, number)) {
                     sqlite3_bind_int64(raw, slot, number);
-                else  // copied: the record's bytes do not outlive this call
+                    if constexpr (kGather) stored[i] = Stored::Integer, numbers[i] = number;
+                } else {  // copied: the record's bytes do not outlive this call
                     sqlite3_bind_text(raw, slot, field->data(), static_cast<int>(field->size()),
                                       SQLITE_TRANSIENT);
+                    if constexpr (kGather) stored[i] = Stored::Other;
+                }
             }
+            if constexpr (kGather)
+                for (ListBuilder* b : lists) b->gather(stored, numbers);
             if (++pending == batchRows) flush();
-        });
+        };
+        if (lists.empty())
+            reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
+                copyRow.operator()<false>(key, record);
+            });
+        else
+            reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
+                copyRow.operator()<true>(key, record);
+            });
         if (pending > 0) flush();
+    }
+
+    // A builder for each list of the plan whose table and columns were
+    // copied, both columns numeric (a text column's values are never
+    // integers in the copy).
+    void prepareLists() {
+        for (const ImportPlan::List& list : plan_.lists) {
+            const ImportedTable* table = findTable(list.table);
+            if (!table) continue;
+            const int key = columnIndex(*table, list.key);
+            const int value = columnIndex(*table, list.value);
+            if (key < 0 || value < 0 || table->definition.columns[key].text ||
+                table->definition.columns[value].text)
+                continue;
+            ListBuilder& b = lists_.emplace_back();
+            b.list = &list;
+            b.table = table->name;
+            b.key = static_cast<size_t>(key);
+            b.value = static_cast<size_t>(value);
+        }
     }
 
     const ImportedTable* findTable(std::string_view name) const {
@@ -328,6 +407,14 @@ class Importer {
     }
 
     // The column of `table` named `name`, or nullptr.
+    // The position of a column in `table`, or -1.
+    static int columnIndex(const ImportedTable& table, std::string_view name) {
+        const auto& columns = table.definition.columns;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (equalsNoCase(columns[i].name, name)) return static_cast<int>(i);
+        return -1;
+    }
+
     static const sqlite2::Column* findColumn(const ImportedTable& table,
                                                        std::string_view name) {
         for (const auto& c : table.definition.columns)
@@ -407,19 +494,21 @@ class Importer {
     const ImportPlan& plan_;
     DatabaseHandle db_;
     std::vector<ImportedTable> tables_;
+    std::vector<ListBuilder> lists_;
     std::vector<IndexDefinition> indexes_;
 };
 
 }  // namespace
 
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
-                            std::vector<HostIndex>& hostIndexes) {
-    return Importer(std::move(image), plan).run(hostIndexes);
+                            std::vector<HostIndex>& hostIndexes, NamedLists& lists) {
+    return Importer(std::move(image), plan).run(hostIndexes, lists);
 }
 
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan) {
     std::vector<HostIndex> hostIndexes;
-    return importSqlite2Image(std::move(image), plan, hostIndexes);
+    NamedLists lists;
+    return importSqlite2Image(std::move(image), plan, hostIndexes, lists);
 }
 
 }  // namespace sqliteplus::detail

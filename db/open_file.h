@@ -25,7 +25,10 @@ struct FollowedFile {
 struct OpenedFile {
     OpenedFile() = default;
     OpenedFile(OpenedFile&& o) noexcept
-        : db(o.db), followed(std::move(o.followed)), hostIndexes(std::move(o.hostIndexes)) {
+        : db(o.db),
+          followed(std::move(o.followed)),
+          hostIndexes(std::move(o.hostIndexes)),
+          lists(std::move(o.lists)) {
         o.db = nullptr;
     }
     OpenedFile& operator=(OpenedFile&&) = delete;
@@ -34,6 +37,7 @@ struct OpenedFile {
     sqlite3* db = nullptr;
     std::unique_ptr<FollowedFile> followed;  // null for a file the engine reads live
     std::vector<HostIndex> hostIndexes;      // the indexes the file itself declares
+    NamedLists lists;                        // the import plan's lists (SQLite 2 only)
 };
 
 // Opens the file at `path` as SqliteConnection::open describes, an SQLite 2

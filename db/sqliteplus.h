@@ -23,9 +23,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -66,14 +71,52 @@ public:
 // the searched one first.  A wanted index makes the import widen a host
 // index that starts with the same columns, or build one where the host has
 // none starting with the searched column; such indexes serve speed only.
+//
+// A wanted list makes the import keep, beside the copy, for each integer
+// value of `key` in `table`, the values of `value` in the rows holding it,
+// in row order, or none when one of them is not an integer; a row whose key
+// is NULL is in no list.  Reading the lists of a few keys costs far less
+// than walking their rows in the engine.  A list serves speed only: it is
+// left out when the table or a column is missing or of text kind, or when a
+// key is written other than as a plain decimal integer or NULL (the copy
+// may make "007" an integer by conversion); an SQLite 3 host file, read as
+// it is, has none.
 struct ImportPlan {
     struct Index {
         std::string table;
         std::vector<std::string> columns;
     };
+    struct List {
+        std::string name;
+        std::string table;
+        std::string key;
+        std::string value;
+    };
     std::vector<std::string> requiredTables;
     std::vector<Index> indexes;
+    std::vector<List> lists;
 };
+
+// One list of an ImportPlan in a copy: for each key, the values of its rows
+// in row order, or none when one of them is not an integer.
+class KeyedLists {
+public:
+    // Notes one row; nullopt for a value that is not an integer.
+    void add(int64_t key, std::optional<int64_t> value);
+    // Makes the rows noted searchable; called once, after the last add.
+    void finish();
+    // The values of `key`'s rows: empty for a key in no row, nullopt when
+    // one of them is not an integer.
+    std::optional<std::span<const int64_t>> find(int64_t key) const;
+
+private:
+    std::vector<int64_t> keys_;    // per row noted, until finish
+    std::vector<int64_t> values_;  // per row, grouped by key at finish
+    std::unordered_map<int64_t, std::pair<size_t, size_t>> ranges_;  // key -> [begin, end)
+    std::unordered_set<int64_t> broken_;  // keys with a value that is not an integer
+};
+// The lists of a copy, by name.
+using NamedLists = std::map<std::string, KeyedLists, std::less<>>;
 
 // One index the host file itself declares (never one the import adds), with
 // its columns in order; `text` tells a column of text kind in SQLite 2's
@@ -153,12 +196,17 @@ public:
     // empty while closed.
     const std::vector<HostIndex>& hostIndexes() const { return hostIndexes_; }
 
+    // The current copy's list of that name (see ImportPlan), or nullptr when
+    // it has none.
+    const KeyedLists* lists(std::string_view name) const;
+
 private:
     void adopt(detail::OpenedFile opened);
 
     sqlite3* db_ = nullptr;
     ImportPlan plan_;
     std::vector<HostIndex> hostIndexes_;
+    NamedLists lists_;
     std::unique_ptr<std::function<void(std::string_view)>> observer_;
     std::unique_ptr<detail::FollowedFile> followed_;  // null when the engine reads the file live
     int copiesMade_ = 0;

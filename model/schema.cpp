@@ -4,6 +4,10 @@
 // statements that search it.  In daily_question_log the searched column did
 // is followed by the summed columns before qid: with qid second, a statement
 // that also restricts qid to a list would search every (did, qid) pair.
+//
+// The one list is each session's answered questions (did -> qid): the
+// questions answered in a period are then the lists of its sessions, a few
+// thousand rows where the answers themselves are tens of thousands.
 #include "model/schema.h"
 
 namespace schema {
@@ -22,6 +26,9 @@ const sqliteplus::ImportPlan& importPlan() {
             {"daily_log", {"lid", "EndTime", "StartTime"}},
             {"daily_question_log", {"did", "nc1", "ni1", "ReplySec", "qid"}},
             {"memory_rate", {"uid"}},
+        },
+        {
+            {kAnswersBySession, "daily_question_log", "did", "qid"},
         },
     };
     return kPlan;

@@ -62,8 +62,12 @@ inline constexpr const char* kTotalStrokes = "TotalStrokes";
 inline constexpr const char* kNAccomplish = "nAccomplish";
 }  // namespace element_log
 
+// The import's list of each session's answered questions: did -> qids (see
+// sqliteplus::ImportPlan).
+inline constexpr const char* kAnswersBySession = "answers_by_session";
+
 // What this program needs from the import of a host file: the eleven tables,
-// and the indexes its statements read through.
+// the indexes its statements read through and the list above.
 const sqliteplus::ImportPlan& importPlan();
 
 // memory_rate keeps the moments of levels 1 to 10; only the first ten levels count.

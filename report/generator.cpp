@@ -44,9 +44,13 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplu
             std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
         }
     }
-    // The set is read as the plain list of answers: removing repeats in the
+    // The set is read from the lists of answers by session where the copy
+    // has them, else as the plain list of answers: removing repeats in the
     // database would cost more than the rest of the ordering.
-    sqliteplus::orderAsSqlite2(db, {"section", "qid", "sid", AnsweredQuestionsSql(request)}, rows);
+    sqliteplus::orderAsSqlite2(db,
+                               {"section", "qid", "sid", AnsweredQuestionsSql(request),
+                                [&] { return AnsweredQuestionIds(request, db); }},
+                               rows);
     std::vector<int32_t> sids;
     sids.reserve(rows.size());
     for (const auto& row : rows) sids.push_back(row.group ? sqliteplus::parseLeadingInt(*row.group) : 0);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ inline constexpr std::array<GradeLevels, 7> kGradeLevels = {
 // row an answer: studiedQuestionsSql without its GROUP BY (built from
 // start, end, userLogsSql and scopeFilter).
 std::string AnsweredQuestionsSql(const AnalysisRequest& request);
+// The same answers' question ids, from the copy's lists of answers by
+// session (a few thousand sessions where the answers are tens of
+// thousands); nullopt when the copy has no lists (an SQLite 3 host file) or
+// an answer of the period has a qid that is not an integer: the caller
+// reads AnsweredQuestionsSql then.
+std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& request,
+                                                        const sqliteplus::StatementPtr& db);
 
 // Sections 2 to 4: sets used, modes used, study time.
 void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,

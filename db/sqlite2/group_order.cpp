@@ -198,6 +198,7 @@ Statement prepare(sqlite3* handle, const std::string& sql) {
 // other value by its key.  NULL is never in a set.
 class ValueSet {
   public:
+    void insert(int64_t whole) { wholes_.insert(whole); }
     void insert(sqlite3_stmt* row, int i) {
         int64_t whole;
         if (sqlite3_column_type(row, i) == SQLITE_NULL) return;
@@ -239,9 +240,9 @@ class ValueSet {
 };
 
 // The groups' keys in the order the scan first meets them; nullopt when the
-// rows cannot be read.  The set is read once, as the plain list its SELECT
-// gives; t is read whole and its rows are kept when their searched value is
-// in the set, as the engine's search kept them.
+// rows cannot be read.  The set is read once (unless given), as the plain
+// list its SELECT gives; t is read whole and its rows are kept when their
+// searched value is in the set, as the engine's search kept them.
 std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db,
                                                           const GroupedSearch& search,
                                                           std::size_t groups) {
@@ -253,11 +254,17 @@ std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db
     sqlite3* handle = db->connection()->handle();
 
     ValueSet set;
-    Statement setRows = prepare(handle, search.setSql);
-    if (!setRows) return std::nullopt;
     int rc;
-    while ((rc = sqlite3_step(setRows.get())) == SQLITE_ROW) set.insert(setRows.get(), 0);
-    if (rc != SQLITE_DONE) return std::nullopt;
+    std::optional<std::vector<int64_t>> given;
+    if (search.setValues) given = search.setValues();
+    if (given) {
+        for (int64_t value : *given) set.insert(value);
+    } else {
+        Statement setRows = prepare(handle, search.setSql);
+        if (!setRows) return std::nullopt;
+        while ((rc = sqlite3_step(setRows.get())) == SQLITE_ROW) set.insert(setRows.get(), 0);
+        if (rc != SQLITE_DONE) return std::nullopt;
+    }
 
     std::string sql = "SELECT rowid, " + quoteName(search.searchColumn) + ", " +
                       quoteName(search.groupColumn);

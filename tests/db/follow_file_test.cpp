@@ -109,18 +109,35 @@ TEST(FollowFilePlan, ANewCopyKeepsThePlanAndDescribesTheNewFile) {
             if (index.table == "section") names.push_back(index.name);
         return names;
     };
+    // The plan's list holds as many answers per session as the copy.
+    auto listsMatchRows = [](SqliteConnection& c) {
+        const sqliteplus::KeyedLists* answers = c.lists("answers");
+        if (!answers) return false;
+        auto cursor = c.createStatement()->query("SELECT did, count(*) FROM daily_question_log GROUP BY did");
+        int sessions = 0;
+        for (; cursor->next(); ++sessions) {
+            auto values = answers->find(cursor->getInt(0));
+            if (!values || values->size() != static_cast<size_t>(cursor->getInt(1))) return false;
+        }
+        return sessions > 300;
+    };
     TempDir tmp;
     const fs::path file = tmp / "host.db";
     writeFile(file, fixture("ties.db"));
     sqliteplus::ImportPlan plan;
     plan.indexes.push_back({"section", {"sid", "qid"}});
+    plan.lists.push_back({"answers", "daily_question_log", "did", "qid"});
     SqliteConnection connection(plan);
     connection.open(file.string());
     EXPECT_THAT(sectionIndexes(connection), testing::Contains("section_qid"));
+    EXPECT_TRUE(listsMatchRows(connection));
+    EXPECT_EQ(connection.lists("answers")->find(376)->size(), 6u);  // ties_loose has no session 376
 
     renameOver(file, fixture("ties_loose.db"));
     ASSERT_TRUE(connection.refresh());
     EXPECT_THAT(sectionIndexes(connection), testing::IsEmpty());
+    EXPECT_TRUE(listsMatchRows(connection));
+    EXPECT_TRUE(connection.lists("answers")->find(376)->empty());
 
     // The new copy still has the wanted index (the loose file declares none),
     // and it is never described as the host's.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -346,6 +347,56 @@ TEST(Analysis, NeverStudiedCountFailureIsReported) {
                  report::AnalysisError);
     Outcome out = Analyse(broken, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets, 0, false);
     EXPECT_EQ(LineStarting(out.report, "学習モード : "), "学習モード : ４択モード、カードモード");
+}
+
+// The sets line where sets tie, on the golden files: the SQLite 2 file's
+// copy gives the studied questions from the import's lists of answers by
+// session and never reads the answers for them; an SQLite 3 copy of the
+// same script has no lists and reads the answers.  Both give the golden
+// report.
+TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
+    std::map<std::string, std::string> sqlite3Copies;
+    int requests = 0, answersRead = 0;
+    for (const std::string& name : FixtureRequestNames()) {
+        FixtureRequest fixture = LoadFixtureRequest(name);
+        if (!name.starts_with("ties") || fixture.scope == "one") continue;
+        SCOPED_TRACE(name);
+        ++requests;
+        std::string& copy = sqlite3Copies[fixture.database];
+        if (copy.empty()) {
+            copy = ScratchPath(fixture.database + ".sqlite3");
+            BuildDatabase(copy, ReadFile(std::string(ORV_TEST_DATA) + "/" + fixture.database + ".sql"));
+        }
+        for (const std::string& path : {GoldenDatabase(fixture.database), copy}) {
+            const bool sqlite2 = path != copy;
+            sqliteplus::SqliteConnection connection(schema::importPlan());
+            connection.open(path);
+            bool answers = false;
+            connection.setStatementObserver([&](std::string_view sql) {
+                answers |= sql.starts_with("SELECT qid FROM daily_question_log WHERE did IN");
+            });
+            sqliteplus::StatementPtr db = connection.createStatement();
+            AnalysisRequest request;
+            request.start = fixture.start;
+            request.end = fixture.end;
+            request.uid = fixture.uid;
+            request.scope = fixture.scope == "smart" ? ScopeKind::SmartLearningList : ScopeKind::AllSets;
+            request.includeUnlearned = fixture.includeUnlearned;
+            report::PrepareRequest(request, db, fixture.sid, nullptr);
+            report::ReportGenerator generator;
+            generator.diagnostics = nullptr;
+            std::string text;
+            generator.Generate(request, db, text);
+            EXPECT_EQ(text, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + name + ".txt"))
+                << (sqlite2 ? "SQLite 2" : "SQLite 3");
+            if (sqlite2)
+                EXPECT_FALSE(answers);
+            else
+                answersRead += answers;
+        }
+    }
+    EXPECT_GT(requests, 20);
+    EXPECT_GT(answersRead, 20);  // every request whose sets tie
 }
 
 }  // namespace

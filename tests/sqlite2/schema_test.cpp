@@ -189,7 +189,7 @@ TEST(ImportViewTest, AViewTextWithMoreStatementsIsLeftOut) {
 }
 
 // The caller's plan names the tables it cannot do without.
-const sqliteplus::ImportPlan kNeedsUsers{{"user_info"}, {}};
+const sqliteplus::ImportPlan kNeedsUsers{{"user_info"}, {}, {}};
 
 TEST(ImportSkipTest, ATableTheProgramDoesNotReadIsLeftOutWithADiagnostic) {
     const std::string path = rewrite("CREATE TABLE config (key", "CREATE TABLE config AS  ");

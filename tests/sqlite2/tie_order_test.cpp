@@ -47,18 +47,26 @@ TEST_P(TieOrder, SetsComeInTheHostEnginesOrder) {
         const std::string sql = answer.at("sql");
         if (!sql.starts_with(kHead) || !sql.ends_with(kTail) || !answer.contains("rows")) continue;
         ++checked;
-        std::vector<sqliteplus::GroupCount> rows;
-        for (const auto& row : orvtest::queryRows(db, sql)) rows.push_back({row[0], std::stoll(*row[1])});
-        const std::string set = sql.substr(kHead.size(), sql.size() - kHead.size() - kTail.size());
-        sqliteplus::orderAsSqlite2(db.createStatement(), {"section", "qid", "sid", set}, rows);
-        orvtest::Rows got, expected;
-        for (const auto& r : rows) got.push_back({r.group, std::to_string(r.count)});
+        orvtest::Rows expected;
         for (const auto& r : answer.at("rows")) {
             expected.push_back({r[0].is_null() ? orvtest::Value{} : orvtest::Value{r[0].get<std::string>()},
                                 r[1].get<std::string>()});
             tied += expected.size() > 1 && expected.back()[1] == expected[expected.size() - 2][1];
         }
-        EXPECT_EQ(got, expected) << sql;
+        // The set read by its SELECT, and given as the integers it lists.
+        const std::string set = sql.substr(kHead.size(), sql.size() - kHead.size() - kTail.size());
+        std::vector<int64_t> values;
+        for (const auto& row : orvtest::queryRows(db, set)) values.push_back(std::stoll(row[0].value()));
+        for (bool given : {false, true}) {
+            std::vector<sqliteplus::GroupCount> rows;
+            for (const auto& row : orvtest::queryRows(db, sql)) rows.push_back({row[0], std::stoll(*row[1])});
+            sqliteplus::GroupedSearch search{"section", "qid", "sid", set, nullptr};
+            if (given) search.setValues = [&] { return std::optional(values); };
+            sqliteplus::orderAsSqlite2(db.createStatement(), search, rows);
+            orvtest::Rows got;
+            for (const auto& r : rows) got.push_back({r.group, std::to_string(r.count)});
+            EXPECT_EQ(got, expected) << (given ? "given set: " : "") << sql;
+        }
     }
     EXPECT_GT(checked, 0);
     if (name.starts_with("ties")) {
