@@ -1,13 +1,13 @@
 // KeyedLists: the values of a table's rows grouped by key, kept beside the
 // copy for the keys' look-up.
 //
-// Rows are noted in row order as two parallel arrays.  A host table's rows
-// of one key mostly come together (a session's answers are written at its
-// end), so finish() usually finds each key in one run and only records the
-// run; when a key comes back after another, the rows are sorted by key,
-// stably, so that each key's values keep their row order.
+// Rows are noted in row order: the values in one array, and where each run
+// of rows with the same key begins.  A host table's rows of one key mostly
+// come together (a session's answers are written at its end), so finish()
+// usually finds each key in one run and only records where it lies; when a
+// key comes back after another, the runs are sorted by key, stably, and the
+// values laid out again, so that each key's values keep their row order.
 #include <algorithm>
-#include <numeric>
 
 #include "db/sqliteplus.h"
 
@@ -18,37 +18,37 @@ void KeyedLists::add(int64_t key, std::optional<int64_t> value) {
         broken_.insert(key);
         return;
     }
-    keys_.push_back(key);
+    if (runs_.empty() || runs_.back().key != key) runs_.push_back({key, values_.size()});
     values_.push_back(*value);
 }
 
 void KeyedLists::finish() {
-    auto recordRuns = [&] {
-        ranges_.clear();
-        for (size_t begin = 0, end; begin < keys_.size(); begin = end) {
-            end = begin + 1;
-            while (end < keys_.size() && keys_[end] == keys_[begin]) ++end;
-            if (!ranges_.try_emplace(keys_[begin], begin, end).second) return false;
-        }
-        return true;
+    auto end = [&](size_t run) {
+        return run + 1 < runs_.size() ? runs_[run + 1].begin : values_.size();
     };
-    if (!recordRuns()) {
-        std::vector<size_t> order(keys_.size());
-        std::iota(order.begin(), order.end(), size_t{0});
+    ranges_.reserve(runs_.size());
+    bool scattered = false;
+    for (size_t run = 0; run < runs_.size() && !scattered; ++run)
+        scattered = !ranges_.try_emplace(runs_[run].key, runs_[run].begin, end(run)).second;
+    if (scattered) {
+        std::vector<size_t> order(runs_.size());
+        for (size_t run = 0; run < order.size(); ++run) order[run] = run;
         std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return keys_[a] < keys_[b]; });
-        std::vector<int64_t> keys(order.size()), values(order.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            keys[i] = keys_[order[i]];
-            values[i] = values_[order[i]];
+                         [&](size_t a, size_t b) { return runs_[a].key < runs_[b].key; });
+        std::vector<int64_t> values;
+        values.reserve(values_.size());
+        ranges_.clear();
+        for (size_t run : order) {
+            auto range = ranges_.try_emplace(runs_[run].key, values.size(), values.size()).first;
+            values.insert(values.end(),
+                          values_.begin() + static_cast<std::ptrdiff_t>(runs_[run].begin),
+                          values_.begin() + static_cast<std::ptrdiff_t>(end(run)));
+            range->second.second = values.size();
         }
-        keys_ = std::move(keys);
         values_ = std::move(values);
-        recordRuns();
     }
-    keys_.clear();
-    keys_.shrink_to_fit();
-    values_.shrink_to_fit();
+    runs_.clear();
+    runs_.shrink_to_fit();
 }
 
 std::optional<std::span<const int64_t>> KeyedLists::find(int64_t key) const {

@@ -110,7 +110,11 @@ public:
     std::optional<std::span<const int64_t>> find(int64_t key) const;
 
 private:
-    std::vector<int64_t> keys_;    // per row noted, until finish
+    struct Run {
+        int64_t key;
+        size_t begin;  // its first value's place in values_
+    };
+    std::vector<Run> runs_;        // rows of one key in a row, until finish
     std::vector<int64_t> values_;  // per row, grouped by key at finish
     std::unordered_map<int64_t, std::pair<size_t, size_t>> ranges_;  // key -> [begin, end)
     std::unordered_set<int64_t> broken_;  // keys with a value that is not an integer
