@@ -195,27 +195,44 @@ Statement prepare(sqlite3* handle, const std::string& sql) {
 
 // The values of a set, compared as the engine compares a numeric column's
 // values: a whole number by its value, whatever its type or spelling, any
-// other value by its key.  NULL is never in a set.
+// other value by its key.  NULL is never in a set.  Whole numbers from 0 to
+// kSmall - 1 (ids, mostly) are bits; the set is handed tens of thousands of
+// repeats of a few thousand ids.
 class ValueSet {
   public:
-    void insert(int64_t whole) { wholes_.insert(whole); }
+    void insert(int64_t whole) {
+        if (whole < 0 || whole >= kSmall) {
+            wholes_.insert(whole);
+            return;
+        }
+        const auto at = static_cast<std::size_t>(whole);
+        if (at >= small_.size()) small_.resize(std::max(at + 1, small_.size() * 2));
+        small_[at] = true;
+    }
     void insert(sqlite3_stmt* row, int i) {
         int64_t whole;
         if (sqlite3_column_type(row, i) == SQLITE_NULL) return;
         if (wholeNumber(row, i, whole))
-            wholes_.insert(whole);
+            insert(whole);
         else
             others_.insert(columnKey(row, i, false));
     }
     bool contains(sqlite3_stmt* row, int i) const {
         int64_t whole;
         if (sqlite3_column_type(row, i) == SQLITE_NULL) return false;
-        if (wholeNumber(row, i, whole))
-            return wholes_.count(whole) > 0;
+        if (wholeNumber(row, i, whole)) return containsWhole(whole);
         return others_.count(columnKey(row, i, false)) > 0;
     }
 
   private:
+    static constexpr int64_t kSmall = int64_t{1} << 24;  // 2 MiB of bits at most
+
+    bool containsWhole(int64_t whole) const {
+        if (whole < 0 || whole >= kSmall) return wholes_.count(whole) > 0;
+        const auto at = static_cast<std::size_t>(whole);
+        return at < small_.size() && small_[at];
+    }
+
     static bool wholeNumber(sqlite3_stmt* row, int i, int64_t& out) {
         const int type = sqlite3_column_type(row, i);
         if (type == SQLITE_INTEGER) {
@@ -235,6 +252,7 @@ class ValueSet {
         out = static_cast<int64_t>(value);
         return true;
     }
+    std::vector<bool> small_;
     std::unordered_set<int64_t> wholes_;
     std::unordered_set<std::string> others_;
 };

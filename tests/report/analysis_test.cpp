@@ -166,6 +166,7 @@ struct SetsCase {
     const char* name;
     const char* sids;  // of questions 1 to 4, in this order of rows
     const char* line;
+    const char* qids = "1 2 3 4";  // their ids
 };
 
 class TiedSets : public ::testing::TestWithParam<SetsCase> {};
@@ -182,14 +183,12 @@ INSERT INTO folder(eid,fid) VALUES(205,200);
 INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,201,3);
 INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,1141950600);
 )";
-    std::istringstream sids(GetParam().sids);
-    int qid = 0;
-    for (std::string sid; sids >> sid;) {
-        ++qid;
+    std::istringstream sids(GetParam().sids), qids(GetParam().qids);
+    std::string qid;
+    for (std::string sid; sids >> sid && qids >> qid;) {
         if (sid == "-") continue;
-        sql += "INSERT INTO section(sid,qid) VALUES(" + sid + "," + std::to_string(qid) + ");\n";
-        sql += "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100," +
-               std::to_string(qid) + ",10,1,0);\n";
+        sql += "INSERT INTO section(sid,qid) VALUES(" + sid + "," + qid + ");\n";
+        sql += "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100," + qid + ",10,1,0);\n";
     }
     Host host(std::string("tied-") + GetParam().name, sql);
     Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets);
@@ -200,7 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, TiedSets,
     ::testing::Values(SetsCase{"sets_alone", "- 201 - 205", "使用問題集 : F/A, F/E"},
                       SetsCase{"null_and_text", "NULL 201 'abc' 205", "使用問題集 : F/E, F/A"},
-                      SetsCase{"null_only", "NULL 201 - 205", "使用問題集 : F/E, F/A"}),
+                      SetsCase{"null_only", "NULL 201 - 205", "使用問題集 : F/E, F/A"},
+                      // Ids far from the usual ones, in the same order by row and by text.
+                      SetsCase{"sets_alone_large_ids", "- 201 - 205", "使用問題集 : F/A, F/E",
+                               "16777216 16777217 16777218 16777219"},
+                      SetsCase{"sets_alone_negative_ids", "- 201 - 205", "使用問題集 : F/A, F/E",
+                               "-1 -2 -3 -4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Analysis, EndBeforeStartStillComparesMemoryLevels) {
