@@ -99,9 +99,7 @@ std::size_t Bucket(const std::vector<int64_t>& moments, int64_t startTime) {
 void AddStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                   const LogModes& logModes, const std::vector<int64_t>& moments,
                   std::vector<HistoryRow>& rows) {
-    const std::string sessionsInPeriod =
-        fmt::sprintf("FROM daily_log WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)",
-                     Low32(request.start), Low32(request.end), request.userLogsSql);
+    const std::string sessionsInPeriod = detail::SessionsInPeriodSql(request);
     std::unordered_map<int32_t, double> seconds;  // by did
     ForEachRow(db,
                fmt::sprintf("SELECT did, sum(ReplySec) FROM daily_question_log WHERE did IN  "

@@ -27,11 +27,14 @@ int32_t FindSmartLearningSet(const sqliteplus::StatementPtr& db) {
 
 namespace detail {
 
+std::string SessionsInPeriodSql(const AnalysisRequest& request) {
+    return fmt::sprintf("FROM daily_log WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)",
+                        Low32(request.start), Low32(request.end), request.userLogsSql);
+}
+
 std::string AnsweredQuestionsSql(const AnalysisRequest& request) {
-    return fmt::sprintf(
-        "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE %d <= "
-        "StartTime AND EndTime <= %d   AND lid IN (%s)) %s",
-        Low32(request.start), Low32(request.end), request.userLogsSql, request.scopeFilter);
+    return fmt::sprintf("SELECT qid FROM daily_question_log WHERE did IN  (SELECT did %s) %s",
+                        SessionsInPeriodSql(request), request.scopeFilter);
 }
 
 std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& request,
@@ -52,16 +55,12 @@ std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& r
     std::vector<int64_t> ids;
     try {
         // A did or qid that is not an integer leaves the answers to be read.
-        bool whole = readIds(
-            fmt::sprintf("SELECT did FROM daily_log WHERE %d <= StartTime AND EndTime <= %d   AND lid "
-                         "IN (%s)",
-                         Low32(request.start), Low32(request.end), request.userLogsSql),
-            [&](int64_t did) {
-                auto session = answers->find(did);
-                if (!session) return false;
-                ids.insert(ids.end(), session->begin(), session->end());
-                return true;
-            });
+        bool whole = readIds("SELECT did " + SessionsInPeriodSql(request), [&](int64_t did) {
+            auto session = answers->find(did);
+            if (!session) return false;
+            ids.insert(ids.end(), session->begin(), session->end());
+            return true;
+        });
         if (!whole) return std::nullopt;
         if (request.sid < 1) return ids;
         // The scope: a question of the set, by the same integer comparison.

@@ -52,6 +52,9 @@ struct GradeLevels {
 inline constexpr std::array<GradeLevels, 7> kGradeLevels = {
     {{'S', 8, 9}, {'A', 5, 7}, {'B', 4, 4}, {'C', 3, 3}, {'D', 2, 2}, {'E', 1, 1}, {'F', 0, 0}}};
 
+// The FROM and WHERE of the request's user's sessions that lie wholly
+// inside the period (built from start, end and userLogsSql).
+std::string SessionsInPeriodSql(const AnalysisRequest& request);
 // The questions answered in the period, in scope, by the request's user, one
 // row an answer: studiedQuestionsSql without its GROUP BY (built from
 // start, end, userLogsSql and scopeFilter).
