@@ -67,7 +67,9 @@ bool isSectionOrEntry(std::string_view line) {
     return eq != std::string_view::npos && !trim(t.substr(0, eq)).empty();
 }
 
-bool isVerbatimLine(std::string_view line) { return !trim(line).empty() && !isSectionOrEntry(line); }
+bool isVerbatimLine(std::string_view line) {
+    return !trim(line).empty() && !isSectionOrEntry(line);
+}
 
 // The first `limit` code points of UTF-8 `text`.
 std::string cutToCodePoints(std::string text, size_t limit) {

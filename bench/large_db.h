@@ -48,7 +48,8 @@ inline bool unpackXz(const std::string& xz, const std::string& out) {
 inline std::string largeDbPath() {
     static const std::string path = [] {
         const std::string out = std::string(ORV_BENCH_DIR) + "/large.db";
-        struct stat packed {}, unpacked{};
+        struct stat packed {
+        }, unpacked{};
         const std::string xz = packedDbPath();
         if (::stat(xz.c_str(), &packed) != 0) return std::string();
         if (::stat(out.c_str(), &unpacked) == 0 && unpacked.st_mtime >= packed.st_mtime) return out;

@@ -51,15 +51,16 @@ Bench& Shared() {
         }
         b->connection.open(path);
         b->db = b->connection.createStatement();
-        b->uid = sqliteplus::tryGetSqlInt(
-            b->db,
-            "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY "
-            "count(*) DESC LIMIT 1");
-        b->sid = sqliteplus::tryGetSqlInt(
-            b->db,
-            "SELECT eid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid AND uid=%d AND eid IN "
-            "(SELECT eid FROM element_info WHERE type=2) GROUP BY eid ORDER BY count(*) DESC LIMIT 1",
-            b->uid);
+        b->uid = sqliteplus::tryGetSqlInt(b->db,
+                                          "SELECT uid FROM log_id, daily_log WHERE "
+                                          "log_id.lid=daily_log.lid GROUP BY uid ORDER BY "
+                                          "count(*) DESC LIMIT 1");
+        b->sid = sqliteplus::tryGetSqlInt(b->db,
+                                          "SELECT eid FROM log_id, daily_log WHERE "
+                                          "log_id.lid=daily_log.lid AND uid=%d AND eid IN "
+                                          "(SELECT eid FROM element_info WHERE type=2) GROUP BY "
+                                          "eid ORDER BY count(*) DESC LIMIT 1",
+                                          b->uid);
         b->last = sqliteplus::tryGetSqlInt(b->db, "SELECT max(EndTime) FROM daily_log");
         return b;
     }();
@@ -125,8 +126,9 @@ const int kRegistered = [] {
                  {"week", report::SeriesStep::Week},
                  {"month", report::SeriesStep::Month}};
     for (const auto& step : steps)
-        benchmark::RegisterBenchmark((std::string("History/all/5years/") + step.name).c_str(),
-                                     [step = step.step](benchmark::State& state) { History(state, step); })
+        benchmark::RegisterBenchmark(
+            (std::string("History/all/5years/") + step.name).c_str(),
+            [step = step.step](benchmark::State& state) { History(state, step); })
             ->Unit(benchmark::kMillisecond);
     for (const auto& scope : kScopes)
         for (const auto& period : kPeriods)

@@ -43,7 +43,6 @@
 // host's tables, or the analysis failed; 2 usage error.  Every error is one
 // line on standard error.
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -74,7 +73,7 @@ constexpr const char* kTimeForms =
 enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -127,7 +126,8 @@ std::optional<int64_t> ParseTime(const std::string& text) {
     if (s.size() == 19) {
         if (s[16] != ':' || !ParseNumber(s.substr(17, 2), second)) return std::nullopt;
     }
-    std::time_t t = static_cast<std::time_t>(report::MakeLocalTime(year, month, day, hour, minute, second));
+    std::time_t t =
+        static_cast<std::time_t>(report::MakeLocalTime(year, month, day, hour, minute, second));
     // mktime normalises 2026-02-30 to 2 March, and -1 may be an error or
     // the moment one second before the epoch: the round trip decides.
     std::tm back{};
@@ -223,8 +223,8 @@ bool RecordCopy(app::AppContext& host, const std::optional<std::string>& setting
 // --series and --chart: the history of the prepared request, computed once,
 // written as CSV to `seriesPath` and drawn to `chartPath`.
 ExitCode WriteHistory(const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                      const std::optional<std::string>& seriesPath, const std::optional<std::string>& chartPath,
-                      const std::string& step) {
+                      const std::optional<std::string>& seriesPath,
+                      const std::optional<std::string>& chartPath, const std::string& step) {
     std::vector<int64_t> moments;
     try {
         moments = report::SeriesMoments(request.start, request.end, *report::ParseSeriesStep(step));
@@ -234,7 +234,8 @@ ExitCode WriteHistory(const report::AnalysisRequest& request, const sqliteplus::
     }
     const report::History history = report::ComputeHistory(request, db, moments);
     std::string error;
-    if ((seriesPath && !app::replaceFileContents(*seriesPath, report::HistoryCsv(history), &error)) ||
+    if ((seriesPath &&
+         !app::replaceFileContents(*seriesPath, report::HistoryCsv(history), &error)) ||
         (chartPath && !cli::WriteChartImage(history, *chartPath, error))) {
         PrintError(error);
         return kFailure;
@@ -308,17 +309,21 @@ int main(int argc, char** argv) {
             return path.empty() ? std::string("--series needs a file name") : std::string();
         });
     std::optional<std::string> chartPath;
-    app.add_option("--chart", chartPath, "also draw the study history as charts, PNG or SVG by the extension")
+    app.add_option("--chart", chartPath,
+                   "also draw the study history as charts, PNG or SVG by the extension")
         ->type_name("FILE")
         ->check([](const std::string& path) {
-            return cli::IsChartImageName(path) ? std::string() : "the picture's name must end in .png or .svg";
+            return cli::IsChartImageName(path) ? std::string()
+                                               : "the picture's name must end in .png or .svg";
         });
     auto* stepOpt =
-        app.add_option("--step", step, "the step of --series and --chart: day, week, month or auto (default)")
+        app.add_option("--step", step,
+                       "the step of --series and --chart: day, week, month or auto (default)")
             ->type_name("day|week|month|auto")
             ->check([](const std::string& name) {
-                return report::ParseSeriesStep(name) ? std::string()
-                                                     : "unknown step \"" + name + "\" (day, week, month or auto)";
+                return report::ParseSeriesStep(name)
+                           ? std::string()
+                           : "unknown step \"" + name + "\" (day, week, month or auto)";
             });
 
     try {
@@ -336,14 +341,15 @@ int main(int argc, char** argv) {
     std::string databasePath = host.databasePath(database);
     try {
         if (databasePath.empty())
-            throw UsageError("no database given (--database FILE), and the host's registry names none");
+            throw UsageError(
+                "no database given (--database FILE), and the host's registry names none");
         if (userName && userName->empty()) throw UsageError("--user needs a name");
-        if (stepOpt->count() > 0 && !seriesPath && !chartPath) throw UsageError("--step needs --series or --chart");
+        if (stepOpt->count() > 0 && !seriesPath && !chartPath)
+            throw UsageError("--step needs --series or --chart");
         if (!listUsers && !listSets) {
             bool chosen = setPath || sid;
             if (scopeOpt->count() == 0 && chosen) scopeName = "set";
-            if (scopeName != "set" && chosen)
-                throw UsageError("--set and --sid need --scope set");
+            if (scopeName != "set" && chosen) throw UsageError("--set and --sid need --scope set");
 
             auto period = report::ComputePreset(static_cast<int>(kPresets.at(presetName)),
                                                 static_cast<int64_t>(std::time(nullptr)));
@@ -405,7 +411,8 @@ int main(int argc, char** argv) {
         } else {
             std::string hostUser = host.registry.getDefaultUserName();
             if (hostUser.empty())
-                throw UsageError("no user given (--user NAME or --uid N), and the host's registry names none");
+                throw UsageError(
+                    "no user given (--user NAME or --uid N), and the host's registry names none");
             request.uid = ResolveUser(db, hostUser);
         }
         if (request.scope == report::ScopeKind::OneSet) {
@@ -414,7 +421,9 @@ int main(int argc, char** argv) {
             } else {
                 std::string path = setPath ? *setPath : host.registry.getLastSection();
                 if (path.empty())
-                    throw UsageError("--scope set needs --set PATH or --sid N (the host's registry names no last-used set)");
+                    throw UsageError(
+                        "--scope set needs --set PATH or --sid N (the host's registry names no "
+                        "last-used set)");
                 chosenSet = model::resolveElementPath(db, schema::kRootFolder, path);
                 if (chosenSet < 0) throw UsageError("no element at the path \"" + path + "\"");
             }
@@ -432,7 +441,8 @@ int main(int argc, char** argv) {
         generator.diagnostics = diagnostics;
         generator.Generate(request, db, text);
         if (seriesPath || chartPath) {
-            if (ExitCode code = WriteHistory(request, db, seriesPath, chartPath, step); code != kOk) return code;
+            if (ExitCode code = WriteHistory(request, db, seriesPath, chartPath, step); code != kOk)
+                return code;
         }
     } catch (const report::AnalysisError& e) {
         PrintError(e.what());

@@ -34,7 +34,8 @@ FileKind classify(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         throw ConnectionException("Can't open " + path + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw ConnectionException("Can't open " + path + ": it is a directory");
+    if (S_ISDIR(st.st_mode))
+        throw ConnectionException("Can't open " + path + ": it is a directory");
     if (!S_ISREG(st.st_mode))
         throw ConnectionException("Can't open " + path + ": it is not a regular file");
     // Without blocking: a FIFO put in the file's place since the stat must
@@ -59,7 +60,8 @@ FileKind classify(const std::string& path) {
 // values, 0.0 over no rows (SQLite 3 gives an integer, or NULL).
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* total = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
-    if (total && sqlite3_value_type(argv[0]) != SQLITE_NULL) *total += sqlite3_value_double(argv[0]);
+    if (total && sqlite3_value_type(argv[0]) != SQLITE_NULL)
+        *total += sqlite3_value_double(argv[0]);
 }
 
 void sumFinal(sqlite3_context* ctx) {
@@ -88,8 +90,8 @@ void prepareConnection(sqlite3* db) {
 
 sqlite3* openSqlite3(const std::string& path) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         // The header alone does not prove the file is readable: touch the schema.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -130,7 +132,8 @@ OpenedFile openFile(const std::string& path, const ImportPlan& plan) {
     } else {
         sqlite2::Snapshot snapshot = sqlite2::readCommittedSnapshot(path);
         opened.followed = std::make_unique<FollowedFile>(FollowedFile{path, snapshot.files});
-        opened.db = importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes, opened.lists);
+        opened.db =
+            importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes, opened.lists);
     }
     prepareConnection(opened.db);
     return opened;

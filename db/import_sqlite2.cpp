@@ -134,8 +134,8 @@ struct ListBuilder {
             usable = false;
             return;
         }
-        keys.add(numbers[key], stored[value] == Stored::Integer ? std::optional(numbers[value])
-                                                                : std::nullopt);
+        keys.add(numbers[key],
+                 stored[value] == Stored::Integer ? std::optional(numbers[value]) : std::nullopt);
     }
 };
 
@@ -232,7 +232,8 @@ class Importer {
             } else {
                 auto seen = std::find_if(automatic.begin(), automatic.end(),
                                          [&](const auto& a) { return a.first == table->name; });
-                if (seen == automatic.end()) seen = automatic.insert(automatic.end(), {table->name, 0});
+                if (seen == automatic.end())
+                    seen = automatic.insert(automatic.end(), {table->name, 0});
                 size_t number = autoIndexNumber(e.name);
                 if (number == 0) number = seen->second + 1;
                 seen->second = number;
@@ -415,8 +416,7 @@ class Importer {
         return -1;
     }
 
-    static const sqlite2::Column* findColumn(const ImportedTable& table,
-                                                       std::string_view name) {
+    static const sqlite2::Column* findColumn(const ImportedTable& table, std::string_view name) {
         for (const auto& c : table.definition.columns)
             if (equalsNoCase(c.name, name)) return &c;
         return nullptr;
@@ -430,9 +430,8 @@ class Importer {
         for (const std::string& name : wanted.columns)
             if (!findColumn(table, name)) return false;
         const int rowid = table.definition.rowidColumn;
-        return rowid < 0 ||
-               !equalsNoCase(table.definition.columns[static_cast<size_t>(rowid)].name,
-                             wanted.columns[0]);
+        return rowid < 0 || !equalsNoCase(table.definition.columns[static_cast<size_t>(rowid)].name,
+                                          wanted.columns[0]);
     }
 
     // The wanted index that a host index on `columns` of `table` is widened
@@ -461,7 +460,8 @@ class Importer {
             if (covered) continue;
             std::string name = fmt::format("orvtamo_{}_{}", w.table, w.columns[0]);
             std::vector<std::string> columns;
-            std::string sql = "CREATE INDEX " + quoteName(name) + " ON " + quoteName(table->name) + " (";
+            std::string sql =
+                "CREATE INDEX " + quoteName(name) + " ON " + quoteName(table->name) + " (";
             for (const std::string& c : w.columns) {
                 columns.push_back(findColumn(*table, c)->name);
                 sql += (columns.size() > 1 ? ", " : "") + quoteName(columns.back());

@@ -12,7 +12,8 @@ std::optional<std::string> boundedSql(std::string text, std::size_t limit) {
     for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
     if (chars <= limit) return text;
     std::string head = text.substr(0, 60);
-    while (!head.empty() && (static_cast<unsigned char>(head.back()) & 0xC0) == 0x80) head.pop_back();
+    while (!head.empty() && (static_cast<unsigned char>(head.back()) & 0xC0) == 0x80)
+        head.pop_back();
     if (!head.empty() && static_cast<unsigned char>(head.back()) >= 0xC0) head.pop_back();
     std::fprintf(stderr, "sql too long (%zu characters, limit %zu): %s...\n", chars, limit,
                  head.c_str());

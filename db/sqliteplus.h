@@ -39,27 +39,27 @@ struct sqlite3_stmt;
 namespace sqliteplus {
 
 class SqliteException : public std::exception {
-public:
+  public:
     explicit SqliteException(std::string msg) : message(std::move(msg)) {}
     const char* what() const noexcept override { return "SqliteException"; }
     std::string message;
 };
 
 class QueryException : public SqliteException {
-public:
+  public:
     QueryException(std::string msg, int32_t c) : SqliteException(std::move(msg)), code(c) {}
     const char* what() const noexcept override { return "QueryException"; }
     int32_t code;
 };
 
 class OutOfBoundsException : public SqliteException {
-public:
+  public:
     using SqliteException::SqliteException;
     const char* what() const noexcept override { return "OutOfBoundsException"; }
 };
 
 class ConnectionException : public SqliteException {
-public:
+  public:
     using SqliteException::SqliteException;
     const char* what() const noexcept override { return "ConnectionException"; }
 };
@@ -100,7 +100,7 @@ struct ImportPlan {
 // One list of an ImportPlan in a copy: for each key, the values of its rows
 // in row order, or none when one of them is not an integer.
 class KeyedLists {
-public:
+  public:
     // Notes one row; nullopt for a value that is not an integer.
     void add(int64_t key, std::optional<int64_t> value);
     // Makes the rows noted searchable; called once, after the last add.
@@ -109,7 +109,7 @@ public:
     // one of them is not an integer.
     std::optional<std::span<const int64_t>> find(int64_t key) const;
 
-private:
+  private:
     struct Run {
         int64_t key;
         size_t begin;  // its first value's place in values_
@@ -149,7 +149,7 @@ using StatementPtr = std::shared_ptr<SqliteStatement>;
 using CursorPtr = std::shared_ptr<SqliteCursor>;
 
 class SqliteConnection {
-public:
+  public:
     SqliteConnection();
     // A connection whose SQLite 2 imports follow `plan` (the default plan
     // requires nothing and adds no index).
@@ -204,7 +204,7 @@ public:
     // it has none.
     const KeyedLists* lists(std::string_view name) const;
 
-private:
+  private:
     void adopt(detail::OpenedFile opened);
 
     sqlite3* db_ = nullptr;
@@ -217,7 +217,7 @@ private:
 };
 
 class SqliteStatement {
-public:
+  public:
     explicit SqliteStatement(SqliteConnection* connection) : connection_(connection) {}
     virtual ~SqliteStatement() = default;
 
@@ -230,13 +230,13 @@ public:
 
     SqliteConnection* connection() const { return connection_; }
 
-private:
+  private:
     SqliteConnection* connection_;
     std::string sql_;
 };
 
 class SqliteCursor {
-public:
+  public:
     // Compiles the statement's current SQL text (its first statement only).
     explicit SqliteCursor(SqliteStatement* statement);
     ~SqliteCursor();
@@ -250,7 +250,7 @@ public:
     int getColumnCount() const { return onRow_ ? columnCount_ : 0; }
     bool isNull(int index) const;  // whether column `index` of the current row is SQL NULL
 
-private:
+  private:
     void checkColumn(int index) const;
 
     bool done_ = false;

@@ -1,11 +1,10 @@
 // SqliteStatement and SqliteCursor: running SQL texts and walking their rows.
+#include <fmt/printf.h>
 #include <sqlite3.h>
 
 #include <cctype>
 #include <cstdio>
 #include <limits>
-
-#include <fmt/printf.h>
 
 #include "db/sqliteplus.h"
 
@@ -43,8 +42,8 @@ SqliteCursor::SqliteCursor(SqliteStatement* statement) : statement_(statement) {
     sqlite3* db = statement->connection() ? statement->connection()->handle() : nullptr;
     if (!db) throw QueryException("Can't compile sql.", SQLITE_MISUSE);
     std::string sql = statement->getSql();
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &program_,
-                                nullptr);
+    int rc =
+        sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &program_, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db);
         sqlite3_finalize(program_);

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         sqliteplus::sqlite2::rollBackJournal(
             image, std::string_view(reinterpret_cast<const char*>(data), size));
-        sqlite3* db = sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan());
+        sqlite3* db =
+            sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan());
         sqlite3_close_v2(db);
     } catch (const sqliteplus::ConnectionException&) {
     }

@@ -21,7 +21,7 @@ using sqliteplus::StatementPtr;
 // filled by the first load attempt, successful or not, and never refreshed.
 template <typename T>
 class ColumnAttribute {
-public:
+  public:
     explicit ColumnAttribute(const char* column) : column_(column) {}
     ColumnAttribute(const ColumnAttribute& other)
         : cache_(other.cache_ ? std::make_unique<T>(*other.cache_) : nullptr),
@@ -45,28 +45,28 @@ public:
     bool isLoaded() const { return cache_ != nullptr; }
     const char* column() const { return column_; }
 
-protected:
+  protected:
     ~ColumnAttribute() = default;  // owners destroy the concrete kinds
     std::unique_ptr<T> cache_;
     const char* column_;
 };
 
 class ElementInfoTextColumn final : public ColumnAttribute<std::string> {
-public:
+  public:
     using ColumnAttribute::ColumnAttribute;
     bool store(const StatementPtr& db, int32_t eid) override;
     bool load(const StatementPtr& db, int32_t eid) override;
 };
 
 class ElementInfoIntColumn final : public ColumnAttribute<int32_t> {
-public:
+  public:
     using ColumnAttribute::ColumnAttribute;
     bool store(const StatementPtr& db, int32_t eid) override;
     bool load(const StatementPtr& db, int32_t eid) override;
 };
 
 class ElementLogIntColumn final : public ColumnAttribute<int32_t> {
-public:
+  public:
     using ColumnAttribute::ColumnAttribute;
     bool store(const StatementPtr& db, int32_t lid) override;
     bool load(const StatementPtr& db, int32_t lid) override;

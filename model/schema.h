@@ -43,8 +43,9 @@ inline constexpr const char* kSmartLearningPath = "SmartLearning/1";
 inline constexpr const char* kSmartLearningPrefix = "SmartLearning/";
 
 inline constexpr std::array<const char*, 11> kTables = {
-    "element_info", "folder",  "user_info", "log_id",   "element_log",        "looped_questions",
-    "question",     "section", "daily_log", "daily_question_log", "memory_rate"};
+    "element_info",     "folder",   "user_info", "log_id",    "element_log",
+    "looped_questions", "question", "section",   "daily_log", "daily_question_log",
+    "memory_rate"};
 
 namespace element_info {
 inline constexpr const char* kAuthor = "author";

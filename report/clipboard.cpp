@@ -12,10 +12,18 @@ std::string EscapeHtml(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
@@ -43,7 +51,8 @@ CopyHistorySlots CopyHistoryToSlots(const std::vector<int32_t>& history) {
 
 void RecordCopyTime(std::vector<int32_t>& history, int32_t periodEnd) {
     history.insert(history.begin(), periodEnd);
-    if (history.size() > static_cast<std::size_t>(kCopyHistorySize)) history.resize(kCopyHistorySize);
+    if (history.size() > static_cast<std::size_t>(kCopyHistorySize))
+        history.resize(kCopyHistorySize);
 }
 
 }  // namespace report

@@ -20,7 +20,7 @@ namespace {
 constexpr std::array<const char*, 7> kWeekdays = {"日", "月", "火", "水", "木", "金", "土"};
 
 constexpr std::array<const char*, 7> kModeNames = {
-    "タイピングモード", "４択モードR",   "タイピングモードR", "４択モード",
+    "タイピングモード", "４択モードR",  "タイピングモードR", "４択モード",
     "SpeedReply",       "カードモード", "ディクテーション"};
 
 }  // namespace

@@ -27,7 +27,8 @@ namespace {
 // many come in the order the host's engine returned them, which the
 // statement leaves to the engine: the rows are put into that order here.
 // On a failure the rows read so far count.  A NULL or text sid reads as 0.
-std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
+                                 const sqliteplus::StatementPtr& db) {
     std::vector<sqliteplus::GroupCount> rows;
     auto sql = sqliteplus::detail::formatSql(
         sqliteplus::kQueryLimit,
@@ -38,8 +39,9 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplu
         try {
             sqliteplus::CursorPtr cursor = db->query(*sql);
             while (cursor->next())
-                rows.push_back({cursor->isNull(0) ? std::nullopt : std::optional(cursor->getString(0)),
-                                cursor->getInt(1)});
+                rows.push_back(
+                    {cursor->isNull(0) ? std::nullopt : std::optional(cursor->getString(0)),
+                     cursor->getInt(1)});
         } catch (const sqliteplus::SqliteException& e) {
             std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
         }
@@ -53,7 +55,8 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplu
                                rows);
     std::vector<int32_t> sids;
     sids.reserve(rows.size());
-    for (const auto& row : rows) sids.push_back(row.group ? sqliteplus::parseLeadingInt(*row.group) : 0);
+    for (const auto& row : rows)
+        sids.push_back(row.group ? sqliteplus::parseLeadingInt(*row.group) : 0);
     return sids;
 }
 
@@ -63,14 +66,16 @@ int32_t PerDay(int32_t total, int64_t start, int64_t end) {
     int64_t length = end - start;
     if (length == 0) return 0;
     double perDay = std::trunc(total * 86400.0 / static_cast<double>(length));
-    if (!(perDay >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (!(perDay >= std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
     if (perDay > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(perDay);
 }
 
 }  // namespace
 
-std::vector<int32_t> StudyModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+std::vector<int32_t> StudyModes(const AnalysisRequest& request,
+                                const sqliteplus::StatementPtr& db) {
     std::vector<int32_t> modes;
     sqliteplus::getSqlIntList(
         db, modes,
@@ -125,7 +130,8 @@ void AppendStudyTime(const AnalysisRequest& request, const sqliteplus::Statement
     Diag(diagnostics, "学習時間 : %d [sec] : %s\n", total, FormatDuration(total));
 
     int32_t perDay = PerDay(total, request.start, request.end);
-    report += fmt::sprintf("学習時間 : %s (%s/日)\r\n", FormatDuration(total), FormatDuration(perDay));
+    report +=
+        fmt::sprintf("学習時間 : %s (%s/日)\r\n", FormatDuration(total), FormatDuration(perDay));
 
     for (int32_t mid : modes) {
         int32_t seconds = sqliteplus::tryGetSqlInt(

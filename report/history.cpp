@@ -27,13 +27,14 @@
 // As in the report, statements take the moments' low 32 bits, the memory
 // levels compare the whole 64-bit moment, and a statement that fails counts
 // the rows read before the failure.
+#include "report/history.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <unordered_map>
 
-#include "report/history.h"
 #include "report/sections.h"
 
 namespace report {
@@ -46,7 +47,8 @@ using detail::Low32;
 // with a diagnostic line on standard error, as the query helpers do (unless
 // `quiet`, as the memory levels of the report are).
 void ForEachRow(const sqliteplus::StatementPtr& db, const std::string& sql,
-                const std::function<void(const sqliteplus::SqliteCursor&)>& row, bool quiet = false) {
+                const std::function<void(const sqliteplus::SqliteCursor&)>& row,
+                bool quiet = false) {
     try {
         sqliteplus::CursorPtr cursor = db->query(sql);
         while (cursor->next()) row(*cursor);
@@ -77,7 +79,8 @@ LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::Statemen
                    int mode = ModeIndex(modes, c.getInt(1));
                    if (mode < 0) return;
                    auto& list = logModes[c.getInt(0)];
-                   if (std::find(list.begin(), list.end(), mode) == list.end()) list.push_back(mode);
+                   if (std::find(list.begin(), list.end(), mode) == list.end())
+                       list.push_back(mode);
                });
     return logModes;
 }
@@ -108,20 +111,18 @@ void AddStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr
                [&](const sqliteplus::SqliteCursor& c) { seconds[c.getInt(0)] += Number(c, 1); });
     // A session is counted once per mode, even should its did stand twice.
     std::unordered_map<int32_t, std::vector<int>> counted;
-    ForEachRow(
-        db,
-        "SELECT did, lid, StartTime " + sessionsInPeriod,
-        [&](const sqliteplus::SqliteCursor& c) {
-            auto sum = seconds.find(c.getInt(0));
-            if (sum == seconds.end()) return;
-            auto& done = counted[sum->first];
-            std::size_t k = Bucket(moments, c.getInt(2));
-            for (int mode : ModesOf(logModes, c.getInt(1))) {
-                if (std::find(done.begin(), done.end(), mode) != done.end()) continue;
-                done.push_back(mode);
-                rows[k].studySeconds[static_cast<std::size_t>(mode)] += sum->second;
-            }
-        });
+    ForEachRow(db, "SELECT did, lid, StartTime " + sessionsInPeriod,
+               [&](const sqliteplus::SqliteCursor& c) {
+                   auto sum = seconds.find(c.getInt(0));
+                   if (sum == seconds.end()) return;
+                   auto& done = counted[sum->first];
+                   std::size_t k = Bucket(moments, c.getInt(2));
+                   for (int mode : ModesOf(logModes, c.getInt(1))) {
+                       if (std::find(done.begin(), done.end(), mode) != done.end()) continue;
+                       done.push_back(mode);
+                       rows[k].studySeconds[static_cast<std::size_t>(mode)] += sum->second;
+                   }
+               });
 }
 
 // One question's answers in one mode, summed or from one session.
@@ -142,10 +143,12 @@ bool IsLowRate(double correct, double incorrect) {
 
 // The low-rate counts of every mode at one moment, as answers are added.
 class LowRateTally {
-public:
+  public:
     LowRateTally(std::size_t modeCount, const std::unordered_map<int32_t, int64_t>* sectionRows,
                  int64_t sectionTotal, int64_t sectionNullRows)
-        : modes_(modeCount), sectionRows_(sectionRows), sectionTotal_(sectionTotal),
+        : modes_(modeCount),
+          sectionRows_(sectionRows),
+          sectionTotal_(sectionTotal),
           sectionNullRows_(sectionNullRows) {}
 
     void Add(const Answers& a) {
@@ -172,7 +175,7 @@ public:
         return m.lowCount + sectionTotal_ - sectionNullRows_ - m.metSectionRows;
     }
 
-private:
+  private:
     struct Question {
         double correct = 0;
         double incorrect = 0;
@@ -240,8 +243,9 @@ void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::Statemen
     int64_t sectionTotal = 0;
     int64_t sectionNullRows = 0;
     if (request.includeUnlearned) {
-        std::string sql = request.sid > 0 ? fmt::sprintf("SELECT qid FROM section WHERE sid=%d", request.sid)
-                                          : std::string("SELECT qid FROM section");
+        std::string sql = request.sid > 0
+                              ? fmt::sprintf("SELECT qid FROM section WHERE sid=%d", request.sid)
+                              : std::string("SELECT qid FROM section");
         try {
             sqliteplus::CursorPtr cursor = db->query(sql);
             while (cursor->next()) {
@@ -252,7 +256,8 @@ void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::Statemen
                     ++sectionRows[cursor->getInt(0)];
             }
         } catch (const sqliteplus::SqliteException&) {
-            throw AnalysisError("解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
+            throw AnalysisError(
+                "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
         }
     }
 
@@ -283,34 +288,39 @@ void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& d
                const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
     std::array<int, 10> gradeOfLevel{};
     for (std::size_t g = 0; g < detail::kGradeLevels.size(); ++g)
-        for (int level = detail::kGradeLevels[g].low; level <= detail::kGradeLevels[g].high; ++level)
+        for (int level = detail::kGradeLevels[g].low; level <= detail::kGradeLevels[g].high;
+             ++level)
             gradeOfLevel[static_cast<std::size_t>(level)] = static_cast<int>(g);
 
     const std::size_t n = moments.size();
     std::vector<std::array<int64_t, 7>> change(n + 1);  // per moment, per grade
-    ForEachRow(db, detail::MemoryRateSql(request), [&](const sqliteplus::SqliteCursor& c) {
-        c.getInt(0);
-        int32_t level = c.getInt(1);
-        std::array<int32_t, 10> times{};
-        for (int i = 0; i < 10; ++i) times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
-        // The first moment after each level time: where a run may begin.
-        std::array<std::size_t, 11> starts{};
-        starts[0] = 0;
-        for (std::size_t i = 0; i < 10; ++i)
-            starts[i + 1] = static_cast<std::size_t>(
-                std::upper_bound(moments.begin(), moments.end(), static_cast<int64_t>(times[i])) -
-                moments.begin());
-        std::sort(starts.begin(), starts.end());
-        auto last = std::unique(starts.begin(), starts.end());
-        for (auto it = starts.begin(); it != last && *it < n; ++it) {
-            std::size_t to = it + 1 != last ? *(it + 1) : n;
-            int at = detail::LevelAt(level, times, moments[*it]);
-            if (at < 0 || at > 9) continue;
-            int grade = gradeOfLevel[static_cast<std::size_t>(at)];
-            ++change[*it][static_cast<std::size_t>(grade)];
-            --change[to][static_cast<std::size_t>(grade)];
-        }
-    }, true);
+    ForEachRow(
+        db, detail::MemoryRateSql(request),
+        [&](const sqliteplus::SqliteCursor& c) {
+            c.getInt(0);
+            int32_t level = c.getInt(1);
+            std::array<int32_t, 10> times{};
+            for (int i = 0; i < 10; ++i) times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
+            // The first moment after each level time: where a run may begin.
+            std::array<std::size_t, 11> starts{};
+            starts[0] = 0;
+            for (std::size_t i = 0; i < 10; ++i)
+                starts[i + 1] =
+                    static_cast<std::size_t>(std::upper_bound(moments.begin(), moments.end(),
+                                                              static_cast<int64_t>(times[i])) -
+                                             moments.begin());
+            std::sort(starts.begin(), starts.end());
+            auto last = std::unique(starts.begin(), starts.end());
+            for (auto it = starts.begin(); it != last && *it < n; ++it) {
+                std::size_t to = it + 1 != last ? *(it + 1) : n;
+                int at = detail::LevelAt(level, times, moments[*it]);
+                if (at < 0 || at > 9) continue;
+                int grade = gradeOfLevel[static_cast<std::size_t>(at)];
+                ++change[*it][static_cast<std::size_t>(grade)];
+                --change[to][static_cast<std::size_t>(grade)];
+            }
+        },
+        true);
     std::array<int64_t, 7> running{};
     for (std::size_t k = 0; k < n; ++k) {
         for (std::size_t g = 0; g < 7; ++g) running[g] += change[k][g];

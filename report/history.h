@@ -47,7 +47,7 @@ struct HistoryRow {
 };
 
 struct History {
-    std::vector<int32_t> modes;  // the report's mode list, ascending
+    std::vector<int32_t> modes;    // the report's mode list, ascending
     std::vector<HistoryRow> rows;  // one per moment, in order
 };
 

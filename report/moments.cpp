@@ -70,8 +70,9 @@ std::vector<int64_t> SeriesMoments(int64_t start, int64_t end, SeriesStep step) 
     }
     for (int n = 0;; ++n) {
         int64_t boundary = step == SeriesStep::Month ? MakeLocalTime(year, month + n, 1, 0, 0, 0)
-                           : step == SeriesStep::Week ? MakeLocalTime(year, month, day + 7 * n, 0, 0, 0)
-                                                      : MakeLocalTime(year, month, day + n, 0, 0, 0);
+                           : step == SeriesStep::Week
+                               ? MakeLocalTime(year, month, day + 7 * n, 0, 0, 0)
+                               : MakeLocalTime(year, month, day + n, 0, 0, 0);
         // -1: beyond what mktime can give (no local midnight is that moment).
         if (boundary == -1 || boundary >= end) break;
         if (boundary <= moments.back()) continue;

@@ -51,7 +51,8 @@ int32_t LowRateCount(const AnalysisRequest& request, const sqliteplus::Statement
         sqliteplus::getSqlIntList(
             db, met,
             "SELECT qid FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND "
-            "EndTime<%d  AND lid IN (SELECT lid FROM log_id WHERE uid=%d AND mid=%d) %s GROUP BY qid",
+            "EndTime<%d  AND lid IN (SELECT lid FROM log_id WHERE uid=%d AND mid=%d) %s GROUP BY "
+            "qid",
             Low32(moment), request.uid, mid, request.scopeFilter);
         std::string ids;
         for (int32_t qid : met) {

@@ -54,12 +54,12 @@ int32_t CountSetQuestions(model::Section& section);
 // Raised by Generate for the one failure no report section absorbs; its
 // what() is a message for the user.
 class AnalysisError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ReportGenerator {
-public:
+  public:
     // Called with "生成中" once the preliminary queries are done.
     std::function<void(const std::string&)> onCaption;
     // Where the diagnostic lines go; nullptr discards them, and then the

@@ -79,8 +79,9 @@ std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& r
 
 void BuildSqlFragments(AnalysisRequest& request) {
     request.scopeFilter =
-        request.sid < 1 ? std::string()
-                        : fmt::sprintf(" AND qid IN (SELECT qid FROM section WHERE sid=%d)", request.sid);
+        request.sid < 1
+            ? std::string()
+            : fmt::sprintf(" AND qid IN (SELECT qid FROM section WHERE sid=%d)", request.sid);
     request.userLogsSql = fmt::sprintf("SELECT lid FROM log_id WHERE uid=%d", request.uid);
     request.studiedQuestionsSql = detail::AnsweredQuestionsSql(request) + " GROUP BY qid";
 }

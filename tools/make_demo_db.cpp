@@ -52,9 +52,10 @@ CREATE INDEX memory_rate_uid ON memory_rate(uid);
 )";
 
 class Db {
-public:
+  public:
     explicit Db(const fs::path& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot create " + path.string());
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot create " + path.string());
     }
     ~Db() { sqlite3_close(db_); }
     void exec(const std::string& sql) {
@@ -86,8 +87,10 @@ public:
         }
         int i = 1;
         for (const Value& v : values) {
-            if (v.isText) sqlite3_bind_text(stmt, i++, v.text.c_str(), -1, SQLITE_TRANSIENT);
-            else sqlite3_bind_int64(stmt, i++, v.number);
+            if (v.isText)
+                sqlite3_bind_text(stmt, i++, v.text.c_str(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_int64(stmt, i++, v.number);
         }
         if (sqlite3_step(stmt) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
         sqlite3_reset(stmt);
@@ -97,7 +100,7 @@ public:
         cache_.clear();
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> cache_;
 };
@@ -114,19 +117,34 @@ std::string wineEscape(const std::string& utf8) {
         unsigned char c = utf8[i];
         unsigned cp;
         int len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c >> 5) == 6) { cp = c & 0x1f; len = 2; }
-        else if ((c >> 4) == 14) { cp = c & 0x0f; len = 3; }
-        else { cp = c & 0x07; len = 4; }
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1f;
+            len = 2;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0f;
+            len = 3;
+        } else {
+            cp = c & 0x07;
+            len = 4;
+        }
         for (int k = 1; k < len; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3f);
         i += len;
         char buf[16];
-        if (cp == '\\' || cp == '"') { out += '\\'; out += static_cast<char>(cp); }
-        else if (cp < 0x80) out += static_cast<char>(cp);
-        else if (cp < 0x10000) { std::snprintf(buf, sizeof buf, "\\x%04x", cp); out += buf; }
-        else {
+        if (cp == '\\' || cp == '"') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (cp < 0x80)
+            out += static_cast<char>(cp);
+        else if (cp < 0x10000) {
+            std::snprintf(buf, sizeof buf, "\\x%04x", cp);
+            out += buf;
+        } else {
             cp -= 0x10000;
-            std::snprintf(buf, sizeof buf, "\\x%04x\\x%04x", 0xd800 + (cp >> 10), 0xdc00 + (cp & 0x3ff));
+            std::snprintf(buf, sizeof buf, "\\x%04x\\x%04x", 0xd800 + (cp >> 10),
+                          0xdc00 + (cp & 0x3ff));
             out += buf;
         }
     }
@@ -137,7 +155,8 @@ void writeRegistry(const fs::path& prefix, const fs::path& database, const std::
                    const std::string& lastSection, long long now) {
     fs::create_directories(prefix);
     std::ofstream reg(prefix / "user.reg", std::ios::trunc);
-    reg << "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n";
+    reg << "WINE REGISTRY Version 2\n;; All keys relative to "
+           "\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n";
     reg << "[Software\\\\Quenby Presents\\\\ORV7\\\\config] " << now << "\n#time=1d0000000000000\n";
     reg << "\"database-path\"=\"" << wineEscape(database.string()) << "\"\n";
     reg << "\"last-section\"=\"" << wineEscape(lastSection) << "\"\n\n";
@@ -155,12 +174,15 @@ void generate(const fs::path& file, long long now, unsigned seed) {
     const long long created = now - 200LL * 86400;
 
     // The folder tree.
-    struct Elem { int eid, type, fid; const char* name; };
+    struct Elem {
+        int eid, type, fid;
+        const char* name;
+    };
     const Elem elems[] = {
-        {100, 0, 0, "SmartLearning"}, {101, 2, 100, "1"},
-        {102, 0, 0, "問題集"}, {103, 2, 102, "例題セットA"}, {104, 2, 102, "例題セットB"},
-        {105, 0, 0, "Level 1"}, {106, 0, 105, "Unit 1"}, {107, 2, 106, "Words 1"},
-        {108, 2, 106, "Words 2"}, {109, 2, 0, "TOEIC 頻出 600"}, {110, 1, 102, "メモ"},
+        {100, 0, 0, "SmartLearning"},  {101, 2, 100, "1"},           {102, 0, 0, "問題集"},
+        {103, 2, 102, "例題セットA"},  {104, 2, 102, "例題セットB"}, {105, 0, 0, "Level 1"},
+        {106, 0, 105, "Unit 1"},       {107, 2, 106, "Words 1"},     {108, 2, 106, "Words 2"},
+        {109, 2, 0, "TOEIC 頻出 600"}, {110, 1, 102, "メモ"},
     };
     for (const Elem& e : elems) {
         db.insert("element_info", {e.eid, e.type, e.name, "demo", "demo", "", created, created});
@@ -168,10 +190,12 @@ void generate(const fs::path& file, long long now, unsigned seed) {
     }
 
     // Questions of the five ordinary sets; the smart-learning list gathers some of them.
-    const std::vector<std::pair<int, int>> sizes = {{103, 60}, {104, 50}, {107, 40}, {108, 40}, {109, 120}};
+    const std::vector<std::pair<int, int>> sizes = {
+        {103, 60}, {104, 50}, {107, 40}, {108, 40}, {109, 120}};
     std::vector<Set> sets;
     int qid = 1000;
-    const char* words[] = {"apple", "borrow", "certain", "deliver", "eager", "famous", "gather", "honest"};
+    const char* words[] = {"apple", "borrow", "certain", "deliver",
+                           "eager", "famous", "gather",  "honest"};
     for (auto [sid, count] : sizes) {
         Set set{sid, {}};
         for (int i = 0; i < count; ++i, ++qid) {
@@ -186,12 +210,19 @@ void generate(const fs::path& file, long long now, unsigned seed) {
     }
     Set smart{101, {}};
     for (const Set& s : sets)
-        for (size_t i = 0; i < s.questions.size(); i += 7) smart.questions.push_back(s.questions[i]);
+        for (size_t i = 0; i < s.questions.size(); i += 7)
+            smart.questions.push_back(s.questions[i]);
     for (int q : smart.questions) db.insert("section", {101, q});
     sets.push_back(smart);
 
     // Users; each studies some sets in some modes.
-    struct Plan { int uid; const char* name; std::vector<int> modes; std::vector<int> sets; double perDay; };
+    struct Plan {
+        int uid;
+        const char* name;
+        std::vector<int> modes;
+        std::vector<int> sets;
+        double perDay;
+    };
     const std::vector<Plan> plans = {
         {1, "山田太郎", {3, 5, 0}, {103, 104, 109, 101}, 1.6},
         {2, "suzuki", {0, 5}, {107, 108, 104}, 1.1},
@@ -200,10 +231,11 @@ void generate(const fs::path& file, long long now, unsigned seed) {
     int lid = 1, did = 1;
     for (const Plan& p : plans) {
         db.insert("user_info", {p.uid, p.name});
-        std::map<int, int> memory;            // qid -> level reached
+        std::map<int, int> memory;  // qid -> level reached
         std::map<int, std::vector<long long>> levelTimes;
         for (int sid : p.sets) {
-            const Set& set = *std::find_if(sets.begin(), sets.end(), [&](const Set& s) { return s.eid == sid; });
+            const Set& set =
+                *std::find_if(sets.begin(), sets.end(), [&](const Set& s) { return s.eid == sid; });
             for (int mid : p.modes) {
                 int thisLid = lid++;
                 db.insert("log_id", {thisLid, p.uid, sid, mid});
@@ -217,7 +249,8 @@ void generate(const fs::path& file, long long now, unsigned seed) {
                 for (int day = 182; day >= 0; --day) {
                     double chance = p.perDay / (p.sets.size() * p.modes.size()) * 2.0;
                     bool last = day == 0;
-                    if (!last && std::uniform_real_distribution<double>(0, 1)(rng) > chance) continue;
+                    if (!last && std::uniform_real_distribution<double>(0, 1)(rng) > chance)
+                        continue;
                     long long start = now - day * 86400LL - uniform(2, 20) * 3600LL;
                     if (last) start = now - uniform(2, 10) * 3600LL;
                     int n = uniform(10, 25);
@@ -225,7 +258,11 @@ void generate(const fs::path& file, long long now, unsigned seed) {
                     ++runs;
                     for (int k = 0; k < n; ++k) {
                         int q = set.questions[cursor];
-                        if (++cursor == set.questions.size()) { cursor = 0; ++passes; looped.clear(); }
+                        if (++cursor == set.questions.size()) {
+                            cursor = 0;
+                            ++passes;
+                            looped.clear();
+                        }
                         looped.push_back(q);
                         int sec = uniform(2, 14);
                         // Each question has a difficulty of its own; accuracy grows with
@@ -233,7 +270,8 @@ void generate(const fs::path& file, long long now, unsigned seed) {
                         int level = memory[q];
                         int chance = std::min(98, 50 + (q * 37) % 45 + level * 4);
                         bool right = uniform(0, 99) < chance;
-                        db.insert("daily_question_log", {did, q, sec, right ? 1 : 0, right ? 0 : 1});
+                        db.insert("daily_question_log",
+                                  {did, q, sec, right ? 1 : 0, right ? 0 : 1});
                         t += sec;
                         total += sec;
                         ++strokes;
@@ -257,7 +295,8 @@ void generate(const fs::path& file, long long now, unsigned seed) {
         }
         for (auto& [q, level] : memory) {
             std::vector<long long> t = levelTimes[q];
-            db.insert("memory_rate", {p.uid, q, level, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9]});
+            db.insert("memory_rate", {p.uid, q, level, t[0], t[1], t[2], t[3], t[4], t[5], t[6],
+                                      t[7], t[8], t[9]});
         }
     }
     db.finish();
@@ -268,18 +307,24 @@ void generate(const fs::path& file, long long now, unsigned seed) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help") {
-        std::printf("usage: orvtamo-make-demo DIR [--now SECONDS] [--seed N]\n"
-                    "Writes DIR/demo.db (a sample host database) and DIR/wine/user.reg\n"
-                    "(a Wine registry naming it, its user and last-used question set).\n");
+        std::printf(
+            "usage: orvtamo-make-demo DIR [--now SECONDS] [--seed N]\n"
+            "Writes DIR/demo.db (a sample host database) and DIR/wine/user.reg\n"
+            "(a Wine registry naming it, its user and last-used question set).\n");
         return argc < 2 ? 2 : 0;
     }
     long long now = std::time(nullptr);
     unsigned seed = 20061;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
-        if (opt == "--now") now = std::atoll(argv[i + 1]);
-        else if (opt == "--seed") seed = static_cast<unsigned>(std::atoll(argv[i + 1]));
-        else { std::fprintf(stderr, "orvtamo-make-demo: unknown option %s\n", opt.c_str()); return 2; }
+        if (opt == "--now")
+            now = std::atoll(argv[i + 1]);
+        else if (opt == "--seed")
+            seed = static_cast<unsigned>(std::atoll(argv[i + 1]));
+        else {
+            std::fprintf(stderr, "orvtamo-make-demo: unknown option %s\n", opt.c_str());
+            return 2;
+        }
     }
     try {
         fs::path dir = fs::absolute(argv[1]);

@@ -64,7 +64,8 @@ Plan makePlan(sqliteplus::SqliteConnection& connection) {
     auto db = connection.createStatement();
     Plan plan;
     sqliteplus::getSqlIntList(db, plan.users, "SELECT uid FROM user_info ORDER BY uid");
-    sqliteplus::getSqlIntList(db, plan.sets, "SELECT eid FROM element_info WHERE type=%d ORDER BY eid",
+    sqliteplus::getSqlIntList(db, plan.sets,
+                              "SELECT eid FROM element_info WHERE type=%d ORDER BY eid",
                               static_cast<int32_t>(schema::ElementKind::QuestionSet));
     plan.first = sqliteplus::tryGetSqlInt(db, "SELECT min(StartTime) FROM daily_log");
     plan.last = sqliteplus::tryGetSqlInt(db, "SELECT max(EndTime) FROM daily_log");
@@ -159,19 +160,21 @@ int main(int argc, char** argv) {
         if (n == 1 || n == 2 || n == 10 || n % 100 == 0 || n == analyses) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("after %5ld analyses: rss %ld KiB (%+ld since the first), heap %zu KiB "
-                        "(%+ld), of it SQLite %lld KiB (%+lld), %.1f ms per analysis\n",
-                        n, rss, rss - firstRss, heapInUse() / 1024,
-                        (static_cast<long>(heapInUse()) - static_cast<long>(firstHeap)) / 1024,
-                        static_cast<long long>(sqlite3_memory_used() / 1024),
-                        static_cast<long long>((sqlite3_memory_used() - firstSqlite) / 1024),
-                        seconds * 1000 / n);
+            std::printf(
+                "after %5ld analyses: rss %ld KiB (%+ld since the first), heap %zu KiB "
+                "(%+ld), of it SQLite %lld KiB (%+lld), %.1f ms per analysis\n",
+                n, rss, rss - firstRss, heapInUse() / 1024,
+                (static_cast<long>(heapInUse()) - static_cast<long>(firstHeap)) / 1024,
+                static_cast<long long>(sqlite3_memory_used() / 1024),
+                static_cast<long long>((sqlite3_memory_used() - firstSqlite) / 1024),
+                seconds * 1000 / n);
             std::fflush(stdout);
         }
     }
-    std::printf("%ld analyses of %ld requests, %zu report bytes in all, %ld ended in the "
-                "analysis error, %ld reports differed from the first of their request; peak rss "
-                "%ld KiB\n",
-                analyses, kRequests, reportBytes, failed, differing, peakRss);
+    std::printf(
+        "%ld analyses of %ld requests, %zu report bytes in all, %ld ended in the "
+        "analysis error, %ld reports differed from the first of their request; peak rss "
+        "%ld KiB\n",
+        analyses, kRequests, reportBytes, failed, differing, peakRss);
     return differing == 0 ? 0 : 1;
 }

@@ -7,12 +7,12 @@ namespace ui {
 
 class CAboutDlg : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
     void OnInitDialog();
 
-protected:
+  protected:
     void OnCommand(int id) override;
 };
 

@@ -1,11 +1,11 @@
 #include "ui/analyser_app.h"
 
+#include <string_view>
+
 #include <QApplication>
 #include <QDialog>
 #include <QSessionManager>
 #include <QTimer>
-
-#include <string_view>
 
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
@@ -67,12 +67,15 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
     TerminationSignals terminationSignals;
     {
         CAnalysisDlg dlg(context);
-        QObject::connect(&terminationSignals, &TerminationSignals::received, &dlg, [&dlg] { CloseWindow(dlg); });
+        QObject::connect(&terminationSignals, &TerminationSignals::received, &dlg,
+                         [&dlg] { CloseWindow(dlg); });
         // The desktop session is ending: what the window holds is kept even
         // if the window never closes.
 #if QT_CONFIG(sessionmanager)
-        for (auto request : {&QGuiApplication::commitDataRequest, &QGuiApplication::saveStateRequest})
-            QObject::connect(qApp, request, &dlg, [&dlg] { dlg.SaveSettingsNow(); }, Qt::DirectConnection);
+        for (auto request :
+             {&QGuiApplication::commitDataRequest, &QGuiApplication::saveStateRequest})
+            QObject::connect(
+                qApp, request, &dlg, [&dlg] { dlg.SaveSettingsNow(); }, Qt::DirectConnection);
 #endif
         if (onWindowShown) QTimer::singleShot(0, &dlg, [this, &dlg] { onWindowShown(dlg); });
         dlg.exec();

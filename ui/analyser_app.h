@@ -21,7 +21,7 @@ namespace ui {
 class CAnalysisDlg;
 
 class CAnalyserApp {
-public:
+  public:
     // The host's registry from $WINEPREFIX (or ~/.wine), or from `winePrefix`.
     CAnalyserApp();
     explicit CAnalyserApp(const std::string& winePrefix);

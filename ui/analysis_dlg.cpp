@@ -41,7 +41,9 @@ std::string FromBoxText(const QString& text) {
 }  // namespace
 
 CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
-    : TemplateDialog(IDD_ANALYSIS, parent), m_context(std::move(context)), m_chooseSection(RunSelectSectionDlg) {}
+    : TemplateDialog(IDD_ANALYSIS, parent),
+      m_context(std::move(context)),
+      m_chooseSection(RunSelectSectionDlg) {}
 
 CAnalysisDlg::~CAnalysisDlg() = default;
 
@@ -124,8 +126,8 @@ void CAnalysisDlg::OnInitDialog() {
     const std::vector<int32_t> uids = model::listUserIds(db);
     m_userCombo->clear();
     for (size_t i = 0; i < uids.size(); ++i)
-        m_userCombo->insertItem(static_cast<int>(i), QString::fromStdString(model::getUserName(db, uids[i])),
-                                uids[i]);
+        m_userCombo->insertItem(static_cast<int>(i),
+                                QString::fromStdString(model::getUserName(db, uids[i])), uids[i]);
 
     const std::string userName = m_context.hostUserName ? m_context.hostUserName() : std::string();
     std::printf("default-username : /%s/\n", userName.c_str());
@@ -161,15 +163,32 @@ void CAnalysisDlg::OnInitDialog() {
 
 void CAnalysisDlg::OnCommand(int id) {
     switch (id) {
-    case ID_APP_EXIT: OnExit(); break;
-    case ID_APP_ABOUT: OnAbout(); break;
-    case ID_TOOL_OPTIONS: OnOptions(); break;
-    case ID_TOOL_CHARTS: OnCharts(); break;
-    case IDC_ANALYZE: OnAnalyze(); break;
-    case IDC_NOW: OnNow(); break;
-    case IDC_COPY: OnCopyToClipboard(); break;
-    case IDC_SELECT_SECTION: OnSelectSection(); break;
-    default: break;
+        case ID_APP_EXIT:
+            OnExit();
+            break;
+        case ID_APP_ABOUT:
+            OnAbout();
+            break;
+        case ID_TOOL_OPTIONS:
+            OnOptions();
+            break;
+        case ID_TOOL_CHARTS:
+            OnCharts();
+            break;
+        case IDC_ANALYZE:
+            OnAnalyze();
+            break;
+        case IDC_NOW:
+            OnNow();
+            break;
+        case IDC_COPY:
+            OnCopyToClipboard();
+            break;
+        case IDC_SELECT_SECTION:
+            OnSelectSection();
+            break;
+        default:
+            break;
     }
 }
 
@@ -226,7 +245,8 @@ void CAnalysisDlg::OnSelectSection() {
     try {
         FollowHostFile();
     } catch (const sqliteplus::SqliteException& e) {
-        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
         return;
     }
     sqliteplus::StatementPtr db = m_context.connection->createStatement();

@@ -51,12 +51,12 @@ struct AnalysisDlgContext {
 
 // Chooses a question set: given the database, the current choice and the
 // owner window, answers the chosen element id, or nothing when cancelled.
-using SectionChooser =
-    std::function<std::optional<int32_t>(const sqliteplus::StatementPtr&, int32_t current, QWidget* owner)>;
+using SectionChooser = std::function<std::optional<int32_t>(const sqliteplus::StatementPtr&,
+                                                            int32_t current, QWidget* owner)>;
 
 class CAnalysisDlg : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit CAnalysisDlg(AnalysisDlgContext context, QWidget* parent = nullptr);
     ~CAnalysisDlg() override;
 
@@ -113,14 +113,14 @@ public:
     int m_includeUnlearned = 1;
     QComboBox* m_historyCombo = nullptr;
 
-public slots:
+  public slots:
     void done(int result) override;
 
-protected:
+  protected:
     void OnCommand(int id) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void DoDataExchange(bool saveAndValidate);
     void LoadHistory();
     void SaveHistory();

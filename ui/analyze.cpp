@@ -2,12 +2,12 @@
 // report generator, the report in the box.  While it runs, the window title
 // shows "準備中" and then "生成中".  The charts command opens the charts of
 // the same request.
+#include <optional>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
-
-#include <optional>
 
 #include "report/format.h"
 #include "report/report.h"
@@ -37,10 +37,18 @@ std::optional<report::AnalysisRequest> CAnalysisDlg::CurrentRequest() {
     report::AnalysisRequest request;
     request.uid = m_userCombo->itemData(index).toInt();
     switch (CheckedScopeButton()) {
-    case IDC_SCOPE_ALL: request.scope = report::ScopeKind::AllSets; break;
-    case IDC_SCOPE_SMART: request.scope = report::ScopeKind::SmartLearningList; break;
-    case IDC_SCOPE_ONE: request.scope = report::ScopeKind::OneSet; break;
-    default: request.scope = report::ScopeKind::None; break;
+        case IDC_SCOPE_ALL:
+            request.scope = report::ScopeKind::AllSets;
+            break;
+        case IDC_SCOPE_SMART:
+            request.scope = report::ScopeKind::SmartLearningList;
+            break;
+        case IDC_SCOPE_ONE:
+            request.scope = report::ScopeKind::OneSet;
+            break;
+        default:
+            request.scope = report::ScopeKind::None;
+            break;
     }
     request.includeUnlearned = m_includeUnlearned != 0;
     request.start = CombineDateTime(m_fromDate, m_fromTime);
@@ -106,9 +114,9 @@ void CAnalysisDlg::OnCharts() {
     auto moment = [](int64_t t) {
         return QString::fromStdString(report::FormatDateTime(static_cast<int32_t>(t)));
     };
-    const QString title = QStringLiteral("学習グラフ %1  %2 〜 %3")
-                              .arg(m_userCombo->currentText(), moment(request->start),
-                                   moment(request->end));
+    const QString title =
+        QStringLiteral("学習グラフ %1  %2 〜 %3")
+            .arg(m_userCombo->currentText(), moment(request->start), moment(request->end));
     auto* window = new CHistoryChartsWnd(*m_context.connection, *request, title, this);
     window->show();
 }

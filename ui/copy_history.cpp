@@ -56,9 +56,11 @@ void CAnalysisDlg::OnCopyToClipboard() {
 
     const auto candidate = static_cast<int32_t>(CombineDateTime(m_toDate, m_toTime));
     const QString prompt =
-        QStringLiteral("クリップボードにコピーしました。\n\n終了時刻 [%1] を履歴として記録しておきますか？")
+        QStringLiteral(
+            "クリップボードにコピーしました。\n\n終了時刻 [%1] を履歴として記録しておきますか？")
             .arg(QString::fromStdString(report::FormatDateTime(candidate)));
-    if (ShowMessageBox(this, prompt, Caption(), MessageButtons::YesNo) != MessageAnswer::Yes) return;
+    if (ShowMessageBox(this, prompt, Caption(), MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
     report::RecordCopyTime(m_copyHistory, candidate);
     FillHistoryCombo();
     SaveSettingsNow();
@@ -74,10 +76,12 @@ void CAnalysisDlg::OnSelchangeHistory() {
     }
     const QString prompt =
         QStringLiteral("[%1] を削除してもよろしいですか？").arg(m_historyCombo->itemText(index));
-    if (ShowMessageBox(this, prompt, Caption(), MessageButtons::YesNo) != MessageAnswer::Yes) return;
+    if (ShowMessageBox(this, prompt, Caption(), MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
     m_historyCombo->removeItem(index);
     m_historyCombo->setCurrentIndex(-1);
-    if (index < static_cast<int>(m_copyHistory.size())) m_copyHistory.erase(m_copyHistory.begin() + index);
+    if (index < static_cast<int>(m_copyHistory.size()))
+        m_copyHistory.erase(m_copyHistory.begin() + index);
     SaveSettingsNow();
 }
 

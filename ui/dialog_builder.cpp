@@ -27,8 +27,8 @@ namespace ui {
 
 DialogUnits DialogUnits::ForFont(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogUnits units;
     units.baseX = (letters / 26 + 1) / 2;
     units.baseY = metrics.height();
@@ -82,7 +82,8 @@ TemplateDialog::TemplateDialog(int templateId, QWidget* parent, const ControlFac
         }
     }
     // Group boxes only frame the controls drawn over them.
-    for (QGroupBox* box : client_->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) box->lower();
+    for (QGroupBox* box : client_->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        box->lower();
     setFixedSize(width, height + menuHeight);
 }
 
@@ -96,7 +97,8 @@ QAction* TemplateDialog::FindCommand(int id) const {
     return it == commands_.end() ? nullptr : it->second;
 }
 
-QWidget* TemplateDialog::makeControl(const ControlTemplate& control, const ControlFactory& factory) {
+QWidget* TemplateDialog::makeControl(const ControlTemplate& control,
+                                     const ControlFactory& factory) {
     const QString text = QString::fromUtf8(control.text);
     const uint32_t style = control.style;
     QRect rect(units_.toX(control.x), units_.toY(control.y), units_.toX(control.cx),
@@ -104,83 +106,85 @@ QWidget* TemplateDialog::makeControl(const ControlTemplate& control, const Contr
     QWidget* widget = factory ? factory(control, client_) : nullptr;
     if (!widget) {
         switch (control.kind) {
-        case ControlKind::Edit:
-            if (style & kMultiline) {
-                auto* edit = new QPlainTextEdit(client_);
-                edit->setLineWrapMode((style & kAutoHScroll) ? QPlainTextEdit::NoWrap
-                                                             : QPlainTextEdit::WidgetWidth);
-                edit->setVerticalScrollBarPolicy((style & kVScroll) ? Qt::ScrollBarAlwaysOn
-                                                                    : Qt::ScrollBarAlwaysOff);
-                edit->setHorizontalScrollBarPolicy((style & kHScroll) ? Qt::ScrollBarAlwaysOn
-                                                                      : Qt::ScrollBarAlwaysOff);
-                edit->setTabChangesFocus(true);
-                edit->setReadOnly(style & kReadOnly);
-                widget = edit;
-            } else {
-                auto* edit = new QLineEdit(client_);
-                edit->setReadOnly(style & kReadOnly);
-                edit->setFrame(style & kBorder);
-                widget = edit;
+            case ControlKind::Edit:
+                if (style & kMultiline) {
+                    auto* edit = new QPlainTextEdit(client_);
+                    edit->setLineWrapMode((style & kAutoHScroll) ? QPlainTextEdit::NoWrap
+                                                                 : QPlainTextEdit::WidgetWidth);
+                    edit->setVerticalScrollBarPolicy((style & kVScroll) ? Qt::ScrollBarAlwaysOn
+                                                                        : Qt::ScrollBarAlwaysOff);
+                    edit->setHorizontalScrollBarPolicy((style & kHScroll) ? Qt::ScrollBarAlwaysOn
+                                                                          : Qt::ScrollBarAlwaysOff);
+                    edit->setTabChangesFocus(true);
+                    edit->setReadOnly(style & kReadOnly);
+                    widget = edit;
+                } else {
+                    auto* edit = new QLineEdit(client_);
+                    edit->setReadOnly(style & kReadOnly);
+                    edit->setFrame(style & kBorder);
+                    widget = edit;
+                }
+                break;
+            case ControlKind::PushButton:
+            case ControlKind::DefPushButton: {
+                auto* button = new QPushButton(text, client_);
+                button->setDefault(control.kind == ControlKind::DefPushButton);
+                const int command = control.id;
+                connect(button, &QPushButton::clicked, this,
+                        [this, command] { OnCommand(command); });
+                widget = button;
+                break;
             }
-            break;
-        case ControlKind::PushButton:
-        case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(text, client_);
-            button->setDefault(control.kind == ControlKind::DefPushButton);
-            const int command = control.id;
-            connect(button, &QPushButton::clicked, this, [this, command] { OnCommand(command); });
-            widget = button;
-            break;
-        }
-        case ControlKind::DateTimePicker: {
-            auto* picker = new QDateTimeEdit(client_);
-            picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-            picker->setCalendarPopup(!(style & kUpDown));
-            picker->setTimeSpec(Qt::LocalTime);
-            widget = picker;
-            break;
-        }
-        case ControlKind::GroupBox:
-            widget = new QGroupBox(text, client_);
-            break;
-        case ControlKind::DropDownList: {
-            auto* combo = new QComboBox(client_);
-            combo->setEditable(false);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            // The template's height is that of the open list.
-            const int rowHeight = QFontMetrics(font()).height() + 2;
-            combo->setMaxVisibleItems(std::max(1, rect.height() / rowHeight - 1));
-            rect.setHeight(std::min(rect.height(), combo->sizeHint().height()));
-            widget = combo;
-            break;
-        }
-        case ControlKind::Label: {
-            auto* label = new QLabel(text, client_);
-            label->setTextFormat(Qt::PlainText);
-            if (style & kStaticEdge) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            widget = label;
-            break;
-        }
-        case ControlKind::RadioButton:
-            widget = new QRadioButton(text, client_);
-            break;
-        case ControlKind::CheckBox:
-            widget = new QCheckBox(text, client_);
-            break;
-        case ControlKind::Icon: {
-            auto* label = new QLabel(client_);
-            label->setPixmap(AppIcon().pixmap(rect.size().boundedTo(QSize(32, 32))));
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            widget = label;
-            break;
-        }
-        case ControlKind::TreeView:
-            widget = new QTreeWidget(client_);
-            break;
+            case ControlKind::DateTimePicker: {
+                auto* picker = new QDateTimeEdit(client_);
+                picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+                picker->setCalendarPopup(!(style & kUpDown));
+                picker->setTimeSpec(Qt::LocalTime);
+                widget = picker;
+                break;
+            }
+            case ControlKind::GroupBox:
+                widget = new QGroupBox(text, client_);
+                break;
+            case ControlKind::DropDownList: {
+                auto* combo = new QComboBox(client_);
+                combo->setEditable(false);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                // The template's height is that of the open list.
+                const int rowHeight = QFontMetrics(font()).height() + 2;
+                combo->setMaxVisibleItems(std::max(1, rect.height() / rowHeight - 1));
+                rect.setHeight(std::min(rect.height(), combo->sizeHint().height()));
+                widget = combo;
+                break;
+            }
+            case ControlKind::Label: {
+                auto* label = new QLabel(text, client_);
+                label->setTextFormat(Qt::PlainText);
+                if (style & kStaticEdge) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                widget = label;
+                break;
+            }
+            case ControlKind::RadioButton:
+                widget = new QRadioButton(text, client_);
+                break;
+            case ControlKind::CheckBox:
+                widget = new QCheckBox(text, client_);
+                break;
+            case ControlKind::Icon: {
+                auto* label = new QLabel(client_);
+                label->setPixmap(AppIcon().pixmap(rect.size().boundedTo(QSize(32, 32))));
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                widget = label;
+                break;
+            }
+            case ControlKind::TreeView:
+                widget = new QTreeWidget(client_);
+                break;
         }
     }
     // A tree control, the builder's or the factory's, takes the template's styles.
-    if (auto* tree = qobject_cast<QTreeWidget*>(widget); tree && control.kind == ControlKind::TreeView) {
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget);
+        tree && control.kind == ControlKind::TreeView) {
         tree->setHeaderHidden(true);
         tree->setRootIsDecorated(style & kTreeLinesAtRoot);
         tree->setFrameShape((style & kBorder) ? QFrame::StyledPanel : QFrame::NoFrame);

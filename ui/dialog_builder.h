@@ -39,7 +39,7 @@ using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* p
 
 class TemplateDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Builds dialog `templateId` (see resources.h); `factory` may supply widgets.
     explicit TemplateDialog(int templateId, QWidget* parent = nullptr,
                             const ControlFactory& factory = {});
@@ -49,18 +49,20 @@ public:
     // The widget of control `id`, or nullptr.
     QWidget* GetDlgItem(int id) const;
     template <typename W>
-    W* item(int id) const { return qobject_cast<W*>(GetDlgItem(id)); }
+    W* item(int id) const {
+        return qobject_cast<W*>(GetDlgItem(id));
+    }
     // The menu item of command `id`, or nullptr.
     QAction* FindCommand(int id) const;
     QMenuBar* menuBar() const { return menuBar_; }
     // The widget that holds the controls (below the menu bar).
     QWidget* client() const { return client_; }
 
-protected:
+  protected:
     // Called for every menu command.
     virtual void OnCommand(int /*id*/) {}
 
-private:
+  private:
     QWidget* makeControl(const ControlTemplate& control, const ControlFactory& factory);
 
     const DialogTemplate* template_;

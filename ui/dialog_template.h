@@ -16,16 +16,16 @@ namespace ui {
 inline constexpr int kNoId = -1;
 
 enum class ControlKind {
-    Edit,            // single-line, or multi-line with kMultiline
+    Edit,  // single-line, or multi-line with kMultiline
     PushButton,
     DefPushButton,   // the default push button of the dialog
     DateTimePicker,  // a full date-time; shown as a date unless told otherwise
     GroupBox,
-    DropDownList,    // a combo box whose list is chosen from, never typed into
+    DropDownList,  // a combo box whose list is chosen from, never typed into
     Label,
     RadioButton,
     CheckBox,
-    Icon,            // the application icon
+    Icon,  // the application icon
     TreeView,
 };
 
@@ -44,7 +44,7 @@ enum Style : uint32_t {
     kUpDown = 1u << 10,      // date picker with a spin control instead of a calendar
     kRightAlign = 1u << 11,  // calendar drop-down aligned to the right edge
     kStaticEdge = 1u << 12,
-    kNoPrefix = 1u << 13,    // "&" is shown as it is
+    kNoPrefix = 1u << 13,  // "&" is shown as it is
     kTreeButtons = 1u << 14,
     kTreeLines = 1u << 15,
     kTreeLinesAtRoot = 1u << 16,

@@ -1,9 +1,9 @@
 #include "ui/folder_tree_ctrl.h"
 
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <cstdio>
-
-#include <fmt/printf.h>
 
 #include "model/schema.h"
 
@@ -11,7 +11,8 @@ namespace ui {
 namespace {
 
 constexpr const char* kFolderContents =
-    "SELECT e.eid, type, name FROM element_info as e, folder as f WHERE e.eid = f.eid AND f.fid = %d ORDER BY name";
+    "SELECT e.eid, type, name FROM element_info as e, folder as f WHERE e.eid = f.eid AND f.fid = "
+    "%d ORDER BY name";
 
 int32_t ElementIdOf(const QTreeWidgetItem* item) {
     return item->data(0, CFolderTreeCtrl::kElementIdRole).toInt();
@@ -34,9 +35,10 @@ bool IsOnPath(const QTreeWidgetItem* item, int32_t eid) {
 
 void SortChildren(QTreeWidgetItem* parent) {
     QList<QTreeWidgetItem*> children = parent->takeChildren();
-    std::stable_sort(children.begin(), children.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return CFolderTreeCtrl::ItemTextLess(a->text(0), b->text(0));
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                         return CFolderTreeCtrl::ItemTextLess(a->text(0), b->text(0));
+                     });
     parent->addChildren(children);
 }
 
@@ -62,7 +64,8 @@ void CFolderTreeCtrl::FillTree(sqliteplus::StatementPtr db) {
     root->setExpanded(true);
 }
 
-bool CFolderTreeCtrl::FillFolder(int32_t fid, QTreeWidgetItem* parent, sqliteplus::StatementPtr db) {
+bool CFolderTreeCtrl::FillFolder(int32_t fid, QTreeWidgetItem* parent,
+                                 sqliteplus::StatementPtr db) {
     try {
         sqliteplus::CursorPtr rows = db->query(fmt::sprintf(kFolderContents, fid));
         while (rows->next()) {
@@ -71,7 +74,8 @@ bool CFolderTreeCtrl::FillFolder(int32_t fid, QTreeWidgetItem* parent, sqliteplu
             const QString name = QString::fromStdString(rows->getString(2));
             QTreeWidgetItem* item = NewItem(name, eid, kind);
             parent->addChild(item);
-            if (kind != static_cast<int32_t>(schema::ElementKind::Folder) || IsOnPath(parent, eid)) continue;
+            if (kind != static_cast<int32_t>(schema::ElementKind::Folder) || IsOnPath(parent, eid))
+                continue;
             // The sub-folder's statement runs on the same handle while this
             // folder's cursor stays open.
             if (!FillFolder(eid, item, db)) return false;
@@ -107,7 +111,8 @@ QTreeWidgetItem* CFolderTreeCtrl::FindItemByElementId(int32_t eid, QTreeWidgetIt
 bool CFolderTreeCtrl::SelectElement(int32_t eid) {
     QTreeWidgetItem* item = FindItemByElementId(eid, topLevelItem(0));
     if (!item) return false;
-    for (QTreeWidgetItem* folder = item->parent(); folder; folder = folder->parent()) folder->setExpanded(true);
+    for (QTreeWidgetItem* folder = item->parent(); folder; folder = folder->parent())
+        folder->setExpanded(true);
     setCurrentItem(item);
     scrollToItem(item);
     return true;

@@ -32,7 +32,7 @@ namespace ui {
 
 class CFolderTreeCtrl : public QTreeWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kElementIdRole = Qt::UserRole;
     static constexpr int kKindRole = Qt::UserRole + 1;
 
@@ -66,7 +66,7 @@ public:
 // The tree as the question-set chooser shows it.
 class CMyFolderTreeCtrl : public CFolderTreeCtrl {
     Q_OBJECT
-public:
+  public:
     explicit CMyFolderTreeCtrl(QWidget* parent = nullptr);
 };
 

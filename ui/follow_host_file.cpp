@@ -23,7 +23,8 @@ void CAnalysisDlg::FollowChosenSet(const sqliteplus::StatementPtr& db) {
     // The root folder, or no choice: no path to follow.
     if (m_sectionPath.empty()) return;
     std::string path;
-    if (m_sectionId > 0 && model::getElementPath(db, m_sectionId, path) && path == m_sectionPath) return;
+    if (m_sectionId > 0 && model::getElementPath(db, m_sectionId, path) && path == m_sectionPath)
+        return;
     m_sectionId = model::resolveElementPath(db, 0, m_sectionPath);
 }
 

@@ -24,7 +24,8 @@ int EvenPixelSize(int pointSize) {
 QFont DialogFont(int pointSize) {
     // The font database lists a family under its local name where the
     // desktop's language has one (IPAGothic is "IPAゴシック" in Japanese).
-    static const QStringList preferred = {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック"),
+    static const QStringList preferred = {QStringLiteral("IPAGothic"),
+                                          QStringLiteral("IPAゴシック"),
                                           QStringLiteral("Noto Sans Mono CJK JP")};
     const QStringList installed = QFontDatabase::families();
     for (const QString& family : preferred) {

@@ -5,11 +5,11 @@
 // Without --database the host program's registry (in the Wine prefix of
 // $WINEPREFIX, or ~/.wine) names the database.  --help and --version answer
 // without opening a window.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include <CLI/CLI.hpp>
 #include <QApplication>
 
 #include "ui/analyser_app.h"
@@ -17,7 +17,8 @@
 #include "ui/translations.h"
 
 int main(int argc, char** argv) {
-    CLI::App cli{"The analysis window of OrvTamo: study reports from the host program's database.", "orvtamo"};
+    CLI::App cli{"The analysis window of OrvTamo: study reports from the host program's database.",
+                 "orvtamo"};
     std::optional<std::string> database;
     cli.add_option("--database", database,
                    "the host database (SQLite 2 or 3); default: the path in the host's registry "

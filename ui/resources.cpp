@@ -30,12 +30,14 @@ constexpr ControlTemplate kAnalysisControls[] = {
     {IDC_SCOPE_ALL, K::RadioButton, "全問題集", 55, 84, 48, 10, kGroup},
     {IDC_SCOPE_SMART, K::RadioButton, "スマート学習リスト", 107, 84, 88, 10, 0},
     {IDC_SCOPE_ONE, K::RadioButton, "", 197, 85, 10, 8, 0},
-    {IDC_SECTION_PATH, K::Edit, "", 209, 82, 177, 14, kBorder | kReadOnly | kAutoHScroll | kTabStop | kGroup},
+    {IDC_SECTION_PATH, K::Edit, "", 209, 82, 177, 14,
+     kBorder | kReadOnly | kAutoHScroll | kTabStop | kGroup},
     {kNoId, K::Label, "問題集：", 14, 85, 33, 8, 0},
     {kNoId, K::Label, "ユーザ：", 14, 101, 33, 8, 0},
     {IDC_USER, K::DropDownList, "", 55, 99, 76, 142, kVScroll | kTabStop},
     {IDC_SELECT_SECTION, K::PushButton, "選択", 390, 82, 21, 14, kTabStop},
-    {IDC_INCLUDE_UNLEARNED, K::CheckBox, "正答率別の問題数に未学習の問題を含める", 158, 100, 168, 10, kTabStop},
+    {IDC_INCLUDE_UNLEARNED, K::CheckBox, "正答率別の問題数に未学習の問題を含める", 158, 100, 168,
+     10, kTabStop},
     {IDC_COPY, K::PushButton, "クリップボードにコピー", 316, 124, 104, 19, kTabStop},
 };
 
@@ -54,17 +56,35 @@ constexpr ControlTemplate kSelectSectionControls[] = {
      kBorder | kTabStop | kTreeButtons | kTreeLines | kTreeLinesAtRoot | kShowSelAlways},
 };
 
-constexpr DialogTemplate kAnalysisDialog{
-    IDD_ANALYSIS, "ORV Quillet", "ＭＳ ゴシック", 10, 427, 358,
-    kCaption | kSysMenu | kModalFrame | kAppWindow, IDR_MAINMENU, kAnalysisControls};
+constexpr DialogTemplate kAnalysisDialog{IDD_ANALYSIS,
+                                         "ORV Quillet",
+                                         "ＭＳ ゴシック",
+                                         10,
+                                         427,
+                                         358,
+                                         kCaption | kSysMenu | kModalFrame | kAppWindow,
+                                         IDR_MAINMENU,
+                                         kAnalysisControls};
 
-constexpr DialogTemplate kAboutDialog{
-    IDD_ABOUTBOX, "バージョン情報 OrvTamo", "MS UI Gothic", 9, 235, 55,
-    kCaption | kSysMenu | kModalFrame, 0, kAboutControls};
+constexpr DialogTemplate kAboutDialog{IDD_ABOUTBOX,
+                                      "バージョン情報 OrvTamo",
+                                      "MS UI Gothic",
+                                      9,
+                                      235,
+                                      55,
+                                      kCaption | kSysMenu | kModalFrame,
+                                      0,
+                                      kAboutControls};
 
-constexpr DialogTemplate kSelectSectionDialog{
-    IDD_SELECT_SECTION, "問題集の選択", "MS Shell Dlg", 8, 352, 234,
-    kCaption | kSysMenu | kModalFrame, 0, kSelectSectionControls};
+constexpr DialogTemplate kSelectSectionDialog{IDD_SELECT_SECTION,
+                                              "問題集の選択",
+                                              "MS Shell Dlg",
+                                              8,
+                                              352,
+                                              234,
+                                              kCaption | kSysMenu | kModalFrame,
+                                              0,
+                                              kSelectSectionControls};
 
 constexpr MenuItemTemplate kFileItems[] = {{ID_APP_EXIT, "終了(&X)"}};
 constexpr MenuItemTemplate kToolItems[] = {{ID_TOOL_OPTIONS, "オプション(&O)"},
@@ -89,7 +109,7 @@ const std::map<int, const char*>& StringTable() {
 
 const DialogTemplate* FindDialogTemplate(int id) {
     static constexpr std::array<const DialogTemplate*, 3> all = {&kAboutDialog, &kAnalysisDialog,
-                                                                     &kSelectSectionDialog};
+                                                                 &kSelectSectionDialog};
     for (const DialogTemplate* t : all)
         if (t->id == id) return t;
     return nullptr;

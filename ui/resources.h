@@ -1,7 +1,7 @@
 // The window's resources: dialog templates 100 (about box), 102 (the
-// analysis window) and 130 (the question-set chooser), menu 129, the string table, the ids the code refers to
-// and the version constant.  A further template is added as one more table
-// in resources.cpp and one more entry of FindDialogTemplate.
+// analysis window) and 130 (the question-set chooser), menu 129, the string table, the ids the code
+// refers to and the version constant.  A further template is added as one more table in
+// resources.cpp and one more entry of FindDialogTemplate.
 #pragma once
 
 #include <string>

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     ui::SetCurrentTimeSource([&] { return end.toSecsSinceEpoch(); });
 
     ui::WindowSettings settings;
-    settings.copyTimeHistory[0] = static_cast<int32_t>(QDateTime(QDate(2006, 3, 20), QTime(8, 0)).toSecsSinceEpoch());
+    settings.copyTimeHistory[0] =
+        static_cast<int32_t>(QDateTime(QDate(2006, 3, 20), QTime(8, 0)).toSecsSinceEpoch());
     ui::AnalysisDlgContext context;
     context.connection = &connection;
     context.settings = &settings;

@@ -60,7 +60,8 @@ void CSelectSectionDlg::OnCommand(int id) {
         reject();
 }
 
-std::optional<int32_t> RunSelectSectionDlg(const sqliteplus::StatementPtr& db, int32_t current, QWidget* owner) {
+std::optional<int32_t> RunSelectSectionDlg(const sqliteplus::StatementPtr& db, int32_t current,
+                                           QWidget* owner) {
     CSelectSectionDlg chooser(db, owner);
     chooser.m_message = "解析する問題集を選択してください";
     chooser.m_sectionId = current;

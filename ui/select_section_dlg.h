@@ -22,10 +22,11 @@ namespace ui {
 
 class CSelectSectionDlg : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     // `statement` is used, not copied: the caller keeps it alive while the
     // window runs.
-    explicit CSelectSectionDlg(const sqliteplus::StatementPtr& statement, QWidget* parent = nullptr);
+    explicit CSelectSectionDlg(const sqliteplus::StatementPtr& statement,
+                               QWidget* parent = nullptr);
 
     // true: controls to members; false: members to controls.
     void UpdateData(bool saveAndValidate);
@@ -33,16 +34,16 @@ public:
     bool OnInitDialog();
     void OnOK();
 
-    std::string m_message;             // the prompt in control 1098
+    std::string m_message;                // the prompt in control 1098
     CMyFolderTreeCtrl* m_tree = nullptr;  // control 1211
-    int32_t m_sectionId = 0;           // in: the element to select; out (after OK): the chosen one
+    int32_t m_sectionId = 0;  // in: the element to select; out (after OK): the chosen one
     const sqliteplus::StatementPtr& m_statement;
 
-protected:
+  protected:
     void OnCommand(int id) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void DoDataExchange(bool saveAndValidate);
 
     bool m_initialised = false;
@@ -53,6 +54,7 @@ private:
 // the element id taken by OK (-1 when nothing was selected), nothing when the
 // chooser was closed otherwise.  The owner stands where the framework would
 // put the active window as owner of a dialog given no parent.
-std::optional<int32_t> RunSelectSectionDlg(const sqliteplus::StatementPtr& db, int32_t current, QWidget* owner);
+std::optional<int32_t> RunSelectSectionDlg(const sqliteplus::StatementPtr& db, int32_t current,
+                                           QWidget* owner);
 
 }  // namespace ui

@@ -2,10 +2,10 @@
 // program is a write() to a file descriptor the event loop watches.
 #include "ui/termination_signals.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QSocketNotifier>
 

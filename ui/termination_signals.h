@@ -15,11 +15,12 @@
 // One object at a time; the destructor puts the previous handlers back.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <memory>
 
 #include <QObject>
-#include <signal.h>
 
 class QSocketNotifier;
 
@@ -27,7 +28,7 @@ namespace ui {
 
 class TerminationSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
@@ -37,11 +38,11 @@ public:
     // signals then keep their default action).
     bool active() const { return m_notifier != nullptr; }
 
-signals:
+  signals:
     // Once, for the first signal caught.
     void received(int signal);
 
-private:
+  private:
     void OnReadable();
 
     std::array<int, 2> m_pipe = {-1, -1};

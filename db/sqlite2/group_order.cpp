@@ -31,6 +31,8 @@
 // negated for a negative number, then offset by 1024 and 0.5) as two
 // digits, and up to ten base-64 digits of the mantissa; the digits are
 // 0-9, A-Z, a-z, "|", "~".
+#include "db/group_order.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -41,7 +43,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "db/group_order.h"
 #include "db/sqlite2/schema.h"
 
 namespace sqliteplus {
@@ -177,7 +178,8 @@ std::string columnKey(sqlite3_stmt* row, int i, bool text) {
     if (type == SQLITE_NULL) return std::string("a\0", 2);
     if (!text && type == SQLITE_INTEGER)
         return sqlite2order::numberKey(static_cast<double>(sqlite3_column_int64(row, i)));
-    if (!text && type == SQLITE_FLOAT) return sqlite2order::numberKey(sqlite3_column_double(row, i));
+    if (!text && type == SQLITE_FLOAT)
+        return sqlite2order::numberKey(sqlite3_column_double(row, i));
     std::string value(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
                       static_cast<std::size_t>(sqlite3_column_bytes(row, i)));
     if (text) return "c" + value + '\0';
@@ -247,7 +249,8 @@ class ValueSet {
             if (!text || !sqlite2order::isNumber(text)) return false;
             value = std::strtod(text, nullptr);
         }
-        if (!(value >= -9.0e15 && value <= 9.0e15) || value != static_cast<double>(static_cast<int64_t>(value)))
+        if (!(value >= -9.0e15 && value <= 9.0e15) ||
+            value != static_cast<double>(static_cast<int64_t>(value)))
             return false;
         out = static_cast<int64_t>(value);
         return true;
@@ -284,8 +287,8 @@ std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db
         if (rc != SQLITE_DONE) return std::nullopt;
     }
 
-    std::string sql = "SELECT rowid, " + quoteName(search.searchColumn) + ", " +
-                      quoteName(search.groupColumn);
+    std::string sql =
+        "SELECT rowid, " + quoteName(search.searchColumn) + ", " + quoteName(search.groupColumn);
     if (index)
         for (std::size_t i = 1; i < index->columns.size(); ++i)
             sql += ", " + quoteName(index->columns[i].name);

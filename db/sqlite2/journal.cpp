@@ -2,9 +2,9 @@
 // See journal.h for the layout and the rules.
 #include "db/sqlite2/journal.h"
 
-#include <cstring>
-
 #include <fmt/format.h>
+
+#include <cstring>
 
 #include "db/sqlite2/reader.h"
 
@@ -70,9 +70,10 @@ JournalReplay rollBackJournal(FileImage& image, std::string_view journal) {
     // that neither could fill is no size the host ever had.
     const size_t filePages = image.size() / kPageSize;
     if (originalPages > filePages + recordsInFile)
-        malformed(fmt::format("the journal gives the database {} pages, more than its {} pages "
-                              "and the journal's {} records hold",
-                              originalPages, filePages, recordsInFile));
+        malformed(
+            fmt::format("the journal gives the database {} pages, more than its {} pages "
+                        "and the journal's {} records hold",
+                        originalPages, filePages, recordsInFile));
 
     result.hot = true;
     result.format = format;

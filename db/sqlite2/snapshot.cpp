@@ -92,8 +92,8 @@ Snapshot readCommittedSnapshot(const std::string& path, const std::function<void
 
         const bool still = image && fileAfter == fileBefore && journalAfter == journalBefore &&
                            journal.has_value() == journalBefore.exists;
-        const bool recent = changedWithin(fileAfter, start, end) ||
-                            changedWithin(journalAfter, start, end);
+        const bool recent =
+            changedWithin(fileAfter, start, end) || changedWithin(journalAfter, start, end);
         if (still && !recent) {
             Snapshot snapshot;
             snapshot.image = std::move(*image);

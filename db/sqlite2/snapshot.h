@@ -40,10 +40,10 @@ inline constexpr const char* kHostIsWritingMessage =
     "the host program is writing its database; try again";
 
 struct Snapshot {
-    FileImage image;             // the committed bytes of the database
-    JournalReplay journal;       // what the journal did to them
-    int reads = 0;               // how many reads it took
-    FilePairState files;         // the file and its journal as they were read
+    FileImage image;        // the committed bytes of the database
+    JournalReplay journal;  // what the journal did to them
+    int reads = 0;          // how many reads it took
+    FilePairState files;    // the file and its journal as they were read
 };
 
 // Reads the committed state of the SQLite 2 database at `path`.  Throws

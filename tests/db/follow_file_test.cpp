@@ -18,8 +18,8 @@ using sqliteplus::ConnectionException;
 using sqliteplus::SqliteConnection;
 using testsupport::dataPath;
 using testsupport::randomBytes;
-using testsupport::renameOver;
 using testsupport::readFile;
+using testsupport::renameOver;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -80,24 +80,25 @@ TEST_P(FollowFile, ReadsTheFileAgainOnlyWhenItChanged) {
     EXPECT_EQ(connection.copiesMade(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, FollowFile,
-    testing::Values(Change{"another file renamed over it", "basic.db", "overflow.db", false, nullptr},
-                    Change{"other bytes written into it", "basic.db", "empty.db", true, nullptr},
-                    // In the same second, same size, same inode: only the
-                    // times' nanoseconds tell.
-                    Change{"bytes of the same size written into it", "overflow.db", "hot/hot.db", true,
-                           nullptr},
-                    // The file itself stays: its committed state is the
-                    // journal laid over it.
-                    Change{"a hot journal appears beside it", "hot/hot.db", nullptr, false,
-                           "hot/hot.db-journal"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Changes, FollowFile,
+                         testing::Values(Change{"another file renamed over it", "basic.db",
+                                                "overflow.db", false, nullptr},
+                                         Change{"other bytes written into it", "basic.db",
+                                                "empty.db", true, nullptr},
+                                         // In the same second, same size, same inode: only the
+                                         // times' nanoseconds tell.
+                                         Change{"bytes of the same size written into it",
+                                                "overflow.db", "hot/hot.db", true, nullptr},
+                                         // The file itself stays: its committed state is the
+                                         // journal laid over it.
+                                         Change{"a hot journal appears beside it", "hot/hot.db",
+                                                nullptr, false, "hot/hot.db-journal"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // A new copy is imported as the first was (the caller's plan), and the
 // description of the host's own indexes is the new file's: the order of tied
@@ -113,7 +114,8 @@ TEST(FollowFilePlan, ANewCopyKeepsThePlanAndDescribesTheNewFile) {
     auto listsMatchRows = [](SqliteConnection& c) {
         const sqliteplus::KeyedLists* answers = c.lists("answers");
         if (!answers) return false;
-        auto cursor = c.createStatement()->query("SELECT did, count(*) FROM daily_question_log GROUP BY did");
+        auto cursor =
+            c.createStatement()->query("SELECT did, count(*) FROM daily_question_log GROUP BY did");
         int sessions = 0;
         for (; cursor->next(); ++sessions) {
             auto values = answers->find(cursor->getInt(0));
@@ -155,7 +157,8 @@ TEST(FollowFileFailure, KeepsTheOldCopyAndTriesAgainNextTime) {
         void (*spoil)(const fs::path&);
         const char* message;
     } cases[] = {
-        {"random bytes renamed over it", [](const fs::path& f) { renameOver(f, randomBytes(8192)); },
+        {"random bytes renamed over it",
+         [](const fs::path& f) { renameOver(f, randomBytes(8192)); },
          "not an SQLite 2 or SQLite 3 database file"},
         {"random bytes written into it", [](const fs::path& f) { writeFile(f, randomBytes(8192)); },
          "not an SQLite 2 or SQLite 3 database file"},
@@ -244,7 +247,8 @@ TEST(FollowFileSqlite3, NeedsNoCopy) {
 
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(writer, "DELETE FROM daily_question_log WHERE qid % 2 = 0", nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_exec(writer, "DELETE FROM daily_question_log WHERE qid % 2 = 0", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(writer);
 

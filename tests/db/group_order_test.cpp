@@ -2,14 +2,14 @@
 // engine's own figures, then numbers written other ways and texts that only
 // look like numbers), and the order of a scan's groups (the hash's list,
 // doubled at the ninth key; the sort over it reversed).
+#include "db/group_order.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "db/group_order.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ struct KeyCase {
 
 struct OrderCase {
     const char* what;
-    std::vector<std::string> scanned;  // group values, in the order the scan meets them
-    std::vector<int64_t> counts;       // of the same groups
-    std::vector<std::string> listed;   // the hash's element list, front first
+    std::vector<std::string> scanned;   // group values, in the order the scan meets them
+    std::vector<int64_t> counts;        // of the same groups
+    std::vector<std::string> listed;    // the hash's element list, front first
     std::vector<std::string> returned;  // the statement's rows
 };
 

@@ -17,11 +17,13 @@ TEST_P(ParityOnSqlite3, EveryStatementAnswersAsTheHostEngine) {
     connection.open(file.string());
     int checked = 0;
     auto failures = testsupport::runParity(
-        connection, testsupport::dataPath(std::string("parity/") + GetParam() + ".jsonl"), &checked);
+        connection, testsupport::dataPath(std::string("parity/") + GetParam() + ".jsonl"),
+        &checked);
     EXPECT_GT(checked, 100);
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ParityOnSqlite3, ::testing::Values("basic", "edge", "ties", "ties_loose"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, ParityOnSqlite3,
+                         ::testing::Values("basic", "edge", "ties", "ties_loose"));
 
 }  // namespace

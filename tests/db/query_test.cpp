@@ -1,7 +1,8 @@
 // The query helpers' result conventions and diagnostic lines.
+#include "db/query.h"
+
 #include <gtest/gtest.h>
 
-#include "db/query.h"
 #include "support/fixtures.h"
 
 using namespace sqliteplus;
@@ -10,7 +11,7 @@ using testsupport::CaptureStream;
 namespace {
 
 class QueryHelpers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::buildSqlite3(
             "CREATE TABLE t (id INTEGER, name TEXT);"
@@ -77,7 +78,8 @@ TEST_F(QueryHelpers, ExecuteReportsFailures) {
     CaptureStream err(stderr);
     EXPECT_FALSE(executeSqlf(stmt, "UPDATE t SET name='%s' WHERE id=%d", "x", 1));
     std::string text = err.text();
-    EXPECT_EQ(text.rfind("sql : UPDATE t SET name='x' WHERE id=1\nQueryException : ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("sql : UPDATE t SET name='x' WHERE id=1\nQueryException : ", 0), 0u)
+        << text;
 }
 
 TEST_F(QueryHelpers, OverlongTextsFailInsteadOfBeingCut) {

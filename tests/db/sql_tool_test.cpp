@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #include "db/sqliteplus.h"
 #include "support/fixtures.h"
 
@@ -35,8 +34,9 @@ Run run(const std::string& args, const std::string& input = "") {
 TEST(SqlTool, PrintsRowsEscaped) {
     testsupport::TempDir dir;
     auto db = testsupport::sqlite3Copy(dir, "basic");
-    auto r = run(db.string() + " \"SELECT uid, name, NULL, 'a' || char(9) || 'b\\\\' FROM user_info "
-                               "WHERE uid = 1\"");
+    auto r = run(db.string() +
+                 " \"SELECT uid, name, NULL, 'a' || char(9) || 'b\\\\' FROM user_info "
+                 "WHERE uid = 1\"");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\t山田太郎\t\\N\ta\\tb\\\\\n");
     r = run(db.string() + " \"SELECT * FROM nowhere\"");
@@ -47,8 +47,9 @@ TEST(SqlTool, PrintsRowsEscaped) {
 TEST(SqlTool, ReadsStatementsFromInput) {
     testsupport::TempDir dir;
     auto db = testsupport::sqlite3Copy(dir, "basic");
-    auto r = run(db.string(), "SELECT count(*) FROM user_info\nSELECT x FROM nowhere\n\n"
-                              "SELECT uid FROM user_info WHERE uid < 0\n");
+    auto r = run(db.string(),
+                 "SELECT count(*) FROM user_info\nSELECT x FROM nowhere\n\n"
+                 "SELECT uid FROM user_info WHERE uid < 0\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "3\n-- 1 rows\n-- error: no such table: nowhere\n-- 0 rows\n");
 }
@@ -63,7 +64,7 @@ TEST(SqlTool, ExplainsAnUnopenableDatabase) {
 // a watching program would: each answer must arrive before the next line is
 // sent (a test that waits in vain fails instead of hanging).
 class SqlSession {
-public:
+  public:
     explicit SqlSession(const std::string& file) {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
@@ -90,7 +91,8 @@ public:
     // "-- " line that ends the answer; what came so far after a timeout.
     std::string ask(const std::string& line) {
         const std::string text = line + "\n";
-        if (::write(toTool_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "(write failed)";
+        if (::write(toTool_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return "(write failed)";
         std::string got;
         for (;;) {
             if (answered(got)) return got;
@@ -117,7 +119,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     // Whether `got` ends with a whole line that begins with "-- ".
     static bool answered(const std::string& got) {
         if (got.size() < 4 || got.back() != '\n') return false;
@@ -151,8 +153,8 @@ TEST(SqlTool, ReadingInputItFollowsTheFile) {
     replace("overflow.db");
     EXPECT_EQ(tool.ask(query), expected("overflow.db"));
     testsupport::writeFile(file, testsupport::randomBytes(4096));
-    EXPECT_EQ(tool.ask(query),
-              "-- error: Can't open " + file.string() + ": not an SQLite 2 or SQLite 3 database file\n");
+    EXPECT_EQ(tool.ask(query), "-- error: Can't open " + file.string() +
+                                   ": not an SQLite 2 or SQLite 3 database file\n");
     replace("basic.db");
     EXPECT_EQ(tool.ask(query), expected("basic.db"));
     EXPECT_EQ(tool.finish(), 0);

@@ -1,8 +1,9 @@
 // The wrapper's contract: opening, cursor states, column access, failures.
+#include "db/sqliteplus.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "db/sqliteplus.h"
 #include "support/fixtures.h"
 
 using namespace sqliteplus;
@@ -11,7 +12,7 @@ using testsupport::TempDir;
 namespace {
 
 class Sqlite3Db : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::buildSqlite3(
             "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER);"
@@ -105,15 +106,18 @@ TEST_F(Sqlite3Db, CompileFailures) {
         const char* message;  // nullptr: the engine's own text
         int code;
     };
-    for (const Case& c : {Case{"", "Can't compile sql.", 0}, Case{"   \n\t", "Can't compile sql.", 0},
-                          Case{"SELECT * FROM missing", nullptr, 1}}) {
+    for (const Case& c :
+         {Case{"", "Can't compile sql.", 0}, Case{"   \n\t", "Can't compile sql.", 0},
+          Case{"SELECT * FROM missing", nullptr, 1}}) {
         SCOPED_TRACE(c.sql);
         try {
             stmt->query(c.sql);
             FAIL();
         } catch (const QueryException& e) {
-            if (c.message) EXPECT_EQ(e.message, c.message);
-            else EXPECT_NE(e.message.find("missing"), std::string::npos);
+            if (c.message)
+                EXPECT_EQ(e.message, c.message);
+            else
+                EXPECT_NE(e.message.find("missing"), std::string::npos);
             EXPECT_EQ(e.code, c.code);
         }
     }
@@ -144,10 +148,10 @@ TEST_F(Sqlite3Db, SumBehavesAsTheHostEngine) {
         const char* sql;
         const char* text;
     };
-    for (const Case& c : {Case{"SELECT sum(n) FROM t", "17"},
-                          Case{"SELECT sum(n) FROM t WHERE id > 100", "0"},
-                          Case{"SELECT sum(n)/(sum(n)+sum(id)) FROM t WHERE id = 1", "0.909090909090909"},
-                          Case{"SELECT 12345.0", "12345"}, Case{"SELECT 0.1 + 0.2", "0.3"}}) {
+    for (const Case& c :
+         {Case{"SELECT sum(n) FROM t", "17"}, Case{"SELECT sum(n) FROM t WHERE id > 100", "0"},
+          Case{"SELECT sum(n)/(sum(n)+sum(id)) FROM t WHERE id = 1", "0.909090909090909"},
+          Case{"SELECT 12345.0", "12345"}, Case{"SELECT 0.1 + 0.2", "0.3"}}) {
         SCOPED_TRACE(c.sql);
         auto cursor = stmt->query(c.sql);
         ASSERT_TRUE(cursor->next());
@@ -166,12 +170,12 @@ TEST(SqliteOpen, RefusesWhatIsNotAHostDatabase) {
         std::string path;
         std::string needle;
     };
-    for (const Case& c : {Case{"", "no database file"},
-                          Case{(dir / "missing.db").string(), "No such file"},
-                          Case{(dir / "text.db").string(), "not an SQLite"},
-                          Case{(dir / "empty.db").string(), "empty"},
-                          Case{(dir / "folder.db").string(), "directory"},
-                          Case{(dir / "broken3.db").string(), "Can't open"}}) {
+    for (const Case& c :
+         {Case{"", "no database file"}, Case{(dir / "missing.db").string(), "No such file"},
+          Case{(dir / "text.db").string(), "not an SQLite"},
+          Case{(dir / "empty.db").string(), "empty"},
+          Case{(dir / "folder.db").string(), "directory"},
+          Case{(dir / "broken3.db").string(), "Can't open"}}) {
         SCOPED_TRACE(c.path);
         SqliteConnection connection;
         try {

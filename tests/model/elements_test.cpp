@@ -65,20 +65,20 @@ TEST_F(EdgeElements, ResolvePathOneStatementPerSegment) {
     };
     const Case cases[] = {
         {0, "SmartLearning/1", 101, 2},
-        {0, "問題集/It's mine", 108, 2},      // the quote is doubled in the statement
+        {0, "問題集/It's mine", 108, 2},  // the quote is doubled in the statement
         {0, "Level 1/Unit 1/Words 1", 107, 3},
         {0, "問題集/Note/Hidden", 118, 3},
-        {102, "It's mine", 108, 1},           // from a folder below the root
-        {0, "smartlearning", 120, 1},         // exact match: no case folding
+        {102, "It's mine", 108, 1},    // from a folder below the root
+        {0, "smartlearning", 120, 1},  // exact match: no case folding
         {0, "smartlearning/1", -1, 2},
-        {0, "問題集/A/B", -1, 2},             // "A" is not found: the walk ends there
+        {0, "問題集/A/B", -1, 2},  // "A" is not found: the walk ends there
         {0, "nothing/1/2", -1, 1},
-        {0, "", -1, 1},                       // no element with the empty name at the top level
-        {0, "Level 1/", -1, 2},               // nor in "Level 1"
-        {0, "問題集/", 119, 2},               // but there is one in "問題集"
+        {0, "", -1, 1},          // no element with the empty name at the top level
+        {0, "Level 1/", -1, 2},  // nor in "Level 1"
+        {0, "問題集/", 119, 2},  // but there is one in "問題集"
         {0, "/SmartLearning", -1, 1},
-        {0, " SmartLearning", -1, 1},         // no trimming
-        {-1, "SmartLearning/1", -1, 0},       // a negative folder sends nothing
+        {0, " SmartLearning", -1, 1},    // no trimming
+        {-1, "SmartLearning/1", -1, 0},  // a negative folder sends nothing
         {-5, "", -1, 0},
     };
     for (const Case& c : cases) {
@@ -95,12 +95,9 @@ TEST_F(EdgeElements, NameInFolder) {
         int32_t eid;
     };
     const Case cases[] = {
-        {105, "Twin", 110},  // two elements of that name: the first row
-        {105, "twin", -1},
-        {0, "Twin", -1},     // only inside its folder
-        {102, "It's mine", 108},
-        {102, "A/B", 109},
-        {102, "", 119},
+        {105, "Twin", 110},                          // two elements of that name: the first row
+        {105, "twin", -1},         {0, "Twin", -1},  // only inside its folder
+        {102, "It's mine", 108},   {102, "A/B", 109}, {102, "", 119},
         {102, "x' OR '1'='1", -1},  // text stays inside its literal
         {777, "Lost child", 114},   // a folder id without an element row still holds elements
         {-1, "SmartLearning", -1},

@@ -1,8 +1,7 @@
 #include "host_db.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 void HostDb::open(const std::string& path) {

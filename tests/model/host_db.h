@@ -17,7 +17,7 @@
 #include "support/fixtures.h"
 
 class HostDb {
-public:
+  public:
     static std::unique_ptr<HostDb> fromFixture(const std::string& name);  // tests/data/NAME.db
     static std::unique_ptr<HostDb> fromSql(const std::string& sql);
 
@@ -26,7 +26,7 @@ public:
     // The statements started since the last call, oldest first.
     std::vector<std::string> takeSent();
 
-private:
+  private:
     HostDb() = default;
     void open(const std::string& path);
 
@@ -38,7 +38,7 @@ private:
 
 // A suite sharing one open edge.db; each test starts with no statement sent.
 class EdgeHostTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { host_ = HostDb::fromFixture("edge"); }
     static void TearDownTestSuite() { host_.reset(); }
     void SetUp() override { host_->takeSent(); }

@@ -26,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, Users,
     testing::Values(
         // equal names both listed, an empty name, a Japanese name intact
-        UserCase{"edge", {{10, "Yamada"}, {11, "yamada hanako"}, {12, ""}, {13, "Yamada"}, {14, "鈴木"}}},
+        UserCase{"edge",
+                 {{10, "Yamada"}, {11, "yamada hanako"}, {12, ""}, {13, "Yamada"}, {14, "鈴木"}}},
         UserCase{"basic", {{1, "山田太郎"}, {2, "suzuki"}, {3, "Suzuki Hanako"}}},
         UserCase{"empty", {}}),
     [](const testing::TestParamInfo<UserCase>& info) { return std::string(info.param.fixture); });

@@ -75,7 +75,8 @@ TEST(JournalCorpus, EveryInputRollsBackWithinBounds) {
             auto replay = sqliteplus::sqlite2::rollBackJournal(image, journal);
             hot += replay.hot;
             EXPECT_LE(image.size(), host.size() + journal.size());
-            sqlite3_close_v2(sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan()));
+            sqlite3_close_v2(
+                sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan()));
             ++imported;
         } catch (const sqliteplus::ConnectionException&) {
         }

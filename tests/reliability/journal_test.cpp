@@ -5,13 +5,14 @@
 // must read as overflow.db, table by table and row by row.  The replay's
 // stopping rules are checked on journals made here for a move from
 // empty.db to basic.db, whose committed state is known byte for byte.
+#include "db/sqlite2/journal.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 
-#include "db/sqlite2/journal.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqliteplus.h"
 #include "reliability/host_writer.h"
@@ -142,16 +143,16 @@ struct ReplayCase {
     const char* name;
     int format = 3;
     Outcome outcome = Outcome::Committed;
-    size_t restored = 0;                 // FirstRestored: records laid back before the stop
-    int badChecksumAt = -1;              // record whose checksum is wrong
-    int zeroPageAt = -1;                 // record whose page number is 0
-    bool farPageInside = false;          // a record above the original size, mid-journal
-    bool junkAfterCount = false;         // records beyond format 3's count
-    bool countFromSize = false;          // count field 0xffffffff
-    size_t cutBytes = 0;                 // bytes cut from the journal's end
-    size_t keepBytes = 0;                // keep only this many bytes (0: all)
+    size_t restored = 0;          // FirstRestored: records laid back before the stop
+    int badChecksumAt = -1;       // record whose checksum is wrong
+    int zeroPageAt = -1;          // record whose page number is 0
+    bool farPageInside = false;   // a record above the original size, mid-journal
+    bool junkAfterCount = false;  // records beyond format 3's count
+    bool countFromSize = false;   // count field 0xffffffff
+    size_t cutBytes = 0;          // bytes cut from the journal's end
+    size_t keepBytes = 0;         // keep only this many bytes (0: all)
     bool wrongMagic = false;
-    uint32_t originalPages = 0;          // 0: the committed file's size
+    uint32_t originalPages = 0;  // 0: the committed file's size
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -213,26 +214,36 @@ TEST_P(JournalReplay, LaysTheOriginalPagesBack) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, JournalReplay,
     testing::Values(
-        ReplayCase{.name = "Format3"},
-        ReplayCase{.name = "Format2", .format = 2},
+        ReplayCase{.name = "Format3"}, ReplayCase{.name = "Format2", .format = 2},
         ReplayCase{.name = "Format1", .format = 1},
         ReplayCase{.name = "CountFromFileSize", .countFromSize = true},
         ReplayCase{.name = "RecordsBeyondTheCountIgnored", .junkAfterCount = true},
         ReplayCase{.name = "PageAboveOriginalSizeSkipped", .farPageInside = true},
-        ReplayCase{.name = "WrongChecksumStops", .outcome = Outcome::FirstRestored,
-                   .restored = 7, .badChecksumAt = 7},
-        ReplayCase{.name = "PageZeroStops", .outcome = Outcome::FirstRestored, .restored = 4,
+        ReplayCase{.name = "WrongChecksumStops",
+                   .outcome = Outcome::FirstRestored,
+                   .restored = 7,
+                   .badChecksumAt = 7},
+        ReplayCase{.name = "PageZeroStops",
+                   .outcome = Outcome::FirstRestored,
+                   .restored = 4,
                    .zeroPageAt = 4},
-        ReplayCase{.name = "ShortLastRecordStops", .outcome = Outcome::FirstRestored,
-                   .restored = 24, .cutBytes = 100},
-        ReplayCase{.name = "Format2ShortLastRecordStops", .format = 2,
-                   .outcome = Outcome::FirstRestored, .restored = 24, .cutBytes = 1},
-        ReplayCase{.name = "ShorterThanItsHeader", .outcome = Outcome::Unchanged,
-                   .keepBytes = 19},
+        ReplayCase{.name = "ShortLastRecordStops",
+                   .outcome = Outcome::FirstRestored,
+                   .restored = 24,
+                   .cutBytes = 100},
+        ReplayCase{.name = "Format2ShortLastRecordStops",
+                   .format = 2,
+                   .outcome = Outcome::FirstRestored,
+                   .restored = 24,
+                   .cutBytes = 1},
+        ReplayCase{.name = "ShorterThanItsHeader", .outcome = Outcome::Unchanged, .keepBytes = 19},
         ReplayCase{.name = "HeaderOnlyCutsToTheOriginalSize",
-                   .outcome = Outcome::FirstRestored, .restored = 0, .keepBytes = 20},
+                   .outcome = Outcome::FirstRestored,
+                   .restored = 0,
+                   .keepBytes = 20},
         ReplayCase{.name = "OtherMagic", .outcome = Outcome::Unchanged, .wrongMagic = true},
-        ReplayCase{.name = "ImpossibleOriginalSize", .outcome = Outcome::Malformed,
+        ReplayCase{.name = "ImpossibleOriginalSize",
+                   .outcome = Outcome::Malformed,
                    .originalPages = 1000000}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -68,7 +68,7 @@ ToolRun orvtamoSql(const fs::path& file) {
 
 // The host loop in a child process for the length of a test.
 class Host {
-public:
+  public:
     Host(const fs::path& file, const std::string& a, const std::string& b) {
         std::fflush(nullptr);
         pid_ = ::fork();
@@ -86,7 +86,7 @@ public:
         return WIFSIGNALED(status);
     }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
@@ -198,7 +198,8 @@ TEST(LiveWrite, AFollowingConnectionAlwaysHoldsACommittedVersion) {
             EXPECT_EQ(answer(connection), before) << "a failed read changed the copy";
         }
         const std::string now = answer(connection);
-        if (now != answerA && now != answerB) ADD_FAILURE() << "the copy is neither version: " << now;
+        if (now != answerA && now != answerB)
+            ADD_FAILURE() << "the copy is neither version: " << now;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(host.stop()) << "the writer stopped by itself";

@@ -5,6 +5,8 @@
 // that changes them on every read gets the request to try again after a
 // bounded number of reads.  The changes are made between the read and the
 // second look, so each case happens on every run.
+#include "db/sqlite2/snapshot.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include <functional>
 #include <thread>
 
-#include "db/sqlite2/snapshot.h"
 #include "db/sqliteplus.h"
 #include "reliability/host_writer.h"
 #include "support/fixtures.h"
@@ -60,9 +61,9 @@ void journalGoes(const fs::path& dir) { fs::remove(dir / "host.db-journal"); }
 struct SnapshotCase {
     const char* name;
     Change change;
-    int changedReads;      // reads during which the change is made
+    int changedReads;  // reads during which the change is made
     bool startWithJournal;
-    int expectedReads;     // 0: the reader gives up
+    int expectedReads;  // 0: the reader gives up
 };
 
 void PrintTo(const SnapshotCase& c, std::ostream* os) { *os << c.name; }
@@ -102,14 +103,13 @@ TEST_P(StillPair, ReadsAgainWhileItChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, StillPair,
-    testing::Values(
-        SnapshotCase{"Quiet", rewriteSameBytes, 0, false, 1},
-        SnapshotCase{"PagesRewritten", rewriteSameBytes, 2, false, 3},
-        SnapshotCase{"ReplacedKeepingItsTimes", replaceKeepingTimes, 1, false, 2},
-        SnapshotCase{"JournalAppears", journalAppears, 1, false, 2},
-        SnapshotCase{"JournalGoes", journalGoes, 1, true, 2},
-        SnapshotCase{"AlwaysWriting", rewriteSameBytes, 1000, false, 0},
-        SnapshotCase{"AlwaysReplacing", replaceKeepingTimes, 1000, false, 0}),
+    testing::Values(SnapshotCase{"Quiet", rewriteSameBytes, 0, false, 1},
+                    SnapshotCase{"PagesRewritten", rewriteSameBytes, 2, false, 3},
+                    SnapshotCase{"ReplacedKeepingItsTimes", replaceKeepingTimes, 1, false, 2},
+                    SnapshotCase{"JournalAppears", journalAppears, 1, false, 2},
+                    SnapshotCase{"JournalGoes", journalGoes, 1, true, 2},
+                    SnapshotCase{"AlwaysWriting", rewriteSameBytes, 1000, false, 0},
+                    SnapshotCase{"AlwaysReplacing", replaceKeepingTimes, 1000, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Bad input through every entry point: option.ini, the host's user.reg, the
-// host database, orvtamo-report's arguments.  Each row sets up one damaged or hostile input in a fresh
-// folder and runs the entry point in a child process (as an ordinary user
-// where the row says so: the tests run as root, which reads everything),
-// under an alarm, so a hang fails the row instead of the suite.  The child
-// describes what happened in one line: what was read, whether the save
-// went through or the clear reason why not, and whether anything of the
-// input was lost.  The line must be exactly the row's.
+// host database, orvtamo-report's arguments.  Each row sets up one damaged or hostile input in a
+// fresh folder and runs the entry point in a child process (as an ordinary user where the row says
+// so: the tests run as root, which reads everything), under an alarm, so a hang fails the row
+// instead of the suite.  The child describes what happened in one line: what was read, whether the
+// save went through or the clear reason why not, and whether anything of the input was lost.  The
+// line must be exactly the row's.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -114,7 +113,9 @@ std::string settingsOutcome(const fs::path& dir) {
            std::to_string(again.m_copyTimeHistory[1].value);
 }
 
-void optionIni(const fs::path& dir, const std::string& text) { writeFile(dir / "option.ini", text); }
+void optionIni(const fs::path& dir, const std::string& text) {
+    writeFile(dir / "option.ini", text);
+}
 
 // --- user.reg -------------------------------------------------------------
 
@@ -132,9 +133,8 @@ std::string registryOutcome(const fs::path& dir) {
     const fs::path file = prefixOf(dir) / "user.reg";
     const FileShape before = shapeOf(file);
     app::HostRegistry registry(prefixOf(dir).string());
-    std::string out = registry.openSoftwareKey(app::kHostVendor, app::kHostProduct, true)
-                          ? "key held"
-                          : "no key";
+    std::string out =
+        registry.openSoftwareKey(app::kHostVendor, app::kHostProduct, true) ? "key held" : "no key";
     std::string value;
     out += "; last-section ";
     out += registry.readString(app::kConfigSubkey, app::kLastSectionValue, "", value)
@@ -172,8 +172,8 @@ std::string databaseOutcome(const fs::path& dir) {
     try {
         sqliteplus::SqliteConnection db;
         db.open(file.string());
-        auto cursor = db.createStatement()->query(
-            "SELECT count(*) FROM sqlite_master WHERE type='table'");
+        auto cursor =
+            db.createStatement()->query("SELECT count(*) FROM sqlite_master WHERE type='table'");
         cursor->next();
         out = "opened, " + cursor->getString(0) + " tables";
     } catch (const sqliteplus::SqliteException& e) {
@@ -205,7 +205,8 @@ std::string reportProgram(const fs::path& dir) {
 ReportRun runReport(const fs::path& dir, std::vector<std::string> args) {
     const std::string program = reportProgram(dir);
     for (auto& a : args)
-        for (size_t at; (at = a.find("{dir}")) != std::string::npos;) a.replace(at, 5, dir.string());
+        for (size_t at; (at = a.find("{dir}")) != std::string::npos;)
+            a.replace(at, 5, dir.string());
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {-1, "", "pipe failed"};
     pid_t pid = ::fork();
@@ -260,8 +261,8 @@ auto sameReportAs(std::vector<std::string> args, std::string golden) {
     };
 }
 
-const std::vector<std::string> kPeriod = {"--uid", "1", "--from", "@1141657200", "--to",
-                                          "@1143471599"};
+const std::vector<std::string> kPeriod = {"--uid",       "1",    "--from",
+                                          "@1141657200", "--to", "@1143471599"};
 
 std::vector<std::string> withPeriod(std::vector<std::string> args) {
     args.insert(args.begin(), kPeriod.begin(), kPeriod.end());
@@ -318,8 +319,8 @@ std::string runInChild(const SweepCase& c, const fs::path& dir, bool& skipped) {
     ::waitpid(pid, &status, 0);
     skipped = WIFEXITED(status) && WEXITSTATUS(status) == kCannotDropPrivileges;
     if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? "HUNG" : "died of signal " +
-                                                          std::to_string(WTERMSIG(status));
+        return WTERMSIG(status) == SIGALRM ? "HUNG"
+                                           : "died of signal " + std::to_string(WTERMSIG(status));
     return line;
 }
 
@@ -355,13 +356,12 @@ const SweepCase kCases[] = {
      settingsOutcome, kSavedKept},
     {"BinaryBytes", "option.ini",
      [](auto& d) {
-         optionIni(d, kTamo + "bin=\x01\x02\xff\xfe\x80\n\xff\xfe garbage \x01\n[Other]\nk=\xc3\x28\n");
+         optionIni(
+             d, kTamo + "bin=\x01\x02\xff\xfe\x80\n\xff\xfe garbage \x01\n[Other]\nk=\xc3\x28\n");
      },
      settingsOutcome, kSavedKept},
     {"NulByte", "option.ini",
-     [](auto& d) {
-         optionIni(d, kTamo + std::string("x=\0y\n", 5) + "[Other]\nk=v\n");
-     },
+     [](auto& d) { optionIni(d, kTamo + std::string("x=\0y\n", 5) + "[Other]\nk=v\n"); },
      settingsOutcome,
      "h0=5 flag=1; not saved: {dir}/option.ini holds a NUL byte; it is not written over; "
      "file unchanged"},
@@ -372,8 +372,7 @@ const SweepCase kCases[] = {
          optionIni(d, "[Tamo]\nclipboard-copytime-history0=" + std::string(10 << 20, '7') +
                           "\n[Other]\nbig=" + k10MB + "\n");
      },
-     settingsOutcome,
-     "h0=2147483647 flag=1; saved; every other line kept; h1 reads 777"},
+     settingsOutcome, "h0=2147483647 flag=1; saved; every other line kept; h1 reads 777"},
     {"ReadOnlyFile", "option.ini",
      [](auto& d) {
          // The user's own file in the user's own folder, marked read-only.
@@ -406,16 +405,24 @@ const SweepCase kCases[] = {
 
     {"Garbage", "user.reg",
      [](auto& d) {
-         userReg(d, kRegHeader + "garbage\n[Software\\\\Quenby\n\"unterminated=\n\"x\"=hex:zz,\\\n" +
+         userReg(d, kRegHeader +
+                        "garbage\n[Software\\\\Quenby\n\"unterminated=\n\"x\"=hex:zz,\\\n" +
                         kGoodKeys + "\"broken\"=str(2):\"no end\n]]]\n@=\n");
      },
      registryOutcome, "key held; last-section \"問題集/A\"; user-name \"taro\"; file unchanged"},
     {"BinaryBytes", "user.reg",
      [](auto& d) {
-         userReg(d, kRegHeader + std::string("\0\xff\xfe\x01[\0]\n\"\0\"=\"\0\"\n", 17) + kGoodKeys);
+         userReg(d,
+                 kRegHeader + std::string("\0\xff\xfe\x01[\0]\n\"\0\"=\"\0\"\n", 17) + kGoodKeys);
      },
      registryOutcome, "key held; last-section \"問題集/A\"; user-name \"taro\"; file unchanged"},
-    {"NotARegistryFile", "user.reg", [](auto& d) { userReg(d, "\x7f" "ELF\x02\x01\x01" + kGoodKeys); },
+    {"NotARegistryFile", "user.reg",
+     [](auto& d) {
+         userReg(d,
+                 "\x7f"
+                 "ELF\x02\x01\x01" +
+                     kGoodKeys);
+     },
      registryOutcome, "key held; last-section absent; user-name absent; file unchanged"},
     {"HugeLine", "user.reg",
      [](auto& d) { userReg(d, kRegHeader + "\"" + k10MB + "\n" + kGoodKeys + ";" + k10MB); },
@@ -442,8 +449,8 @@ const SweepCase kCases[] = {
      },
      registryOutcome, "key held; last-section absent; user-name absent; file unchanged", true},
 
-    {"Directory", "database", [](auto& d) { fs::create_directory(d / "host.db"); },
-     databaseOutcome, "ConnectionException: Can't open {dir}/host.db: it is a directory; files unchanged"},
+    {"Directory", "database", [](auto& d) { fs::create_directory(d / "host.db"); }, databaseOutcome,
+     "ConnectionException: Can't open {dir}/host.db: it is a directory; files unchanged"},
     {"Fifo", "database", [](auto& d) { ::mkfifo((d / "host.db").c_str(), 0666); }, databaseOutcome,
      "ConnectionException: Can't open {dir}/host.db: it is not a regular file; files unchanged"},
     {"Unreadable", "database",
@@ -457,8 +464,8 @@ const SweepCase kCases[] = {
      "ConnectionException: Can't open {dir}/host.db: No such file or directory; files unchanged"},
     {"Empty", "database", [](auto& d) { hostDb(d, ""); }, databaseOutcome,
      "ConnectionException: Can't open {dir}/host.db: the file is empty; files unchanged"},
-    {"HalfAPage", "database", [](auto& d) { hostDb(d, readFile(dataPath("basic.db")).substr(0, 512)); },
-     databaseOutcome,
+    {"HalfAPage", "database",
+     [](auto& d) { hostDb(d, readFile(dataPath("basic.db")).substr(0, 512)); }, databaseOutcome,
      "ConnectionException: database disk image is malformed: the file is truncated (512 bytes, "
      "less than one page); files unchanged"},
     {"ForeignTables", "database", [](auto& d) { hostDb(d, readFile(dataPath("foreign.db"))); },
@@ -509,12 +516,10 @@ const SweepCase kCases[] = {
     {"NoSuchSetPath", "orvtamo-report", [](auto& d) { hostDb(d, readFile(dataPath("basic.db"))); },
      report(withPeriod({"--database", "{dir}/host.db", "--set", "問題集/ない"})),
      "exit 2; orvtamo-report: no element at the path \"問題集/ない\"; 0 lines of report"},
-    {"DatabaseIsADirectory", "orvtamo-report",
-     [](auto& d) { fs::create_directory(d / "host.db"); },
+    {"DatabaseIsADirectory", "orvtamo-report", [](auto& d) { fs::create_directory(d / "host.db"); },
      report(withPeriod({"--database", "{dir}/host.db"})),
      "exit 1; orvtamo-report: Can't open {dir}/host.db: it is a directory; 0 lines of report"},
-    {"DatabaseIsAFifo", "orvtamo-report",
-     [](auto& d) { ::mkfifo((d / "host.db").c_str(), 0666); },
+    {"DatabaseIsAFifo", "orvtamo-report", [](auto& d) { ::mkfifo((d / "host.db").c_str(), 0666); },
      report(withPeriod({"--database", "{dir}/host.db"})),
      "exit 1; orvtamo-report: Can't open {dir}/host.db: it is not a regular file; 0 lines of "
      "report"},

@@ -65,7 +65,7 @@ INSERT INTO memory_rate(uid,qid,level,l1_time,l2_time) VALUES(1,1,2,1141945200,1
 )";
 
 class Host {
-public:
+  public:
     explicit Host(const std::string& name, const std::string& extraSql = kStudySql,
                   const std::string& schemaSql = HostSchemaSql())
         : path_(ScratchPath(name + ".db")) {
@@ -81,7 +81,7 @@ public:
 
     sqliteplus::StatementPtr db;
 
-private:
+  private:
     std::string path_;
     sqliteplus::SqliteConnection connection_{schema::importPlan()};
 };
@@ -140,23 +140,24 @@ TEST_P(SessionsInPeriod, OnlyWhollyInsideSessionsCount) {
     EXPECT_EQ(LineStarting(out.report, "学習モード : "), GetParam().modesLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, SessionsInPeriod,
-    ::testing::Values(
-        // 135 s over 1800 s: 6480 s a day.
-        PeriodCase{"both_bounds", k0900, k0900 + 30 * kMinute, "学習時間 : 2分15秒 (1時間48分00秒/日)",
-                   "学習モード : ４択モード、カードモード"},
-        PeriodCase{"start_minute_late", k0900 + kMinute, k0900 + 60 * kMinute,
-                   "学習時間 :  0秒 ( 0秒/日)", "学習モード : "},
-        PeriodCase{"end_minute_early", k0900 - 60 * kMinute, k0900 + 29 * kMinute,
-                   "学習時間 :  0秒 ( 0秒/日)", "学習モード : "},
-        PeriodCase{"end_before_start", k0900 + 30 * kMinute, k0900, "学習時間 :  0秒 ( 0秒/日)",
-                   "学習モード : "},
-        // A session without length at 10:00 lies inside the period without
-        // length at 11:00; the per-day figure of such a period is 0.
-        PeriodCase{"zero_length", k0900 + 120 * kMinute, k0900 + 120 * kMinute,
-                   "学習時間 : 20秒 ( 0秒/日)", "学習モード : ４択モード"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, SessionsInPeriod,
+                         ::testing::Values(
+                             // 135 s over 1800 s: 6480 s a day.
+                             PeriodCase{"both_bounds", k0900, k0900 + 30 * kMinute,
+                                        "学習時間 : 2分15秒 (1時間48分00秒/日)",
+                                        "学習モード : ４択モード、カードモード"},
+                             PeriodCase{"start_minute_late", k0900 + kMinute, k0900 + 60 * kMinute,
+                                        "学習時間 :  0秒 ( 0秒/日)", "学習モード : "},
+                             PeriodCase{"end_minute_early", k0900 - 60 * kMinute,
+                                        k0900 + 29 * kMinute, "学習時間 :  0秒 ( 0秒/日)",
+                                        "学習モード : "},
+                             PeriodCase{"end_before_start", k0900 + 30 * kMinute, k0900,
+                                        "学習時間 :  0秒 ( 0秒/日)", "学習モード : "},
+                             // A session without length at 10:00 lies inside the period without
+                             // length at 11:00; the per-day figure of such a period is 0.
+                             PeriodCase{"zero_length", k0900 + 120 * kMinute, k0900 + 120 * kMinute,
+                                        "学習時間 : 20秒 ( 0秒/日)", "学習モード : ４択モード"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Sets A (201) and E (205) and two groups that name no set, a NULL and a
 // text sid, each holding one of the questions 1-4 studied at 09:00: the host's
@@ -188,7 +189,8 @@ INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,114195
     for (std::string sid; sids >> sid && qids >> qid;) {
         if (sid == "-") continue;
         sql += "INSERT INTO section(sid,qid) VALUES(" + sid + "," + qid + ");\n";
-        sql += "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100," + qid + ",10,1,0);\n";
+        sql += "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100," + qid +
+               ",10,1,0);\n";
     }
     Host host(std::string("tied-") + GetParam().name, sql);
     Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets);
@@ -254,13 +256,16 @@ TEST_P(UnrestrictedScope, AnalysesEverySet) {
     Outcome all = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::AllSets);
     Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, c.scope, c.chosen);
     EXPECT_EQ(out.sid, c.sid);
-    EXPECT_EQ(out.diagnostics.substr(0, out.diagnostics.find('\n')), "sid : " + std::to_string(c.sid));
+    EXPECT_EQ(out.diagnostics.substr(0, out.diagnostics.find('\n')),
+              "sid : " + std::to_string(c.sid));
     if (c.scope == ScopeKind::OneSet) {
         // Everything before the progress section equals the unrestricted
         // report, except the sets line, which names the chosen element.
         std::string head = out.report.substr(0, out.report.find("\r\n進行状況"));
-        EXPECT_EQ(head.substr(head.find("\r\n学習モード")), all.report.substr(all.report.find("\r\n学習モード")));
-        EXPECT_NE(out.report.find("進行状況 : \r\n [1回目]    0/0 [４択モード]\r\n [1回目]    0/0 [カードモード]\r\n"),
+        EXPECT_EQ(head.substr(head.find("\r\n学習モード")),
+                  all.report.substr(all.report.find("\r\n学習モード")));
+        EXPECT_NE(out.report.find("進行状況 : \r\n [1回目]    0/0 [４択モード]\r\n [1回目]    0/0 "
+                                  "[カードモード]\r\n"),
                   std::string::npos)
             << out.report;
     } else {
@@ -270,28 +275,29 @@ TEST_P(UnrestrictedScope, AnalysesEverySet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scopes, UnrestrictedScope,
-    ::testing::Values(
-        UnrestrictedCase{"smart_missing", "", ScopeKind::SmartLearningList, 0, -1},
-        UnrestrictedCase{"smart_is_folder",
-                         "INSERT INTO element_info(eid,type,name) VALUES(300,0,'SmartLearning');"
-                         "INSERT INTO folder(eid,fid) VALUES(300,0);"
-                         "INSERT INTO element_info(eid,type,name) VALUES(301,0,'1');"
-                         "INSERT INTO folder(eid,fid) VALUES(301,300);",
-                         ScopeKind::SmartLearningList, 0, -1},
-        UnrestrictedCase{"none_checked", "", ScopeKind::None, 201, 0},
-        UnrestrictedCase{"one_set_unresolved", "", ScopeKind::OneSet, -1, -1},
-        UnrestrictedCase{"one_set_root", "", ScopeKind::OneSet, 0, 0}),
+    ::testing::Values(UnrestrictedCase{"smart_missing", "", ScopeKind::SmartLearningList, 0, -1},
+                      UnrestrictedCase{
+                          "smart_is_folder",
+                          "INSERT INTO element_info(eid,type,name) VALUES(300,0,'SmartLearning');"
+                          "INSERT INTO folder(eid,fid) VALUES(300,0);"
+                          "INSERT INTO element_info(eid,type,name) VALUES(301,0,'1');"
+                          "INSERT INTO folder(eid,fid) VALUES(301,300);",
+                          ScopeKind::SmartLearningList, 0, -1},
+                      UnrestrictedCase{"none_checked", "", ScopeKind::None, 201, 0},
+                      UnrestrictedCase{"one_set_unresolved", "", ScopeKind::OneSet, -1, -1},
+                      UnrestrictedCase{"one_set_root", "", ScopeKind::OneSet, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Analysis, SmartLearningSetRestrictsAndIsNeverListed) {
     // The smart-learning set holds question 1 only; the sets line names the
     // other set holding it.
-    Host host("smart-present", std::string(kStudySql) +
-                                   "INSERT INTO element_info(eid,type,name) VALUES(300,0,'SmartLearning');"
-                                   "INSERT INTO folder(eid,fid) VALUES(300,0);"
-                                   "INSERT INTO element_info(eid,type,name) VALUES(301,2,'1');"
-                                   "INSERT INTO folder(eid,fid) VALUES(301,300);"
-                                   "INSERT INTO section(sid,qid) VALUES(301,1);");
+    Host host("smart-present",
+              std::string(kStudySql) +
+                  "INSERT INTO element_info(eid,type,name) VALUES(300,0,'SmartLearning');"
+                  "INSERT INTO folder(eid,fid) VALUES(300,0);"
+                  "INSERT INTO element_info(eid,type,name) VALUES(301,2,'1');"
+                  "INSERT INTO folder(eid,fid) VALUES(301,300);"
+                  "INSERT INTO section(sid,qid) VALUES(301,1);");
     Outcome out = Analyse(host, k0900, k0900 + 30 * kMinute, ScopeKind::SmartLearningList);
     EXPECT_EQ(out.sid, 301);
     EXPECT_EQ(LineStarting(out.report, "使用問題集 : "), "使用問題集 : F/A");
@@ -307,19 +313,21 @@ TEST(Analysis, FragmentsKeepTheirBlanks) {
         request.sid = sid;
         report::BuildSqlFragments(request);
         EXPECT_EQ(request.scopeFilter, "");
-        EXPECT_EQ(request.studiedQuestionsSql,
-                  "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE "
-                  "1141948800 <= StartTime AND EndTime <= 1141950600   AND lid IN (SELECT lid FROM "
-                  "log_id WHERE uid=7))  GROUP BY qid");
+        EXPECT_EQ(
+            request.studiedQuestionsSql,
+            "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE "
+            "1141948800 <= StartTime AND EndTime <= 1141950600   AND lid IN (SELECT lid FROM "
+            "log_id WHERE uid=7))  GROUP BY qid");
     }
     request.sid = 201;
     report::BuildSqlFragments(request);
     EXPECT_EQ(request.scopeFilter, " AND qid IN (SELECT qid FROM section WHERE sid=201)");
     EXPECT_EQ(request.userLogsSql, "SELECT lid FROM log_id WHERE uid=7");
-    EXPECT_EQ(request.studiedQuestionsSql,
-              "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE "
-              "1141948800 <= StartTime AND EndTime <= 1141950600   AND lid IN (SELECT lid FROM "
-              "log_id WHERE uid=7))  AND qid IN (SELECT qid FROM section WHERE sid=201) GROUP BY qid");
+    EXPECT_EQ(
+        request.studiedQuestionsSql,
+        "SELECT qid FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log WHERE "
+        "1141948800 <= StartTime AND EndTime <= 1141950600   AND lid IN (SELECT lid FROM "
+        "log_id WHERE uid=7))  AND qid IN (SELECT qid FROM section WHERE sid=201) GROUP BY qid");
 }
 
 TEST(Analysis, CaptionComesOnceAfterThePreliminaryQueries) {
@@ -369,7 +377,8 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
         std::string& copy = sqlite3Copies[fixture.database];
         if (copy.empty()) {
             copy = ScratchPath(fixture.database + ".sqlite3");
-            BuildDatabase(copy, ReadFile(std::string(ORV_TEST_DATA) + "/" + fixture.database + ".sql"));
+            BuildDatabase(copy,
+                          ReadFile(std::string(ORV_TEST_DATA) + "/" + fixture.database + ".sql"));
         }
         for (const std::string& path : {GoldenDatabase(fixture.database), copy}) {
             const bool sqlite2 = path != copy;
@@ -384,7 +393,8 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
             request.start = fixture.start;
             request.end = fixture.end;
             request.uid = fixture.uid;
-            request.scope = fixture.scope == "smart" ? ScopeKind::SmartLearningList : ScopeKind::AllSets;
+            request.scope =
+                fixture.scope == "smart" ? ScopeKind::SmartLearningList : ScopeKind::AllSets;
             request.includeUnlearned = fixture.includeUnlearned;
             report::PrepareRequest(request, db, fixture.sid, nullptr);
             report::ReportGenerator generator;

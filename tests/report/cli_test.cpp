@@ -57,22 +57,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"at_trailing", {"--uid", "1", "--to", "@12x"}},
         UsageCase{"unknown_preset", {"--uid", "1", "--preset", "fortnight"}},
         UsageCase{"unknown_scope", {"--uid", "1", "--scope", "some"}},
-        UsageCase{"no_user", {"--from", kFrom}},
-        UsageCase{"empty_user", {"--user", ""}},
+        UsageCase{"no_user", {"--from", kFrom}}, UsageCase{"empty_user", {"--user", ""}},
         UsageCase{"unknown_user", {"--user", "nobody"}},
         UsageCase{"user_and_uid", {"--user", "suzuki", "--uid", "2"}},
         UsageCase{"unknown_set", {"--uid", "1", "--set", "問題集/無い"}},
         UsageCase{"set_scope_without_set", {"--uid", "1", "--scope", "set"}},
         UsageCase{"set_with_scope_all", {"--uid", "1", "--scope", "all", "--sid", "103"}},
         UsageCase{"set_and_sid", {"--uid", "1", "--set", "問題集/例題セットA", "--sid", "103"}},
-        UsageCase{"both_unlearned_flags", {"--uid", "1", "--include-unlearned", "--exclude-unlearned"}},
+        UsageCase{"both_unlearned_flags",
+                  {"--uid", "1", "--include-unlearned", "--exclude-unlearned"}},
         UsageCase{"unknown_option", {"--uid", "1", "--colour"}},
         UsageCase{"no_database", {"--uid", "1"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, DatabaseThatCannotBeOpenedExitsOne) {
     for (const std::string& path :
-         {ScratchPath("no-such.db"), std::string(ORV_TEST_DATA) + "/basic.sql", std::string(ORV_TEST_DATA)}) {
+         {ScratchPath("no-such.db"), std::string(ORV_TEST_DATA) + "/basic.sql",
+          std::string(ORV_TEST_DATA)}) {
         RunResult run = RunReportCli({"--database", path, "--uid", "1"});
         EXPECT_EQ(run.status, 1) << path;
         EXPECT_TRUE(IsOneErrorLine(run.err)) << run.err;
@@ -83,7 +84,8 @@ TEST(Cli, DatabaseThatCannotBeOpenedExitsOne) {
 TEST(Cli, FailedAnalysisExitsOne) {
     // Without a `section` table the never-studied count cannot be read.
     std::string path = ScratchPath("cli-no-section.db");
-    BuildDatabase(path, ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
+    BuildDatabase(path,
+                  ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
     RunResult run = RunReportCli({"--database", path, "--uid", "1", "--from", kFrom, "--to", kTo});
     std::remove(path.c_str());
     EXPECT_EQ(run.status, 1);
@@ -106,16 +108,15 @@ TEST(Cli, AcceptsEveryTimeForm) {
         int64_t seconds;
     };
     // 2006-03-10 09:00 in Asia/Tokyo is 1141948800.
-    const Case cases[] = {{"2006-03-10", 1141948800 - 9 * 3600},
-                          {"2006-03-10 09:00", 1141948800},
-                          {"2006-03-10 09:00:30", 1141948830},
-                          {"2004-02-29 00:00", 1077980400},
-                          {"@1141948800", 1141948800},
-                          {"@0", 0}};
+    const Case cases[] = {{"2006-03-10", 1141948800 - 9 * 3600}, {"2006-03-10 09:00", 1141948800},
+                          {"2006-03-10 09:00:30", 1141948830},   {"2004-02-29 00:00", 1077980400},
+                          {"@1141948800", 1141948800},           {"@0", 0}};
     for (const auto& c : cases) {
-        RunResult run = RunReportCli(Basic({"--uid", "1", "--verbose", "--from", c.text, "--to", kTo}));
+        RunResult run =
+            RunReportCli(Basic({"--uid", "1", "--verbose", "--from", c.text, "--to", kTo}));
         ASSERT_EQ(run.status, 0) << c.text << ": " << run.err;
-        EXPECT_EQ(PeriodLine(run), "期間 : " + std::to_string(c.seconds) + " to 1143471599") << c.text;
+        EXPECT_EQ(PeriodLine(run), "期間 : " + std::to_string(c.seconds) + " to 1143471599")
+            << c.text;
     }
 }
 

@@ -47,10 +47,11 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
     auto got = Lines(run.err);
     ASSERT_EQ(got.size(), expected.size()) << run.err;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(DiagLineMatches(expected[i], got[i])) << "line " << i + 1 << ": expected \""
-                                                          << expected[i] << "\", got \"" << got[i] << "\"";
+        EXPECT_TRUE(DiagLineMatches(expected[i], got[i]))
+            << "line " << i + 1 << ": expected \"" << expected[i] << "\", got \"" << got[i] << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()), FixtureTestName());
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()),
+                         FixtureTestName());
 
 }  // namespace

@@ -12,23 +12,23 @@
 // threshold itself, never-studied questions; the steps' moments, across
 // daylight-saving changes; and that the number of statements does not grow
 // with the number of moments.
-#include <gtest/gtest.h>
+#include "report/history.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <cmath>
-#include <optional>
-#include <stdexcept>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 #include "db/sqliteplus.h"
-#include "report/history.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
@@ -69,8 +69,13 @@ int64_t ParseDuration(const std::string& text) {
 
 // The grades S..F from the per-level counts 0..9.
 Grades GradesOf(const std::array<int64_t, 10>& levels) {
-    return {levels[8] + levels[9], levels[5] + levels[6] + levels[7], levels[4], levels[3],
-            levels[2], levels[1], levels[0]};
+    return {levels[8] + levels[9],
+            levels[5] + levels[6] + levels[7],
+            levels[4],
+            levels[3],
+            levels[2],
+            levels[1],
+            levels[0]};
 }
 
 ReportFigures ParseReport(const std::string& diagnostics, const std::string& text) {
@@ -102,7 +107,8 @@ ReportFigures ParseReport(const std::string& diagnostics, const std::string& tex
     auto lines = Lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind("学習時間 : ", 0) != 0) continue;
-        for (std::size_t m = 0; m < f.modes.size(); ++m) f.seconds.push_back(ParseDuration(lines.at(i + 1 + m)));
+        for (std::size_t m = 0; m < f.modes.size(); ++m)
+            f.seconds.push_back(ParseDuration(lines.at(i + 1 + m)));
         break;
     }
     return f;
@@ -110,10 +116,13 @@ ReportFigures ParseReport(const std::string& diagnostics, const std::string& tex
 
 // The report's reading of a floating-point sum: its "%.15g" text, cut at
 // the first character that is not a digit.
-int64_t AsReportReadsIt(double sum) { return std::llround(std::trunc(std::stod(fmt::format("{:.15g}", sum)))); }
+int64_t AsReportReadsIt(double sum) {
+    return std::llround(std::trunc(std::stod(fmt::format("{:.15g}", sum))));
+}
 
 // The report and its diagnostics for `request` (prepared).
-ReportFigures RunReport(const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+ReportFigures RunReport(const report::AnalysisRequest& request,
+                        const sqliteplus::StatementPtr& db) {
     char* buffer = nullptr;
     std::size_t size = 0;
     FILE* diag = open_memstream(&buffer, &size);
@@ -234,7 +243,7 @@ std::vector<std::string> RequestsWithLength() {
 }
 
 class FixtureHistory : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
         fixture = LoadFixtureRequest(GetParam());
         ASSERT_EQ(fixture.tz, "Asia/Tokyo");
@@ -262,7 +271,8 @@ TEST_P(FixtureHistory, LibraryAgreesWithTheReport) {
     for (std::size_t m = 0; m < inside.modes.size(); ++m) {
         auto at = std::find(series.modes.begin(), series.modes.end(), inside.modes[m]);
         ASSERT_NE(at, series.modes.end());
-        EXPECT_EQ(series.lowRate[k][static_cast<std::size_t>(at - series.modes.begin())], inside.lowAtEnd[m])
+        EXPECT_EQ(series.lowRate[k][static_cast<std::size_t>(at - series.modes.begin())],
+                  inside.lowAtEnd[m])
             << "mode " << inside.modes[m] << " at " << moments[k];
     }
 }
@@ -277,11 +287,14 @@ TEST_P(FixtureHistory, CommandLineAgreesWithTheReport) {
     ExpectAgrees(FromCsv(ReadFile(csv)), golden, fixture.start, fixture.end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()), FixtureTestName());
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()),
+                         FixtureTestName());
 
 // --- A small database --------------------------------------------------------
 
-int64_t Jan(int day, int hour = 0, int minute = 0) { return report::MakeLocalTime(2024, 1, day, hour, minute, 0); }
+int64_t Jan(int day, int hour = 0, int minute = 0) {
+    return report::MakeLocalTime(2024, 1, day, hour, minute, 0);
+}
 
 // User 1 studies mode 3 (log 10) and mode 5 (log 11) in set 103 (questions
 // 1 to 4; question 4 is also in set 104).  Before the period question 3
@@ -315,8 +328,9 @@ INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(5,2,25,0,5);
 INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(7,1,999,0,9);
 )";
     auto session = [&](int did, int lid, int64_t start, int64_t end) {
-        sql += fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n", did, lid,
-                           start, end);
+        sql +=
+            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
+                        did, lid, start, end);
     };
     session(6, 10, Jan(1, 10), Jan(1, 10, 10));
     session(1, 10, Jan(4, 10), Jan(4, 10, 30));
@@ -327,7 +341,8 @@ INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(7,1,999,0,9);
     session(7, 20, Jan(5, 10), Jan(5, 10, 30));
     auto memory = [&](int uid, int qid, int level, std::vector<int64_t> times) {
         times.resize(10, 0);
-        sql += fmt::format("INSERT INTO memory_rate VALUES({},{},{},{});\n", uid, qid, level, fmt::join(times, ","));
+        sql += fmt::format("INSERT INTO memory_rate VALUES({},{},{},{});\n", uid, qid, level,
+                           fmt::join(times, ","));
     };
     memory(1, 1, 2, {Jan(6), Jan(8, 12)});
     memory(1, 2, 1, {Jan(1)});
@@ -338,7 +353,7 @@ INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(7,1,999,0,9);
 }
 
 class SmallHistory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static const std::string path = [] {
             std::string p = ScratchPath("history.db");
@@ -362,7 +377,8 @@ protected:
 };
 
 TEST_F(SmallHistory, CountsAtEveryMoment) {
-    const Grades before{1, 0, 0, 0, 0, 1, 2}, levelOne{1, 0, 0, 0, 0, 2, 1}, levelTwo{1, 0, 0, 0, 1, 1, 1};
+    const Grades before{1, 0, 0, 0, 0, 1, 2}, levelOne{1, 0, 0, 0, 0, 2, 1},
+        levelTwo{1, 0, 0, 0, 1, 1, 1};
     struct Case {
         const char* name;
         SeriesStep step;
@@ -379,8 +395,13 @@ TEST_F(SmallHistory, CountsAtEveryMoment) {
     const std::vector<Grades> dayGrades{before,   before,   before,   levelOne,
                                         levelOne, levelTwo, levelTwo, levelTwo};
     const Case cases[] = {
-        {"days", SeriesStep::Day, true, days, daySeconds,
-         {{4, 5}, {3, 5}, {3, 5}, {4, 5}, {4, 4}, {4, 4}, {4, 4}, {4, 4}}, dayGrades},
+        {"days",
+         SeriesStep::Day,
+         true,
+         days,
+         daySeconds,
+         {{4, 5}, {3, 5}, {3, 5}, {4, 5}, {4, 4}, {4, 4}, {4, 4}, {4, 4}},
+         dayGrades},
         {"weeks from Sunday",
          SeriesStep::Week,
          true,
@@ -388,8 +409,13 @@ TEST_F(SmallHistory, CountsAtEveryMoment) {
          {{0, 0}, {190, 70}, {30, 0}},
          {{4, 5}, {4, 5}, {4, 4}},
          {before, levelOne, levelTwo}},
-        {"days without never-studied questions", SeriesStep::Day, false, days, daySeconds,
-         {{2, 0}, {3, 0}, {3, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}}, dayGrades},
+        {"days without never-studied questions",
+         SeriesStep::Day,
+         false,
+         days,
+         daySeconds,
+         {{2, 0}, {3, 0}, {3, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}},
+         dayGrades},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,7 +436,8 @@ TEST_F(SmallHistory, StatementsDoNotGrowWithTheMoments) {
     auto count = [&](std::size_t n) {
         std::vector<int64_t> moments;
         for (std::size_t k = 0; k < n; ++k)
-            moments.push_back(request.start + static_cast<int64_t>(k) * (request.end - request.start) /
+            moments.push_back(request.start + static_cast<int64_t>(k) *
+                                                  (request.end - request.start) /
                                                   static_cast<int64_t>(n - 1));
         int statements = 0;
         connection.setStatementObserver([&](std::string_view) { ++statements; });
@@ -450,8 +477,9 @@ TEST(SeriesCommandLine, BadInputLeavesNoFile) {
         {{"--series", folder}, 1, ""},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"--database", GoldenDatabase("basic"), "--uid", "1",
-                                         "--from", "2006-03-07", "--to", "2006-03-27"};
+        std::vector<std::string> args = {
+            "--database", GoldenDatabase("basic"), "--uid", "1", "--from", "2006-03-07", "--to",
+            "2006-03-27"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult run = RunReportCli(args);
         SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
@@ -468,7 +496,7 @@ TEST(SeriesCommandLine, BadInputLeavesNoFile) {
 // --- Steps -------------------------------------------------------------------
 
 class ScopedTimeZone {
-public:
+  public:
     explicit ScopedTimeZone(const char* tz) {
         if (const char* old = std::getenv("TZ")) old_ = old;
         setenv("TZ", tz, 1);
@@ -482,7 +510,7 @@ public:
         tzset();
     }
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 
@@ -500,21 +528,51 @@ TEST(SeriesMoments, LocalBoundariesOfEachStep) {
         std::vector<int> hours;            // between consecutive moments, when given
     };
     const Case cases[] = {
-        {"Asia/Tokyo", SeriesStep::Day, {"2024-01-04 00:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00", "2024-01-06 12:00:00"}, {}},
-        {"Asia/Tokyo", SeriesStep::Day, {"2024-01-04 10:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00"}, {}},
-        {"Asia/Tokyo", SeriesStep::Day, {"2023-12-31 23:00:00", "2024-01-01 00:00:00", "2024-01-01 00:00:01"}, {}},
-        {"Asia/Tokyo", SeriesStep::Week, {"2024-01-07 00:00:00", "2024-01-14 00:00:00", "2024-01-20 10:00:00"}, {}},
-        {"Asia/Tokyo", SeriesStep::Week, {"2024-01-06 23:59:59", "2024-01-07 00:00:00", "2024-01-08 00:00:00"}, {}},
-        {"Asia/Tokyo", SeriesStep::Month, {"2023-11-15 08:00:00", "2023-12-01 00:00:00", "2024-01-01 00:00:00", "2024-02-01 00:00:00"}, {}},
-        {"Asia/Tokyo", SeriesStep::Month, {"2024-01-31 00:00:00", "2024-02-01 00:00:00", "2024-03-01 00:00:00", "2024-03-02 00:00:00"}, {}},
-        {"America/New_York", SeriesStep::Day,
-         {"2024-03-09 12:00:00", "2024-03-10 00:00:00", "2024-03-11 00:00:00", "2024-03-12 00:00:00", "2024-03-12 12:00:00"},
+        {"Asia/Tokyo",
+         SeriesStep::Day,
+         {"2024-01-04 00:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00",
+          "2024-01-06 12:00:00"},
+         {}},
+        {"Asia/Tokyo",
+         SeriesStep::Day,
+         {"2024-01-04 10:00:00", "2024-01-05 00:00:00", "2024-01-06 00:00:00"},
+         {}},
+        {"Asia/Tokyo",
+         SeriesStep::Day,
+         {"2023-12-31 23:00:00", "2024-01-01 00:00:00", "2024-01-01 00:00:01"},
+         {}},
+        {"Asia/Tokyo",
+         SeriesStep::Week,
+         {"2024-01-07 00:00:00", "2024-01-14 00:00:00", "2024-01-20 10:00:00"},
+         {}},
+        {"Asia/Tokyo",
+         SeriesStep::Week,
+         {"2024-01-06 23:59:59", "2024-01-07 00:00:00", "2024-01-08 00:00:00"},
+         {}},
+        {"Asia/Tokyo",
+         SeriesStep::Month,
+         {"2023-11-15 08:00:00", "2023-12-01 00:00:00", "2024-01-01 00:00:00",
+          "2024-02-01 00:00:00"},
+         {}},
+        {"Asia/Tokyo",
+         SeriesStep::Month,
+         {"2024-01-31 00:00:00", "2024-02-01 00:00:00", "2024-03-01 00:00:00",
+          "2024-03-02 00:00:00"},
+         {}},
+        {"America/New_York",
+         SeriesStep::Day,
+         {"2024-03-09 12:00:00", "2024-03-10 00:00:00", "2024-03-11 00:00:00",
+          "2024-03-12 00:00:00", "2024-03-12 12:00:00"},
          {12, 23, 24, 12}},
-        {"America/New_York", SeriesStep::Day,
-         {"2024-11-02 12:00:00", "2024-11-03 00:00:00", "2024-11-04 00:00:00", "2024-11-04 06:00:00"},
+        {"America/New_York",
+         SeriesStep::Day,
+         {"2024-11-02 12:00:00", "2024-11-03 00:00:00", "2024-11-04 00:00:00",
+          "2024-11-04 06:00:00"},
          {12, 25, 6}},
-        {"Europe/Berlin", SeriesStep::Week,
-         {"2024-03-27 00:00:00", "2024-03-31 00:00:00", "2024-04-07 00:00:00", "2024-04-08 00:00:00"},
+        {"Europe/Berlin",
+         SeriesStep::Week,
+         {"2024-03-27 00:00:00", "2024-03-31 00:00:00", "2024-04-07 00:00:00",
+          "2024-04-08 00:00:00"},
          {96, 167, 24}},
     };
     for (const Case& c : cases) {
@@ -525,7 +583,8 @@ TEST(SeriesMoments, LocalBoundariesOfEachStep) {
         auto got = report::SeriesMoments(expected.front(), expected.back(), c.step);
         EXPECT_EQ(got, expected);
         for (std::size_t i = 0; i < c.hours.size() && i + 1 < got.size(); ++i)
-            EXPECT_EQ(got[i + 1] - got[i], c.hours[i] * 3600) << "between moments " << i << " and " << i + 1;
+            EXPECT_EQ(got[i + 1] - got[i], c.hours[i] * 3600)
+                << "between moments " << i << " and " << i + 1;
     }
 }
 
@@ -534,16 +593,22 @@ TEST(SeriesMoments, AutoStepAndEmptyPeriods) {
     const struct {
         int64_t days;
         SeriesStep as;
-    } cases[] = {{1, SeriesStep::Day},    {62, SeriesStep::Day},   {63, SeriesStep::Week},
-                 {731, SeriesStep::Week}, {732, SeriesStep::Month}};
+    } cases[] = {{1, SeriesStep::Day},
+                 {62, SeriesStep::Day},
+                 {63, SeriesStep::Week},
+                 {731, SeriesStep::Week},
+                 {732, SeriesStep::Month}};
     for (const auto& c : cases) {
         int64_t end = start + c.days * 86400;
-        EXPECT_EQ(report::SeriesMoments(start, end, SeriesStep::Auto), report::SeriesMoments(start, end, c.as))
+        EXPECT_EQ(report::SeriesMoments(start, end, SeriesStep::Auto),
+                  report::SeriesMoments(start, end, c.as))
             << c.days << " days";
     }
     EXPECT_EQ(report::SeriesMoments(start, start, SeriesStep::Day), std::vector<int64_t>{start});
-    EXPECT_EQ(report::SeriesMoments(start, start - 86400 * 3, SeriesStep::Day), std::vector<int64_t>{start});
-    EXPECT_THROW(report::SeriesMoments(0, int64_t{400} * 365 * 86400, SeriesStep::Day), std::length_error);
+    EXPECT_EQ(report::SeriesMoments(start, start - 86400 * 3, SeriesStep::Day),
+              std::vector<int64_t>{start});
+    EXPECT_THROW(report::SeriesMoments(0, int64_t{400} * 365 * 86400, SeriesStep::Day),
+                 std::length_error);
 }
 
 TEST(SeriesMoments, StepNames) {
@@ -551,7 +616,8 @@ TEST(SeriesMoments, StepNames) {
     EXPECT_EQ(report::ParseSeriesStep("week"), SeriesStep::Week);
     EXPECT_EQ(report::ParseSeriesStep("month"), SeriesStep::Month);
     EXPECT_EQ(report::ParseSeriesStep("auto"), SeriesStep::Auto);
-    for (const char* bad : {"", "Day", "days", "year", "day "}) EXPECT_EQ(report::ParseSeriesStep(bad), std::nullopt) << bad;
+    for (const char* bad : {"", "Day", "days", "year", "day "})
+        EXPECT_EQ(report::ParseSeriesStep(bad), std::nullopt) << bad;
 }
 
 }  // namespace

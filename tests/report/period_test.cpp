@@ -1,12 +1,12 @@
 // The period presets at pinned "now"s, in Asia/Tokyo (no daylight saving:
 // local time is UTC + 9 h), with the expected bounds written as calendar
 // dates and converted here independently of the code under test.
+#include "report/period.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-
-#include "report/period.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct PresetCase {
 };
 
 class Presets : public ::testing::TestWithParam<PresetCase> {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("TZ", "Asia/Tokyo", 1);
         ::tzset();
@@ -61,17 +61,22 @@ const int64_t kWednesday = Jst(2026, 3, 18, 10, 15, 30);
 INSTANTIATE_TEST_SUITE_P(
     PinnedNow, Presets,
     ::testing::Values(
-        PresetCase{"last24h", PeriodPreset::Last24Hours, kWednesday, Jst(2026, 3, 17, 10, 15, 30), kWednesday},
-        PresetCase{"last48h", PeriodPreset::Last48Hours, kWednesday, Jst(2026, 3, 16, 10, 15, 30), kWednesday},
-        PresetCase{"last_week", PeriodPreset::Last1Week, kWednesday, Jst(2026, 3, 11, 10, 15, 30), kWednesday},
-        PresetCase{"last_2_weeks", PeriodPreset::Last2Weeks, kWednesday, Jst(2026, 3, 4, 10, 15, 30), kWednesday},
+        PresetCase{"last24h", PeriodPreset::Last24Hours, kWednesday, Jst(2026, 3, 17, 10, 15, 30),
+                   kWednesday},
+        PresetCase{"last48h", PeriodPreset::Last48Hours, kWednesday, Jst(2026, 3, 16, 10, 15, 30),
+                   kWednesday},
+        PresetCase{"last_week", PeriodPreset::Last1Week, kWednesday, Jst(2026, 3, 11, 10, 15, 30),
+                   kWednesday},
+        PresetCase{"last_2_weeks", PeriodPreset::Last2Weeks, kWednesday,
+                   Jst(2026, 3, 4, 10, 15, 30), kWednesday},
         PresetCase{"today", PeriodPreset::Today, kWednesday, Jst(2026, 3, 18), kWednesday},
         PresetCase{"yesterday_new_year", PeriodPreset::Yesterday, Jst(2026, 1, 1, 10, 15, 30),
                    Jst(2025, 12, 31), Jst(2025, 12, 31, 23, 59, 59)},
         PresetCase{"yesterday_at_midnight", PeriodPreset::Yesterday, Jst(2026, 1, 1),
                    Jst(2025, 12, 31), Jst(2025, 12, 31, 23, 59, 59)},
         PresetCase{"this_week_sunday", PeriodPreset::ThisWeek, kSunday, Jst(2026, 3, 15), kSunday},
-        PresetCase{"this_week_saturday", PeriodPreset::ThisWeek, kSaturday, Jst(2026, 3, 15), kSaturday},
+        PresetCase{"this_week_saturday", PeriodPreset::ThisWeek, kSaturday, Jst(2026, 3, 15),
+                   kSaturday},
         PresetCase{"previous_week_sunday", PeriodPreset::PreviousWeek, kSunday, Jst(2026, 3, 8),
                    Jst(2026, 3, 14, 23, 59, 59)},
         PresetCase{"previous_week_saturday", PeriodPreset::PreviousWeek, kSaturday, Jst(2026, 3, 8),
@@ -93,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PresetCodes, OutsideTheTableGiveNothing) {
-    for (int code : {-1, 12, 100}) EXPECT_FALSE(report::ComputePreset(code, 1141948800).has_value()) << code;
+    for (int code : {-1, 12, 100})
+        EXPECT_FALSE(report::ComputePreset(code, 1141948800).has_value()) << code;
 }
 
 // In a zone with daylight saving the previous week still starts at a local

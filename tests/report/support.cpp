@@ -63,10 +63,14 @@ FixtureRequest LoadFixtureRequest(const std::string& name) {
 
 std::vector<std::string> CliArguments(const FixtureRequest& request) {
     std::vector<std::string> args = {
-        "--database", GoldenDatabase(request.database),
-        "--uid", std::to_string(request.uid),
-        "--from", "@" + std::to_string(request.start),
-        "--to", "@" + std::to_string(request.end),
+        "--database",
+        GoldenDatabase(request.database),
+        "--uid",
+        std::to_string(request.uid),
+        "--from",
+        "@" + std::to_string(request.start),
+        "--to",
+        "@" + std::to_string(request.end),
         request.includeUnlearned ? "--include-unlearned" : "--exclude-unlearned"};
     if (request.scope == "one") {
         args.insert(args.end(), {"--scope", "set", "--sid", std::to_string(request.sid)});
@@ -94,15 +98,18 @@ RunResult RunProgram(std::vector<std::string> all, const std::string& winePrefix
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.emplace_back(*e);
-    env.push_back("WINEPREFIX=" + (winePrefix.empty() ? ScratchPath("no-wine-prefix") : winePrefix));
+    env.push_back("WINEPREFIX=" +
+                  (winePrefix.empty() ? ScratchPath("no-wine-prefix") : winePrefix));
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -1,12 +1,12 @@
 // The report's text forms, read in the Asia/Tokyo time zone (UTC+9, no
 // daylight saving time) that ctest gives the tests.
+#include "report/format.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-
-#include "report/format.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(FormatDuration, Forms) {
         {3661, "1時間01分01秒"},
         {90061, "25時間01分01秒"},  // hours are not folded into days
         {-1, "-1秒"},
-        {-3661, "-1秒"},             // only the seconds remainder shows
+        {-3661, "-1秒"},  // only the seconds remainder shows
         {-60, " 0秒"},
         {INT32_MAX, "596523時間14分07秒"},
     };
@@ -55,7 +55,7 @@ TEST(FormatDuration, Forms) {
 }
 
 TEST(ModeName, Names) {
-    const char* names[] = {"タイピングモード", "４択モードR",   "タイピングモードR", "４択モード",
+    const char* names[] = {"タイピングモード", "４択モードR",  "タイピングモードR", "４択モード",
                            "SpeedReply",       "カードモード", "ディクテーション"};
     for (int32_t mid = 0; mid < 7; ++mid) EXPECT_EQ(report::ModeName(mid), names[mid]) << mid;
     for (int32_t mid : {7, 8, -1, INT32_MIN, INT32_MAX})

@@ -119,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ParityCase{"basic.db", "basic.jsonl"}, ParityCase{"edge.db", "edge.jsonl"},
                     ParityCase{"overflow.db", "overflow.jsonl"},
                     ParityCase{"empty.db", "empty.jsonl"}, ParityCase{"loose.db", "loose.jsonl"},
-                    ParityCase{"foreign.db", "foreign.jsonl"},
-                    ParityCase{"ties.db", "ties.jsonl"},
+                    ParityCase{"foreign.db", "foreign.jsonl"}, ParityCase{"ties.db", "ties.jsonl"},
                     ParityCase{"ties_loose.db", "ties_loose.jsonl"},
                     // the looser schema holds the same data: it answers as basic.db
                     ParityCase{"loose.db", "basic.jsonl"}),

@@ -114,7 +114,8 @@ TEST(TableDefinitionTest, ConstraintIndexesInTheOrderWritten) {
         {"CREATE TABLE t (a INTEGER NOT NULL DEFAULT -1 UNIQUE, b TEXT DEFAULT 'UNIQUE')", {{"a"}}},
         {"create table folder (fid, eid)", {}},
     };
-    for (const auto& [sql, keys] : cases) EXPECT_EQ(s2::parseCreateTable(sql).constraintIndexes, keys) << sql;
+    for (const auto& [sql, keys] : cases)
+        EXPECT_EQ(s2::parseCreateTable(sql).constraintIndexes, keys) << sql;
 }
 
 TEST(TableDefinitionTest, TextsItCannotUseAreRefused) {

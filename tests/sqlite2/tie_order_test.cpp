@@ -49,17 +49,20 @@ TEST_P(TieOrder, SetsComeInTheHostEnginesOrder) {
         ++checked;
         orvtest::Rows expected;
         for (const auto& r : answer.at("rows")) {
-            expected.push_back({r[0].is_null() ? orvtest::Value{} : orvtest::Value{r[0].get<std::string>()},
-                                r[1].get<std::string>()});
+            expected.push_back(
+                {r[0].is_null() ? orvtest::Value{} : orvtest::Value{r[0].get<std::string>()},
+                 r[1].get<std::string>()});
             tied += expected.size() > 1 && expected.back()[1] == expected[expected.size() - 2][1];
         }
         // The set read by its SELECT, and given as the integers it lists.
         const std::string set = sql.substr(kHead.size(), sql.size() - kHead.size() - kTail.size());
         std::vector<int64_t> values;
-        for (const auto& row : orvtest::queryRows(db, set)) values.push_back(std::stoll(row[0].value()));
+        for (const auto& row : orvtest::queryRows(db, set))
+            values.push_back(std::stoll(row[0].value()));
         for (bool given : {false, true}) {
             std::vector<sqliteplus::GroupCount> rows;
-            for (const auto& row : orvtest::queryRows(db, sql)) rows.push_back({row[0], std::stoll(*row[1])});
+            for (const auto& row : orvtest::queryRows(db, sql))
+                rows.push_back({row[0], std::stoll(*row[1])});
             sqliteplus::GroupedSearch search{"section", "qid", "sid", set, nullptr};
             if (given) search.setValues = [&] { return std::optional(values); };
             sqliteplus::orderAsSqlite2(db.createStatement(), search, rows);
@@ -116,9 +119,10 @@ TEST(HostIndexes, DescribeTheFileNotTheCopy) {
               described_ties.end());
     EXPECT_TRUE(described(loose).empty());
     // The copy of ties_loose has its index starting with qid all the same.
-    EXPECT_EQ(orvtest::queryRows(loose, "SELECT count(*) FROM pragma_index_list('section') AS l, "
-                                        "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND "
-                                        "i.name = 'qid'"),
+    EXPECT_EQ(orvtest::queryRows(loose,
+                                 "SELECT count(*) FROM pragma_index_list('section') AS l, "
+                                 "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND "
+                                 "i.name = 'qid'"),
               orvtest::Rows{{"1"}});
 }
 

@@ -48,7 +48,7 @@ inline std::string randomBytes(size_t n, unsigned seed = 17) {
 
 // A fresh folder below the system's temporary folder, removed at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "orvtamo-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -63,7 +63,7 @@ public:
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -74,7 +74,8 @@ inline void buildSqlite3(const std::string& script, const fs::path& target) {
     if (sqlite3_open(target.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
     char* err = nullptr;
     // A test database need not survive a crash: no syncing, no journal file.
-    sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY", nullptr, nullptr,
+                 nullptr);
     int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err);
     std::string msg = err ? err : "";
     sqlite3_free(err);
@@ -91,14 +92,17 @@ inline fs::path sqlite3Copy(const TempDir& dir, const std::string& name) {
 
 // Captures what is written to a standard stream (stdout or stderr) while alive.
 class CaptureStream {
-public:
+  public:
     explicit CaptureStream(FILE* stream) : stream_(stream), fd_(fileno(stream)) {
         std::fflush(stream_);
         file_ = std::tmpfile();
         saved_ = ::dup(fd_);
         ::dup2(fileno(file_), fd_);
     }
-    ~CaptureStream() { restore(); if (file_) std::fclose(file_); }
+    ~CaptureStream() {
+        restore();
+        if (file_) std::fclose(file_);
+    }
     std::string text() {
         restore();
         std::rewind(file_);
@@ -108,7 +112,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void restore() {
         if (saved_ < 0) return;
         std::fflush(stream_);

@@ -3,11 +3,10 @@
 // against a connection and returns a description of each mismatch.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +55,7 @@ inline std::vector<std::string> splitTerms(const std::string& list) {
 inline std::string unqualified(std::string term) {
     auto dot = term.find('.');
     return dot != std::string::npos && term.find('(') == std::string::npos ? term.substr(dot + 1)
-                                                                             : term;
+                                                                           : term;
 }
 
 // The result columns an outer ORDER BY sorts on, when each term names one.
@@ -133,8 +132,7 @@ inline std::vector<std::string> runParity(sqliteplus::SqliteConnection& connecti
                 }
                 return out;
             };
-            if (project(got) != project(want))
-                failures.push_back("order differs: " + sql);
+            if (project(got) != project(want)) failures.push_back("order differs: " + sql);
         }
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());

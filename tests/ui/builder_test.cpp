@@ -40,7 +40,8 @@ void CheckTemplate(ui::TemplateDialog& dlg) {
             w = dlg.GetDlgItem(c.id);
         } else {
             for (QWidget* child : children)
-                if (child->property("controlId").toInt() == ui::kNoId && ShownText(child) == QString::fromUtf8(c.text))
+                if (child->property("controlId").toInt() == ui::kNoId &&
+                    ShownText(child) == QString::fromUtf8(c.text))
                     w = child;
         }
         ASSERT_NE(w, nullptr);
@@ -74,8 +75,8 @@ void CheckTemplate(ui::TemplateDialog& dlg) {
                 return x;
             };
             QWidget* next = focusable[i - 1]->nextInFocusChain();
-            while (next && (!(next->focusPolicy() & Qt::TabFocus) || control(next) == focusable[i - 1] ||
-                            !control(next)))
+            while (next && (!(next->focusPolicy() & Qt::TabFocus) ||
+                            control(next) == focusable[i - 1] || !control(next)))
                 next = next->nextInFocusChain();
             EXPECT_EQ(control(next), focusable[i]) << "after tab stop " << i - 1;
         }

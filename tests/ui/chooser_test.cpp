@@ -80,7 +80,8 @@ TEST(Chooser, OpensOnTheCurrentChoiceWithItsFoldersOpenAndTheFocusOnOk) {
         int32_t current;
         int32_t selected;
         bool levelOpen;
-    } cases[] = {{107, 107, true}, {104, 104, false}, {0, 0, false}, {-1, -1, false}, {999, -1, false}};
+    } cases[] = {
+        {107, 107, true}, {104, 104, false}, {0, 0, false}, {-1, -1, false}, {999, -1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.current);
         sqliteplus::StatementPtr db = connection.createStatement();
@@ -89,7 +90,8 @@ TEST(Chooser, OpensOnTheCurrentChoiceWithItsFoldersOpenAndTheFocusOnOk) {
         chooser.m_sectionId = c.current;
         chooser.show();
         EXPECT_EQ(chooser.windowTitle().toStdString(), "問題集の選択");
-        EXPECT_EQ(chooser.item<QLabel>(ui::IDC_SELECT_MESSAGE)->text().toStdString(), "解析する問題集を選択してください");
+        EXPECT_EQ(chooser.item<QLabel>(ui::IDC_SELECT_MESSAGE)->text().toStdString(),
+                  "解析する問題集を選択してください");
         ASSERT_EQ(chooser.m_tree, chooser.GetDlgItem(ui::IDC_FOLDER_TREE));
         EXPECT_EQ(chooser.m_tree->GetSelectedElementId(), c.selected);
         EXPECT_TRUE(chooser.m_tree->topLevelItem(0)->isExpanded());
@@ -109,24 +111,48 @@ TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
     using enum Closing;
     const struct {
         const char* name;
-        const char* lastSection;  // the window's choice when it opens
+        const char* lastSection;         // the window's choice when it opens
         std::vector<const char*> click;  // the item clicked; none: nothing
         Closing close;
         int32_t id;
         const char* path;
     } cases[] = {
-        {"set in sub-folders", "問題集/例題セットA", {"Level 1", "Unit 1", "Words 1"}, Ok, 107,
+        {"set in sub-folders",
+         "問題集/例題セットA",
+         {"Level 1", "Unit 1", "Words 1"},
+         Ok,
+         107,
          "Level 1/Unit 1/Words 1"},
         {"folder", "問題集/例題セットA", {"Level 1", "Unit 1"}, Ok, 106, "Level 1/Unit 1"},
         {"root", "問題集/例題セットA", {}, Ok, 0, ""},
-        {"unchanged", "問題集/例題セットA", {"SmartLearning", "1"}, Cancel, 103, "問題集/例題セットA"},
+        {"unchanged",
+         "問題集/例題セットA",
+         {"SmartLearning", "1"},
+         Cancel,
+         103,
+         "問題集/例題セットA"},
         {"escape", "問題集/例題セットA", {"SmartLearning", "1"}, Escape, 103, "問題集/例題セットA"},
-        {"close box", "問題集/例題セットA", {"SmartLearning", "1"}, CloseBox, 103, "問題集/例題セットA"},
+        {"close box",
+         "問題集/例題セットA",
+         {"SmartLearning", "1"},
+         CloseBox,
+         103,
+         "問題集/例題セットA"},
         {"nothing selected", "Level 1/None", {}, Ok, -1, ""},
         // A path that did not resolve stays in the box.
-        {"unresolved unchanged", "Level 1/None", {"SmartLearning", "1"}, Cancel, -1, "Level 1/None"},
+        {"unresolved unchanged",
+         "Level 1/None",
+         {"SmartLearning", "1"},
+         Cancel,
+         -1,
+         "Level 1/None"},
         {"set at first level", "", {"SmartLearning", "1"}, Ok, 101, "SmartLearning/1"},
-        {"enter in the tree", "", {"問題集", "例題セットB"}, EnterInTree, 104, "問題集/例題セットB"},
+        {"enter in the tree",
+         "",
+         {"問題集", "例題セットB"},
+         EnterInTree,
+         104,
+         "問題集/例題セットB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,14 +171,22 @@ TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
             else if (!c.click.empty())
                 ClickItem(chooser.m_tree, ItemAt(chooser.m_tree, c.click));
             switch (c.close) {
-            case Ok: QTest::mouseClick(chooser.GetDlgItem(ui::IDOK), Qt::LeftButton); break;
-            case Cancel: QTest::mouseClick(chooser.GetDlgItem(ui::IDCANCEL), Qt::LeftButton); break;
-            case Escape: QTest::keyClick(&chooser, Qt::Key_Escape); break;
-            case CloseBox: chooser.close(); break;
-            case EnterInTree:
-                chooser.m_tree->setFocus();
-                QTest::keyClick(chooser.m_tree, Qt::Key_Return);
-                break;
+                case Ok:
+                    QTest::mouseClick(chooser.GetDlgItem(ui::IDOK), Qt::LeftButton);
+                    break;
+                case Cancel:
+                    QTest::mouseClick(chooser.GetDlgItem(ui::IDCANCEL), Qt::LeftButton);
+                    break;
+                case Escape:
+                    QTest::keyClick(&chooser, Qt::Key_Escape);
+                    break;
+                case CloseBox:
+                    chooser.close();
+                    break;
+                case EnterInTree:
+                    chooser.m_tree->setFocus();
+                    QTest::keyClick(chooser.m_tree, Qt::Key_Return);
+                    break;
             }
             EXPECT_FALSE(chooser.isVisible());
         });
@@ -208,7 +242,8 @@ TEST(Chooser, ReportOnTheChosenSetIsTheGoldenReport) {
     testing::internal::CaptureStdout();
     QTest::mouseClick(dlg.GetDlgItem(ui::IDC_ANALYZE), Qt::LeftButton);
     const std::string diagnostics = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(diagnostics.rfind("sid : 107\n期間 : 1141916400 to 1142524800\n", 0), 0u) << diagnostics;
+    EXPECT_EQ(diagnostics.rfind("sid : 107\n期間 : 1141916400 to 1142524800\n", 0), 0u)
+        << diagnostics;
     dlg.UpdateData(true);
     EXPECT_EQ(dlg.m_report, ReadFile(std::string(ORV_TEST_DATA) + "/reports/basic-06.txt"));
 }

@@ -19,8 +19,8 @@ using ui::CFolderTreeCtrl;
 void DumpItem(const QTreeWidgetItem* item, int depth, std::string& out) {
     out += std::string(2 * depth, ' ') + item->text(0).toStdString() + " #" +
            std::to_string(item->data(0, CFolderTreeCtrl::kElementIdRole).toInt()) + " k" +
-           std::to_string(item->data(0, CFolderTreeCtrl::kKindRole).toInt()) + (item->isExpanded() ? " +" : "") +
-           "\n";
+           std::to_string(item->data(0, CFolderTreeCtrl::kKindRole).toInt()) +
+           (item->isExpanded() ? " +" : "") + "\n";
     for (int i = 0; i < item->childCount(); ++i) DumpItem(item->child(i), depth + 1, out);
 }
 
@@ -186,9 +186,11 @@ TEST(FolderTree, SelectsByElementIdExpandingItsFoldersOrKeepsTheSelection) {
         }
         ASSERT_EQ(selected.size(), 1);
         EXPECT_EQ(PathOf(selected.front()), step.path);
-        EXPECT_EQ(tree.GetSelectedElementId(), selected.front()->data(0, CFolderTreeCtrl::kElementIdRole).toInt());
+        EXPECT_EQ(tree.GetSelectedElementId(),
+                  selected.front()->data(0, CFolderTreeCtrl::kElementIdRole).toInt());
         // Every folder above it is open, and the item is in view.
-        for (QTreeWidgetItem* up = selected.front()->parent(); up; up = up->parent()) EXPECT_TRUE(up->isExpanded());
+        for (QTreeWidgetItem* up = selected.front()->parent(); up; up = up->parent())
+            EXPECT_TRUE(up->isExpanded());
         EXPECT_TRUE(tree.viewport()->rect().intersects(tree.visualItemRect(selected.front())));
     }
     // Selecting expands; it never collapses what the user opened.
@@ -206,8 +208,9 @@ TEST(FolderTree, SelectsByElementIdExpandingItsFoldersOrKeepsTheSelection) {
 
 TEST(FolderTree, EmptyFolderTableShowsTheRootAlone) {
     testsupport::TempDir dir;
-    testsupport::buildSqlite3(std::string(kTreeSchema) + "INSERT INTO element_info VALUES (5, 2, 'Loose');",
-                              dir / "empty.db");
+    testsupport::buildSqlite3(
+        std::string(kTreeSchema) + "INSERT INTO element_info VALUES (5, 2, 'Loose');",
+        dir / "empty.db");
     TreeOnFixture t(dir / "empty.db");
     testsupport::CaptureStream err(stderr);
     CFolderTreeCtrl& tree = t.fill();
@@ -219,15 +222,16 @@ TEST(FolderTree, EmptyFolderTableShowsTheRootAlone) {
 
 // A handle whose statements fail once their text contains `trigger`.
 class FailingStatement : public sqliteplus::SqliteStatement {
-public:
+  public:
     FailingStatement(sqliteplus::SqliteConnection* connection, std::string trigger)
         : SqliteStatement(connection), trigger_(std::move(trigger)) {}
     sqliteplus::CursorPtr query(const std::string& sql) override {
-        if (sql.find(trigger_) != std::string::npos) throw sqliteplus::QueryException("disk I/O error", 10);
+        if (sql.find(trigger_) != std::string::npos)
+            throw sqliteplus::QueryException("disk I/O error", 10);
         return SqliteStatement::query(sql);
     }
 
-private:
+  private:
     std::string trigger_;
 };
 

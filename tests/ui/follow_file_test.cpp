@@ -4,15 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-
-#include <filesystem>
-#include <memory>
 
 #include "harness.h"
 #include "support/fixtures.h"
@@ -23,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace uitest;
 using testsupport::dataPath;
-using testsupport::renameOver;
 using testsupport::readFile;
+using testsupport::renameOver;
 using testsupport::writeFile;
 
 constexpr const char* kSet = "Level 1/Unit 1/Words 1";
@@ -100,7 +100,8 @@ TEST(WindowFollowsTheFile, AnalysisAfterTheHostChangedTheFileReportsTheNewFile) 
         // The set's path no longer resolves: the scope is as for a set that
         // did not resolve at start-up.
         {"other bytes written into it", "empty.db", true, nullptr, "empty.db"},
-        {"torn by a write, its journal beside it", "hot/hot.db", false, "hot/hot.db-journal", "overflow.db"},
+        {"torn by a write, its journal beside it", "hot/hot.db", false, "hot/hot.db-journal",
+         "overflow.db"},
     };
     MessageBoxScript boxes;
     const Analysis basic = FreshAnalysis("basic.db");
@@ -116,7 +117,8 @@ TEST(WindowFollowsTheFile, AnalysisAfterTheHostChangedTheFileReportsTheNewFile) 
         for (int press = 0; press < 2; ++press) EXPECT_EQ(Analyse(dlg).report, basic.report);
         EXPECT_EQ(w.newCopies(), 0) << "the unchanged file was read again";
 
-        c.inPlace ? writeFile(file, readFile(dataPath(c.after))) : renameOver(file, readFile(dataPath(c.after)));
+        c.inPlace ? writeFile(file, readFile(dataPath(c.after)))
+                  : renameOver(file, readFile(dataPath(c.after)));
         if (c.journal) writeFile(file.string() + "-journal", readFile(dataPath(c.journal)));
         const Analysis now = Analyse(dlg);
         EXPECT_EQ(now.report, expected.report);
@@ -156,7 +158,8 @@ TEST(WindowFollowsTheFile, AFileThatCannotBeReadAgainIsReportedAndTheNextTryWork
     QObject::connect(&dlg, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
     const Analysis failed = Analyse(dlg);
     dlg.item<QPushButton>(ui::IDC_SELECT_SECTION)->click();
-    const std::string why = "Can't open " + file.string() + ": not an SQLite 2 or SQLite 3 database file";
+    const std::string why =
+        "Can't open " + file.string() + ": not an SQLite 2 or SQLite 3 database file";
     ASSERT_EQ(boxes.shown.size(), 2u);
     for (const auto& box : boxes.shown) {
         EXPECT_EQ(box.text.toStdString(), why);

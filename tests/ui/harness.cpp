@@ -21,7 +21,8 @@ void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& na
 }
 
 int64_t Local(const char* text) {
-    const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime t =
+        QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid()) throw std::invalid_argument(text);
     return t.toSecsSinceEpoch();
 }

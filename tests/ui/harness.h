@@ -30,7 +30,7 @@ std::string LocalText(int64_t t);
 // Records every message box and answers it from `answers` (Ok for an OK
 // box, No for a Yes/No box once the script is used up).
 class MessageBoxScript {
-public:
+  public:
     MessageBoxScript();
     ~MessageBoxScript();
     std::vector<ui::MessageBoxRequest> shown;
@@ -39,7 +39,7 @@ public:
 
 // Pins "now" and the modifier keys for the test's length.
 class PinnedEnvironment {
-public:
+  public:
     explicit PinnedEnvironment(int64_t now);
     ~PinnedEnvironment();
     int64_t now;

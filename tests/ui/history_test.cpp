@@ -36,7 +36,8 @@ TEST(CopyToClipboard, WrapsTheEditedReportEscapedAndOffersToRecordThePeriodEnd) 
         const char* clipboard;  // the report part of the clipboard text
     } cases[] = {
         {"", ""},
-        {"使用問題集 : 問題集/A<B & C>D\n学習時間 : 1分\n", "使用問題集 : 問題集/A&lt;B &amp; C&gt;D\r\n学習時間 : 1分\r\n"},
+        {"使用問題集 : 問題集/A<B & C>D\n学習時間 : 1分\n",
+         "使用問題集 : 問題集/A&lt;B &amp; C&gt;D\r\n学習時間 : 1分\r\n"},
         {"&amp; stays text\nno end of line", "&amp;amp; stays text\r\nno end of line"},
     };
     boxes.answers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes};
@@ -49,7 +50,8 @@ TEST(CopyToClipboard, WrapsTheEditedReportEscapedAndOffersToRecordThePeriodEnd) 
     ASSERT_EQ(boxes.shown.size(), 3u);
     for (const auto& box : boxes.shown) {
         EXPECT_EQ(box.text.toStdString(),
-                  "クリップボードにコピーしました。\n\n終了時刻 [2006/03/26(日) 23:59] を履歴として記録しておきますか？");
+                  "クリップボードにコピーしました。\n\n終了時刻 [2006/03/26(日) 23:59] "
+                  "を履歴として記録しておきますか？");
         EXPECT_EQ(box.buttons, ui::MessageButtons::YesNo);
         EXPECT_EQ(box.caption.toStdString(), "orvtamo");
     }
@@ -65,7 +67,8 @@ TEST(CopyToClipboard, RecordingAnEleventhEntryDropsTheOldestAndTheNextStartShows
     PinnedEnvironment env(Local("2006-03-27 10:15:30"));
     MessageBoxScript boxes;
     WindowOnFixture w;
-    for (int i = 0; i < 10; ++i) w.settings.copyTimeHistory[i] = int32_t(Local("2006-03-20 00:00:00") - i * 86400);
+    for (int i = 0; i < 10; ++i)
+        w.settings.copyTimeHistory[i] = int32_t(Local("2006-03-20 00:00:00") - i * 86400);
     ui::CAnalysisDlg& dlg = w.open();
     boxes.answers = {MessageAnswer::Yes};
     Copy(dlg);
@@ -77,7 +80,8 @@ TEST(CopyToClipboard, RecordingAnEleventhEntryDropsTheOldestAndTheNextStartShows
 
     std::array<int32_t, 10> expected;
     expected[0] = int32_t(Local("2006-03-27 10:15:30"));
-    for (int i = 1; i < 10; ++i) expected[i] = int32_t(Local("2006-03-20 00:00:00") - (i - 1) * 86400);
+    for (int i = 1; i < 10; ++i)
+        expected[i] = int32_t(Local("2006-03-20 00:00:00") - (i - 1) * 86400);
     EXPECT_EQ(w.settings.copyTimeHistory, expected);
 
     WindowOnFixture again;
@@ -114,7 +118,8 @@ TEST(CopyHistory, ChoosingSetsTheStartOnlyAndWithCtrlOffersDeletion) {
     boxes.answers = {MessageAnswer::No};
     Choose(dlg.m_historyCombo, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text.toStdString(), "[2006/03/20(月) 08:00] を削除してもよろしいですか？");
+    EXPECT_EQ(boxes.shown[0].text.toStdString(),
+              "[2006/03/20(月) 08:00] を削除してもよろしいですか？");
     EXPECT_EQ(boxes.shown[0].buttons, ui::MessageButtons::YesNo);
     EXPECT_EQ(dlg.m_copyHistory, (std::vector<int32_t>{first, second}));
     EXPECT_EQ(dlg.m_historyCombo->count(), 2);
@@ -130,7 +135,8 @@ TEST(CopyHistory, ChoosingSetsTheStartOnlyAndWithCtrlOffersDeletion) {
     EXPECT_EQ(PickerValue(dlg.m_fromDate), "2006-03-13 21:30:15");
 
     dlg.FindCommand(ui::ID_APP_EXIT)->trigger();
-    EXPECT_EQ(w.settings.copyTimeHistory, (std::array<int32_t, 10>{second, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(w.settings.copyTimeHistory,
+              (std::array<int32_t, 10>{second, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
     EXPECT_EQ(run.out, window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport, ::testing::ValuesIn(testing_support::FixtureRequestNames()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport,
+                         ::testing::ValuesIn(testing_support::FixtureRequestNames()),
                          testing_support::FixtureTestName());
 
 }  // namespace

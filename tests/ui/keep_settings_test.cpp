@@ -3,9 +3,8 @@
 // SIGTERM, SIGINT and SIGHUP close the window the ordinary way, settings
 // saved and exit status 0.  The signals are sent to the real program in a
 // child process.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -66,9 +65,11 @@ std::vector<int32_t> Slots(std::vector<int32_t> entries) {
 }
 
 std::string IniText(int flag, const std::vector<int32_t>& entries) {
-    std::string text = "[Tamo]\ninclude-nonreply-questions-to-lowrate-count=" + std::to_string(flag) + "\n";
+    std::string text =
+        "[Tamo]\ninclude-nonreply-questions-to-lowrate-count=" + std::to_string(flag) + "\n";
     for (size_t n = 0; n < entries.size(); ++n)
-        text += "clipboard-copytime-history" + std::to_string(n) + "=" + std::to_string(entries[n]) + "\n";
+        text += "clipboard-copytime-history" + std::to_string(n) + "=" +
+                std::to_string(entries[n]) + "\n";
     return text;
 }
 
@@ -77,7 +78,8 @@ void Record(ui::CAnalysisDlg& dlg, MessageBoxScript& boxes, ui::MessageAnswer an
     dlg.item<QPushButton>(ui::IDC_COPY)->click();
 }
 
-void DeleteEntry(ui::CAnalysisDlg& dlg, PinnedEnvironment& env, MessageBoxScript& boxes, int index) {
+void DeleteEntry(ui::CAnalysisDlg& dlg, PinnedEnvironment& env, MessageBoxScript& boxes,
+                 int index) {
     env.modifiers = Qt::ControlModifier;
     boxes.answers = {ui::MessageAnswer::Yes};
     Choose(dlg.m_historyCombo, index);
@@ -99,15 +101,26 @@ TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
         std::function<void(ui::CAnalysisDlg&)> act;
         std::vector<int32_t> history;  // in the file right after the step
     } steps[] = {
-        {"record the end of 昨日", [&](ui::CAnalysisDlg& dlg) { Choose(dlg.m_presetCombo, 5); Record(dlg, boxes, ui::MessageAnswer::Yes); },
+        {"record the end of 昨日",
+         [&](ui::CAnalysisDlg& dlg) {
+             Choose(dlg.m_presetCombo, 5);
+             Record(dlg, boxes, ui::MessageAnswer::Yes);
+         },
          {yesterdayEnd, old}},
-        {"decline to record", [&](ui::CAnalysisDlg& dlg) { Choose(dlg.m_presetCombo, 0); Record(dlg, boxes, ui::MessageAnswer::No); },
+        {"decline to record",
+         [&](ui::CAnalysisDlg& dlg) {
+             Choose(dlg.m_presetCombo, 0);
+             Record(dlg, boxes, ui::MessageAnswer::No);
+         },
          {yesterdayEnd, old}},
-        {"record the end of ２４時間以内", [&](ui::CAnalysisDlg& dlg) { Record(dlg, boxes, ui::MessageAnswer::Yes); },
+        {"record the end of ２４時間以内",
+         [&](ui::CAnalysisDlg& dlg) { Record(dlg, boxes, ui::MessageAnswer::Yes); },
          {now, yesterdayEnd, old}},
-        {"delete the middle entry", [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 1); },
+        {"delete the middle entry",
+         [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 1); },
          {now, old}},
-        {"delete the newest entry", [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 0); },
+        {"delete the newest entry",
+         [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 0); },
          {old}},
     };
 
@@ -145,7 +158,8 @@ TEST(KeepSettings, FailedSaveAfterRecordingSaysSoAndLeavesTheFileAsItWas) {
         dlg.close();
     };
     EXPECT_EQ(program.InitInstance(testsupport::dataPath("basic.db").string(), ini.string()), 0);
-    EXPECT_EQ(err, "orvtamo: settings not saved: " + ini.string() + " holds a NUL byte; it is not written over\n");
+    EXPECT_EQ(err, "orvtamo: settings not saved: " + ini.string() +
+                       " holds a NUL byte; it is not written over\n");
     EXPECT_EQ(testsupport::readFile(ini), bytes);
 }
 
@@ -174,8 +188,9 @@ TEST(KeepSettings, SignalWhileAQuestionIsOpenClosesBothAndSaves) {
 // The real program, started from a folder of its own so that option.ini is
 // written beside it.
 class Program {
-public:
-    explicit Program(const testsupport::TempDir& dir) : exe_(dir / "orvtamo"), err_(dir / "stderr.txt") {
+  public:
+    explicit Program(const testsupport::TempDir& dir)
+        : exe_(dir / "orvtamo"), err_(dir / "stderr.txt") {
         const fs::path built = fs::path(ORV_BINARY_DIR) / "ui" / "orvtamo";
         std::error_code linkFailed;
         fs::create_hard_link(built, exe_, linkFailed);
@@ -183,7 +198,8 @@ public:
         fs::create_directory(dir / "wine");
         environment_ = {"QT_QPA_PLATFORM=offscreen", "WINEPREFIX=" + (dir / "wine").string()};
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "WINEPREFIX=", 11) != 0)
+            if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+                std::strncmp(*e, "WINEPREFIX=", 11) != 0)
                 environment_.push_back(*e);
     }
     ~Program() {
@@ -202,17 +218,20 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> args = {exe_.string(), "--database", database};
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         for (auto& e : environment_) envp.push_back(e.data());
         envp.push_back(nullptr);
-        struct sigaction ignore {}, previous {};
+        struct sigaction ignore {
+        }, previous{};
         ignore.sa_handler = SIG_IGN;
         if (ignored) ::sigaction(ignored, &ignore, &previous);
-        const int rc = ::posix_spawn(&pid_, exe_.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int rc =
+            ::posix_spawn(&pid_, exe_.c_str(), &actions, nullptr, argv.data(), envp.data());
         if (ignored) ::sigaction(ignored, &previous, nullptr);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
@@ -242,7 +261,8 @@ public:
     // The signals the running program ignores ("SigIgn") or catches
     // ("SigCgt"), from the kernel's view of it.
     uint64_t signalMask(const std::string& field) const {
-        const std::string status = testsupport::readFile("/proc/" + std::to_string(pid_) + "/status");
+        const std::string status =
+            testsupport::readFile("/proc/" + std::to_string(pid_) + "/status");
         const size_t at = status.find("\n" + field + ":");
         if (at == std::string::npos) return 0;
         return std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
@@ -263,7 +283,7 @@ public:
 
     std::string errors() const { return testsupport::readFile(err_); }
 
-private:
+  private:
     fs::path exe_;
     fs::path err_;
     std::vector<std::string> environment_;
@@ -318,7 +338,8 @@ TEST(KeepSettings, SignalIgnoredAtStartStaysIgnored) {
     ASSERT_TRUE(program.waitUntilShown()) << program.errors();
     const auto bit = [](int signal) { return uint64_t(1) << (signal - 1); };
     EXPECT_TRUE(program.signalMask("SigIgn") & bit(SIGHUP));
-    EXPECT_EQ(program.signalMask("SigCgt") & (bit(SIGHUP) | bit(SIGINT) | bit(SIGTERM)), bit(SIGINT) | bit(SIGTERM));
+    EXPECT_EQ(program.signalMask("SigCgt") & (bit(SIGHUP) | bit(SIGINT) | bit(SIGTERM)),
+              bit(SIGINT) | bit(SIGTERM));
     program.send(SIGTERM);
     const int status = program.wait();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;

@@ -57,7 +57,8 @@ TEST(Presets, EachSetsBothPickersOfEachEndWithTheSecondsKept) {
         EXPECT_EQ(PickerValue(dlg.m_toDate), c.end);
         EXPECT_EQ(PickerValue(dlg.m_toTime), c.end);
         EXPECT_EQ(dlg.m_toTime->text().toStdString(), std::string(c.end).substr(11, 5));
-        EXPECT_EQ(LocalText(ui::CAnalysisDlg::CombineDateTime(dlg.m_fromDate, dlg.m_fromTime)), c.start);
+        EXPECT_EQ(LocalText(ui::CAnalysisDlg::CombineDateTime(dlg.m_fromDate, dlg.m_fromTime)),
+                  c.start);
         EXPECT_EQ(LocalText(ui::CAnalysisDlg::CombineDateTime(dlg.m_toDate, dlg.m_toTime)), c.end);
         // A preset leaves the history alone.
         EXPECT_EQ(dlg.m_historyCombo->currentIndex(), 0);

@@ -49,7 +49,8 @@ std::string WineString(const std::string& utf8) {
 // A Wine prefix whose user.reg names a copy of basic.db by its Windows path
 // (in other letter case than the files), the user "suzuki" and the last set.
 void NameHostValues(const testsupport::WinePrefix& prefix) {
-    prefix.makeFile("Users/Me/Orvalis/basic.db", testsupport::readFile(testsupport::dataPath("basic.db")));
+    prefix.makeFile("Users/Me/Orvalis/basic.db",
+                    testsupport::readFile(testsupport::dataPath("basic.db")));
     prefix.writeUserReg(testsupport::hostKey("config") + "\"database-path\"=\"" +
                         WineString("C:\\users\\ME\\orvalis\\Basic.db") + "\"\n" +
                         "\"last-section\"=\"" + WineString("問題集/例題セットA") + "\"\n" +
@@ -73,9 +74,11 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
     const fs::path ini = dir / "option.ini";
     const int32_t older = int32_t(Local("2006-03-13 21:30:15"));
     const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
-    testsupport::writeFile(ini, "[Other]\nkeep=1\n[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\n"
-                                "clipboard-copytime-history0=" + std::to_string(old) +
-                                    "\nclipboard-copytime-history2=" + std::to_string(older) + "\n");
+    testsupport::writeFile(
+        ini,
+        "[Other]\nkeep=1\n[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\n"
+        "clipboard-copytime-history0=" +
+            std::to_string(old) + "\nclipboard-copytime-history2=" + std::to_string(older) + "\n");
 
     bool shown = false;
     ui::CAnalyserApp first(prefix);
@@ -84,14 +87,16 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
         EXPECT_EQ(dlg.windowTitle().toStdString(), "ORV Quillet Ver.1.0.0");
         EXPECT_EQ(dlg.m_userCombo->currentText().toStdString(), "suzuki");
         EXPECT_TRUE(dlg.item<QRadioButton>(ui::IDC_SCOPE_ONE)->isChecked());
-        EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(), "問題集/例題セットA");
+        EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(),
+                  "問題集/例題セットA");
         EXPECT_EQ(dlg.m_sectionId, 103);
         EXPECT_EQ(PickerValue(dlg.m_fromDate), "2006-03-26 10:15:30");
         EXPECT_EQ(PickerValue(dlg.m_fromTime), "2006-03-26 10:15:30");
         EXPECT_EQ(PickerValue(dlg.m_toDate), "2006-03-27 10:15:30");
         EXPECT_EQ(PickerValue(dlg.m_toTime), "2006-03-27 10:15:30");
         EXPECT_FALSE(dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)->isChecked());
-        EXPECT_EQ(dlg.GetDlgItem(ui::IDC_HISTORY)->toolTip().toStdString(), "クリップボードにコピーした日時の履歴です");
+        EXPECT_EQ(dlg.GetDlgItem(ui::IDC_HISTORY)->toolTip().toStdString(),
+                  "クリップボードにコピーした日時の履歴です");
         EXPECT_EQ(dlg.m_copyHistory, (std::vector<int32_t>{old, older}));
         // Record the end of 昨日 and close by the menu.
         Choose(dlg.m_presetCombo, 5);
@@ -108,18 +113,21 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
     EXPECT_EQ(Slot(ini, 2), older);
     for (int n = 3; n < 10; ++n) EXPECT_EQ(Slot(ini, n), -1) << n;
     const std::string text = testsupport::readFile(ini);
-    EXPECT_NE(text.find("include-nonreply-questions-to-lowrate-count=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("include-nonreply-questions-to-lowrate-count=0"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("keep=1"), std::string::npos) << text;
 
     // The next start shows the history newest first.
     QStringList entries;
     ui::CAnalyserApp second(prefix);
     second.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
-        for (int i = 0; i < dlg.m_historyCombo->count(); ++i) entries << dlg.m_historyCombo->itemText(i);
+        for (int i = 0; i < dlg.m_historyCombo->count(); ++i)
+            entries << dlg.m_historyCombo->itemText(i);
         dlg.close();
     };
     EXPECT_EQ(second.InitInstance(std::nullopt, ini.string()), 0);
-    EXPECT_EQ(entries, QStringList({"2006/03/26(日) 23:59", "2006/03/20(月) 08:00", "2006/03/13(月) 21:30"}));
+    EXPECT_EQ(entries, QStringList({"2006/03/26(日) 23:59", "2006/03/20(月) 08:00",
+                                    "2006/03/13(月) 21:30"}));
 }
 
 TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {

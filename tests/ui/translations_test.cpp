@@ -5,6 +5,8 @@
 // Qt reads the desktop's language from the environment once, so ctest runs
 // this program once per language: `--lang=VALUE` becomes LANG (LC_ALL,
 // LC_MESSAGES and LANGUAGE cleared) before the QApplication exists.
+#include "ui/translations.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +24,6 @@
 #include "harness.h"
 #include "ui/fonts.h"
 #include "ui/resources.h"
-#include "ui/translations.h"
 
 namespace {
 
@@ -73,10 +74,13 @@ TEST(QtTranslations, TheCopyBoxAndTheContextMenuSpeakTheDesktopsLanguage) {
     EXPECT_EQ(no.toStdString(), language.no);
     EXPECT_TRUE(dlg.m_copyHistory.empty());
 
-    const std::unique_ptr<QMenu> menu(dlg.item<QPlainTextEdit>(ui::IDC_REPORT)->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(
+        dlg.item<QPlainTextEdit>(ui::IDC_REPORT)->createStandardContextMenu());
     QStringList texts;
-    for (const QAction* action : menu->actions()) texts << action->text().section(QLatin1Char('\t'), 0, 0);
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(language.selectAll))) << texts.join(u'|').toStdString();
+    for (const QAction* action : menu->actions())
+        texts << action->text().section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(language.selectAll)))
+        << texts.join(u'|').toStdString();
 }
 
 // The report box's font is the Japanese one whatever the desktop's language

@@ -33,8 +33,16 @@ TEST(AnalysisWindow, StartsWithTheHostsUserAndSetTheLast24HoursAndTheSettings) {
     PinnedEnvironment env(Local("2006-03-27 10:15:30"));
     WindowOnFixture w("basic", "suzuki", "問題集/例題セットA");
     w.settings.includeNonreply = false;
-    w.settings.copyTimeHistory = {int32_t(Local("2006-03-20 08:00:00")), -1, 0,
-                                  int32_t(Local("2006-03-13 21:30:15")), -1, -1, -1, -1, -1, -1};
+    w.settings.copyTimeHistory = {int32_t(Local("2006-03-20 08:00:00")),
+                                  -1,
+                                  0,
+                                  int32_t(Local("2006-03-13 21:30:15")),
+                                  -1,
+                                  -1,
+                                  -1,
+                                  -1,
+                                  -1,
+                                  -1};
     testing::internal::CaptureStdout();
     ui::CAnalysisDlg& dlg = w.open();
     const std::string diagnostics = testing::internal::GetCapturedStdout();
@@ -48,7 +56,8 @@ TEST(AnalysisWindow, StartsWithTheHostsUserAndSetTheLast24HoursAndTheSettings) {
     EXPECT_EQ(dlg.m_userCombo->currentText().toStdString(), "suzuki");
 
     EXPECT_TRUE(dlg.item<QRadioButton>(ui::IDC_SCOPE_ONE)->isChecked());
-    EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(), "問題集/例題セットA");
+    EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(),
+              "問題集/例題セットA");
     EXPECT_EQ(dlg.m_sectionId, 103);
 
     EXPECT_EQ(PickerValue(dlg.m_fromDate), "2006-03-26 10:15:30");
@@ -68,11 +77,13 @@ TEST(AnalysisWindow, StartsWithTheHostsUserAndSetTheLast24HoursAndTheSettings) {
     EXPECT_EQ(dlg.m_historyCombo->itemData(1).toInt(), Local("2006-03-13 21:30:15"));
     EXPECT_EQ(dlg.m_historyCombo->currentIndex(), -1);
 
-    EXPECT_EQ(dlg.GetDlgItem(ui::IDC_HISTORY)->toolTip().toStdString(), "クリップボードにコピーした日時の履歴です");
+    EXPECT_EQ(dlg.GetDlgItem(ui::IDC_HISTORY)->toolTip().toStdString(),
+              "クリップボードにコピーした日時の履歴です");
     for (int id : {ui::IDC_PRESET, ui::IDC_USER, ui::IDC_REPORT, ui::IDC_NOW})
         EXPECT_TRUE(dlg.GetDlgItem(id)->toolTip().isEmpty()) << id;
 
-    EXPECT_EQ(diagnostics, "default-username : /suzuki/\nlast-section : /問題集/例題セットA/\nadd\n");
+    EXPECT_EQ(diagnostics,
+              "default-username : /suzuki/\nlast-section : /問題集/例題セットA/\nadd\n");
 }
 
 TEST(AnalysisWindow, PreselectsTheFirstUserBeginningWithTheHostsNameInAnyCase) {
@@ -98,8 +109,10 @@ TEST(AnalysisWindow, ReportThroughTheWindowIsTheGoldenReport) {
     ASSERT_GE(user, 0);
     dlg.m_userCombo->setCurrentIndex(user);
     // The date pickers' time of day and the time pickers' date play no part.
-    dlg.m_fromDate->setDateTime(QDateTime::fromString("2006-03-07 13:14:15", "yyyy-MM-dd HH:mm:ss"));
-    dlg.m_fromTime->setDateTime(QDateTime::fromString("2001-01-01 00:00:00", "yyyy-MM-dd HH:mm:ss"));
+    dlg.m_fromDate->setDateTime(
+        QDateTime::fromString("2006-03-07 13:14:15", "yyyy-MM-dd HH:mm:ss"));
+    dlg.m_fromTime->setDateTime(
+        QDateTime::fromString("2001-01-01 00:00:00", "yyyy-MM-dd HH:mm:ss"));
     dlg.m_toDate->setDateTime(QDateTime::fromString("2006-03-27 01:02:03", "yyyy-MM-dd HH:mm:ss"));
     dlg.m_toTime->setDateTime(QDateTime::fromString("2010-10-10 23:59:59", "yyyy-MM-dd HH:mm:ss"));
     dlg.item<QRadioButton>(ui::IDC_SCOPE_ONE)->setChecked(true);
@@ -115,7 +128,8 @@ TEST(AnalysisWindow, ReportThroughTheWindowIsTheGoldenReport) {
         QTest::mouseClick(dlg.GetDlgItem(ui::IDC_ANALYZE), Qt::LeftButton);
         const std::string diagnostics = testing::internal::GetCapturedStdout();
         EXPECT_EQ(titles, QStringList({"準備中", "生成中", kStandardTitle}));
-        EXPECT_EQ(diagnostics.rfind("sid : 103\n期間 : 1141657200 to 1143471599\n", 0), 0u) << diagnostics;
+        EXPECT_EQ(diagnostics.rfind("sid : 103\n期間 : 1141657200 to 1143471599\n", 0), 0u)
+            << diagnostics;
         dlg.UpdateData(true);
         EXPECT_EQ(dlg.m_report, expected);
     }
@@ -169,8 +183,9 @@ TEST(AnalysisWindow, AnalysisThatFailsShowsAMessageAndNoReport) {
     MessageBoxScript boxes;
     testsupport::TempDir dir;
     const auto path = dir / "nosection.sqlite3";
-    testsupport::buildSqlite3(
-        "BEGIN;" + testsupport::readFile(testsupport::dataPath("basic.sql")) + "DROP TABLE section; COMMIT;", path);
+    testsupport::buildSqlite3("BEGIN;" + testsupport::readFile(testsupport::dataPath("basic.sql")) +
+                                  "DROP TABLE section; COMMIT;",
+                              path);
     WindowOnFixture w("basic", "", "");
     w.connection.close();
     w.connection.open(path.string());
@@ -228,8 +243,8 @@ TEST(AnalysisWindow, MenuShowsAboutBoxAndOptionsMessage) {
         menus << a->text();
         for (QAction* item : a->menu()->actions()) menus << item->text();
     }
-    EXPECT_EQ(menus, QStringList({"ファイル(&F)", "終了(&X)", "ツール(&T)", "オプション(&O)", "学習グラフ(&G)...",
-                                  "ヘルプ(&H)", "バージョン情報(&V)"}));
+    EXPECT_EQ(menus, QStringList({"ファイル(&F)", "終了(&X)", "ツール(&T)", "オプション(&O)",
+                                  "学習グラフ(&G)...", "ヘルプ(&H)", "バージョン情報(&V)"}));
 
     QString aboutCaption, aboutVersion;
     bool aboutWasModal = false;
@@ -310,7 +325,8 @@ TEST(AnalysisWindow, CombineDateTimeTakesDateAndTimeWithTheSecondsNotShown) {
         dlg.m_toDate->setDateTime(QDateTime::fromString(c.date, "yyyy-MM-dd HH:mm:ss"));
         dlg.m_toTime->setDateTime(QDateTime::fromString(c.time, "yyyy-MM-dd HH:mm:ss"));
         EXPECT_EQ(dlg.m_toTime->text().toStdString(), c.shown);
-        EXPECT_EQ(LocalText(ui::CAnalysisDlg::CombineDateTime(dlg.m_toDate, dlg.m_toTime)), c.combined);
+        EXPECT_EQ(LocalText(ui::CAnalysisDlg::CombineDateTime(dlg.m_toDate, dlg.m_toTime)),
+                  c.combined);
     }
     dlg.m_toTime->setDateTime(QDateTime::fromString("2006-03-27 10:15:59", "yyyy-MM-dd HH:mm:ss"));
     dlg.m_toTime->setCurrentSection(QDateTimeEdit::HourSection);
