@@ -1,6 +1,8 @@
-// ReportGenerator::Generate: the preliminary queries, then the report's
-// sections in order, and the first of them: heading, question sets used,
-// study modes used and study time.
+// ReportGenerator::Compute: the preliminary queries, then the report's
+// figures section by section, in the order the text shows them (the
+// diagnostic lines and any failing statement's line come in that order);
+// FormatReport: the text from the figures.  Here too the first sections
+// themselves: heading, question sets used, study modes used and study time.
 //
 // The mode list (the study modes the user used inside the period, in any
 // question set, ascending) is computed once here and walked by every
@@ -77,78 +79,67 @@ int32_t PerDay(int32_t total, int64_t start, int64_t end) {
 std::vector<int32_t> StudyModes(const AnalysisRequest& request,
                                 const sqliteplus::StatementPtr& db) {
     std::vector<int32_t> modes;
-    sqliteplus::getSqlIntList(
-        db, modes,
-        "SELECT mid FROM log_id  WHERE uid=%d AND lid IN (SELECT lid FROM daily_log WHERE %d <= "
-        "StartTime AND EndTime <= %d) GROUP BY mid ORDER BY mid",
-        request.uid, Low32(request.start), Low32(request.end));
+    sqliteplus::getSqlIntList(db, modes,
+                              "SELECT mid FROM log_id  WHERE uid=%d AND lid IN (SELECT lid FROM "
+                              "daily_log WHERE %s) GROUP BY mid ORDER BY mid",
+                              request.uid, PeriodConditionSql(request));
     return modes;
 }
 
-void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                    std::string& report) {
-    std::string text;
+std::vector<std::string> SetsUsed(const AnalysisRequest& request,
+                                  const sqliteplus::StatementPtr& db) {
+    std::vector<std::string> sets;
     if (request.scope == ScopeKind::OneSet) {
         std::string path;
-        if (model::getElementPath(db, request.sid, path)) text = path;
-    } else {
-        const std::string prefix = schema::kSmartLearningPrefix;
-        for (int32_t sid : StudiedSets(request, db)) {
-            std::string path;
-            // The root folder (sid 0, also what a NULL or text sid reads
-            // as) has an empty path and names no set.
-            if (!model::getElementPath(db, sid, path) || path.empty()) continue;
-            if (path.compare(0, prefix.size(), prefix) == 0) continue;
-            if (!text.empty()) text += ", ";
-            text += path;
-        }
+        if (model::getElementPath(db, request.sid, path) && !path.empty()) sets.push_back(path);
+        return sets;
     }
-    text += "\r\n";
-    report += text;
+    const std::string prefix = schema::kSmartLearningPrefix;
+    for (int32_t sid : StudiedSets(request, db)) {
+        std::string path;
+        // The root folder (sid 0, also what a NULL or text sid reads as)
+        // has an empty path and names no set.
+        if (!model::getElementPath(db, sid, path) || path.empty()) continue;
+        if (path.compare(0, prefix.size(), prefix) == 0) continue;
+        sets.push_back(std::move(path));
+    }
+    return sets;
 }
 
-void AppendModesUsed(const std::vector<int32_t>& modes, std::string& report) {
-    report += "学習モード : ";
-    std::string text;
-    for (int32_t mid : modes) {
-        if (!text.empty()) text += "、";
-        text += ModeName(mid);
-    }
-    report += text;
-    report += "\r\n";
-    report += "\r\n";
-}
-
-void AppendStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                     const std::vector<int32_t>& modes, std::FILE* diagnostics,
-                     std::string& report) {
-    int32_t total = sqliteplus::tryGetSqlInt(
-        db,
-        "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log "
-        "WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)) %s AND ReplySec>0",
-        Low32(request.start), Low32(request.end), request.userLogsSql, request.scopeFilter);
+void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                      std::FILE* diagnostics, ReportFigures& figures) {
+    // The study seconds of the answers (in scope) of the sessions of a
+    // statement of lids.
+    constexpr const char* kStudySeconds =
+        "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did %s) %s AND "
+        "ReplySec>0";
+    int32_t total = sqliteplus::tryGetSqlInt(db, kStudySeconds, SessionsInPeriodSql(request),
+                                             request.scopeFilter);
     Diag(diagnostics, "学習時間 : %d [sec] : %s\n", total, FormatDuration(total));
+    figures.studySeconds = total;
+    figures.studySecondsPerDay = PerDay(total, request.start, request.end);
 
-    int32_t perDay = PerDay(total, request.start, request.end);
-    report +=
-        fmt::sprintf("学習時間 : %s (%s/日)\r\n", FormatDuration(total), FormatDuration(perDay));
+    for (ReportFigures::Mode& mode : figures.modes) {
+        std::string logs =
+            fmt::sprintf("SELECT lid FROM log_id WHERE uid=%d AND mid=%d", request.uid, mode.mid);
+        mode.studySeconds = sqliteplus::tryGetSqlInt(
+            db, kStudySeconds, SessionsInPeriodSql(request, logs), request.scopeFilter);
+    }
+}
 
-    for (int32_t mid : modes) {
-        int32_t seconds = sqliteplus::tryGetSqlInt(
-            db,
-            "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did FROM daily_log "
-            "WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (SELECT lid FROM log_id WHERE "
-            "uid=%d AND mid=%d)) %s AND ReplySec>0",
-            Low32(request.start), Low32(request.end), request.uid, mid, request.scopeFilter);
+void AppendStudyTime(const ReportFigures& figures, std::string& report) {
+    report += fmt::sprintf("学習時間 : %s (%s/日)\r\n", FormatDuration(figures.studySeconds),
+                           FormatDuration(figures.studySecondsPerDay));
+    for (const ReportFigures::Mode& mode : figures.modes) {
         // The duration is right-aligned in 13 columns of the Japanese
         // multibyte form, where a Japanese character takes two.
-        std::string duration = FormatDuration(seconds);
+        std::string duration = FormatDuration(mode.studySeconds);
         std::size_t width = Cp932Width(duration);
         std::string line = " ";
         if (width < 13) line.append(13 - width, ' ');
         line += duration;
         line += " [";
-        line += ModeName(mid);
+        line += ModeName(mode.mid);
         line += "]\r\n";
         report += line;
     }
@@ -157,8 +148,34 @@ void AppendStudyTime(const AnalysisRequest& request, const sqliteplus::Statement
 
 }  // namespace detail
 
-void ReportGenerator::Generate(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                               std::string& report) {
+std::string FormatReport(const ReportFigures& figures) {
+    using namespace detail;
+    std::string report =
+        fmt::sprintf("%s から %s までの学習記録\r\n", FormatDateTime(Low32(figures.start)),
+                     FormatDateTime(Low32(figures.end)));
+    report += "\r\n";
+    std::string sets;
+    for (const std::string& path : figures.sets) {
+        if (!sets.empty()) sets += ", ";
+        sets += path;
+    }
+    report += "使用問題集 : " + sets + "\r\n";
+    std::string modes;
+    for (const ReportFigures::Mode& mode : figures.modes) {
+        if (!modes.empty()) modes += "、";
+        modes += ModeName(mode.mid);
+    }
+    report += "学習モード : " + modes + "\r\n";
+    report += "\r\n";
+    AppendStudyTime(figures, report);
+    AppendLowRateCounts(figures, report);
+    AppendMemoryLevels(figures, report);
+    if (figures.hasProgress) AppendProgress(figures, report);
+    return report;
+}
+
+ReportFigures ReportGenerator::Compute(const AnalysisRequest& request,
+                                       const sqliteplus::StatementPtr& db) {
     using namespace detail;
 
     // The two counts of studied questions feed only the diagnostic lines:
@@ -173,23 +190,34 @@ void ReportGenerator::Generate(const AnalysisRequest& request, const sqliteplus:
         Diag(diagnostics, "学習問題数（のべ） : %d\n", answered);
     }
 
+    ReportFigures figures;
+    figures.start = request.start;
+    figures.end = request.end;
+    figures.uid = request.uid;
+    figures.scope = request.scope;
+    figures.sid = request.sid;
+    figures.includeUnlearned = request.includeUnlearned;
+
     std::vector<int32_t> modes = StudyModes(request, db);
     Diag(diagnostics, "mode list : ");
     for (int32_t mid : modes) Diag(diagnostics, "%d ", mid);
     Diag(diagnostics, "\n");
+    figures.modes.resize(modes.size());
+    for (std::size_t i = 0; i < modes.size(); ++i) figures.modes[i].mid = modes[i];
 
     if (onCaption) onCaption("生成中");
 
-    report += fmt::sprintf("%s から %s までの学習記録\r\n", FormatDateTime(Low32(request.start)),
-                           FormatDateTime(Low32(request.end)));
-    report += "\r\n";
-    report += "使用問題集 : ";
-    AppendSetsUsed(request, db, report);
-    AppendModesUsed(modes, report);
-    AppendStudyTime(request, db, modes, diagnostics, report);
-    AppendLowRateCounts(request, db, modes, diagnostics, report);
-    AppendMemoryLevels(request, db, diagnostics, report);
-    if (request.scope == ScopeKind::OneSet) AppendProgress(request, db, modes, report);
+    figures.sets = SetsUsed(request, db);
+    ComputeStudyTime(request, db, diagnostics, figures);
+    ComputeLowRateCounts(request, db, diagnostics, figures);
+    ComputeMemoryGrades(request, db, diagnostics, figures);
+    if (request.scope == ScopeKind::OneSet) ComputeProgress(request, db, figures);
+    return figures;
+}
+
+void ReportGenerator::Generate(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                               std::string& report) {
+    report += FormatReport(Compute(request, db));
 }
 
 }  // namespace report

@@ -26,22 +26,27 @@ int32_t CountSetQuestions(model::Section& section) {
 
 namespace detail {
 
-void AppendProgress(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                    const std::vector<int32_t>& modes, std::string& report) {
-    report += "\r\n";
-    report += "進行状況 : \r\n";
-    for (int32_t mid : modes) {
-        int32_t lid = model::findLog(db, request.uid, request.sid, mid);
+void ComputeProgress(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                     ReportFigures& figures) {
+    figures.hasProgress = true;
+    for (ReportFigures::Mode& mode : figures.modes) {
+        int32_t lid = model::findLog(db, request.uid, request.sid, mode.mid);
         model::ElementLog log = model::openElementLog(db, lid);
-        int32_t count = 0;
         {
             model::Section section = model::openSection(db, request.sid);
-            count = CountSetQuestions(section);
+            mode.progress.total = CountSetQuestions(section);
         }
-        int32_t done = lid < 0 ? 0 : log.loopedQuestionCount();
-        int32_t pass = log.nAccomplish.get(db, lid) + 1;
-        report += fmt::sprintf(" [%d回目] %4d/%d [%s]\r\n", pass, done, count, ModeName(mid));
+        mode.progress.done = lid < 0 ? 0 : log.loopedQuestionCount();
+        mode.progress.pass = log.nAccomplish.get(db, lid) + 1;
     }
+}
+
+void AppendProgress(const ReportFigures& figures, std::string& report) {
+    report += "\r\n";
+    report += "進行状況 : \r\n";
+    for (const ReportFigures::Mode& mode : figures.modes)
+        report += fmt::sprintf(" [%d回目] %4d/%d [%s]\r\n", mode.progress.pass, mode.progress.done,
+                               mode.progress.total, ModeName(mode.mid));
 }
 
 }  // namespace detail

@@ -102,14 +102,22 @@ std::string MemoryRateSql(const AnalysisRequest& request) {
         request.uid, request.scopeFilter);
 }
 
-void AppendLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                         const std::vector<int32_t>& modes, std::FILE* diagnostics,
-                         std::string& report) {
-    report += fmt::sprintf("正答率が %.0f %%以下の問題数\r\n", kLowRateHeadingPercent);
+void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                          std::FILE* diagnostics, ReportFigures& figures) {
     CountsRead countsRead;
-    for (int32_t mid : modes) {
-        int32_t atStart = LowRateCount(request, db, mid, request.start, countsRead, diagnostics);
-        int32_t atEnd = LowRateCount(request, db, mid, request.end, countsRead, diagnostics);
+    for (ReportFigures::Mode& mode : figures.modes) {
+        mode.lowRateAtStart =
+            LowRateCount(request, db, mode.mid, request.start, countsRead, diagnostics);
+        mode.lowRateAtEnd =
+            LowRateCount(request, db, mode.mid, request.end, countsRead, diagnostics);
+    }
+}
+
+void AppendLowRateCounts(const ReportFigures& figures, std::string& report) {
+    report += fmt::sprintf("正答率が %.0f %%以下の問題数\r\n", kLowRateHeadingPercent);
+    for (const ReportFigures::Mode& mode : figures.modes) {
+        const int32_t atStart = mode.lowRateAtStart;
+        const int32_t atEnd = mode.lowRateAtEnd;
         std::string line = fmt::sprintf(" %5d", atEnd);
         if (atEnd > atStart)
             line += fmt::sprintf("(＋%5d)↑", atEnd - atStart);
@@ -117,16 +125,15 @@ void AppendLowRateCounts(const AnalysisRequest& request, const sqliteplus::State
             line += fmt::sprintf("(－%5d)↓", atStart - atEnd);
         else
             line += "(±    0)  ";
-        line += fmt::sprintf("[%s]", ModeName(mid));
+        line += fmt::sprintf("[%s]", ModeName(mode.mid));
         line += "\r\n";
         report += line;
     }
     report += "\r\n";
 }
 
-void AppendMemoryLevels(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                        std::FILE* diagnostics, std::string& report) {
-    report += "記憶レベル\r\n";
+void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                         std::FILE* diagnostics, ReportFigures& figures) {
     std::array<int32_t, 10> atStart{};
     std::array<int32_t, 10> atEnd{};
     // Any failure ends the reading; the counts keep what was added before it
@@ -149,14 +156,24 @@ void AppendMemoryLevels(const AnalysisRequest& request, const sqliteplus::Statem
     } catch (const sqliteplus::SqliteException&) {
     }
 
-    for (const GradeLevels& grade : kGradeLevels) {
-        int32_t s = 0;
-        int32_t e = 0;
-        for (int level = grade.low; level <= grade.high; ++level) {
-            s += atStart[level];
-            e += atEnd[level];
+    for (std::size_t g = 0; g < kGradeLevels.size(); ++g) {
+        ReportFigures::Grade& grade = figures.grades[g];
+        grade.name = kGradeLevels[g].name;
+        for (int level = kGradeLevels[g].low; level <= kGradeLevels[g].high; ++level) {
+            grade.atStart += atStart[level];
+            grade.atEnd += atEnd[level];
         }
-        if (grade.name == 'S' && s + e <= 0) continue;
+        // Grade S is left out while it holds no question at either moment.
+        grade.shown = grade.name != 'S' || grade.atStart + grade.atEnd > 0;
+    }
+}
+
+void AppendMemoryLevels(const ReportFigures& figures, std::string& report) {
+    report += "記憶レベル\r\n";
+    for (const ReportFigures::Grade& grade : figures.grades) {
+        if (!grade.shown) continue;
+        const int32_t s = grade.atStart;
+        const int32_t e = grade.atEnd;
         const char* sign = e > s ? "＋" : e < s ? "－" : "±";
         const char* arrow = e > s ? "↑" : e < s ? "↓" : "";
         report += fmt::sprintf(" Level %c : %4d (%s%5d)%s\r\n", grade.name, e, sign,

@@ -1,20 +1,24 @@
-// The analysis: a request built from the user's choices, and the report text
-// it yields.  Knows nothing of the window.
+// The analysis: a request built from the user's choices, the report's
+// figures it yields, and those figures written as the report text.  Knows nothing of the window.
 //
 // A report is a Japanese plain text with "\r\n" line ends in seven sections:
 // the heading with the period, the question sets used, the study modes used,
 // the study time (total, per day, per mode), the low-rate counts per mode,
-// the memory levels, and, for one chosen set, the progress per mode.  Beside
-// the text the analysis writes fixed diagnostic lines (UTF-8) to a stream the
-// caller chooses (standard output unless told otherwise; nullptr discards
-// them).
+// the memory levels, and, for one chosen set, the progress per mode.  Every
+// number and name the text shows is a field of ReportFigures, computed
+// first; the text is then written from the figures
+// alone.  While computing, the analysis writes fixed diagnostic lines
+// (UTF-8) to a stream the caller chooses (standard output unless told
+// otherwise; nullptr discards them).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "db/sqliteplus.h"
 #include "model/model.h"
@@ -58,6 +62,56 @@ class AnalysisError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The figures of one report, section by section, as computed for a request.
+struct ReportFigures {
+    // The request: the period (its ends as given; the texts and statements
+    // take their low 32 bits), the user, the scope and the 未学習 flag.
+    int64_t start = 0;
+    int64_t end = 0;
+    int32_t uid = 0;
+    ScopeKind scope = ScopeKind::AllSets;
+    int32_t sid = 0;
+    bool includeUnlearned = true;
+
+    // The 使用問題集 line's entries (element paths), in its order.
+    std::vector<std::string> sets;
+    // The study time of the period, in seconds, and per day of its length.
+    int32_t studySeconds = 0;
+    int32_t studySecondsPerDay = 0;
+
+    // The current pass of the chosen set in a mode, the questions gone
+    // through in it and the set's questions.
+    struct Progress {
+        int32_t pass = 1;
+        int32_t done = 0;
+        int32_t total = 0;
+    };
+    // One study mode of the mode list (ascending).
+    struct Mode {
+        int32_t mid = 0;
+        int32_t studySeconds = 0;
+        int32_t lowRateAtStart = 0;
+        int32_t lowRateAtEnd = 0;
+        Progress progress;  // meaningful only with hasProgress
+    };
+    std::vector<Mode> modes;
+    // Whether the report has the progress section (one chosen set).
+    bool hasProgress = false;
+
+    // The questions per memory grade at the two moments, S to F; a grade
+    // whose line the report leaves out is not `shown`.
+    struct Grade {
+        char name = 0;
+        int32_t atStart = 0;
+        int32_t atEnd = 0;
+        bool shown = true;
+    };
+    std::array<Grade, 7> grades{};
+};
+
+// The report text of `figures`, lines ending in "\r\n".
+std::string FormatReport(const ReportFigures& figures);
+
 class ReportGenerator {
   public:
     // Called with "生成中" once the preliminary queries are done.
@@ -67,9 +121,12 @@ class ReportGenerator {
     // not run.
     std::FILE* diagnostics = stdout;
 
-    // Appends the report for `request` (lines ending in "\r\n") to `report`.
-    // Throws AnalysisError when the never-studied count cannot be read; the
-    // report then holds the sections written so far.
+    // The figures of the report for `request` (prepared: PrepareRequest).
+    // Throws AnalysisError when the never-studied count cannot be read.
+    ReportFigures Compute(const AnalysisRequest& request, const sqliteplus::StatementPtr& db);
+
+    // Appends the report for `request` (FormatReport of Compute) to `report`.
+    // Throws AnalysisError as Compute does; `report` is then left as it was.
     void Generate(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                   std::string& report);
 };

@@ -27,9 +27,18 @@ int32_t FindSmartLearningSet(const sqliteplus::StatementPtr& db) {
 
 namespace detail {
 
+std::string PeriodConditionSql(const AnalysisRequest& request) {
+    return fmt::sprintf("%d <= StartTime AND EndTime <= %d", Low32(request.start),
+                        Low32(request.end));
+}
+
+std::string SessionsInPeriodSql(const AnalysisRequest& request, const std::string& logsSql) {
+    return fmt::sprintf("FROM daily_log WHERE %s   AND lid IN (%s)", PeriodConditionSql(request),
+                        logsSql);
+}
+
 std::string SessionsInPeriodSql(const AnalysisRequest& request) {
-    return fmt::sprintf("FROM daily_log WHERE %d <= StartTime AND EndTime <= %d   AND lid IN (%s)",
-                        Low32(request.start), Low32(request.end), request.userLogsSql);
+    return SessionsInPeriodSql(request, request.userLogsSql);
 }
 
 std::string AnsweredQuestionsSql(const AnalysisRequest& request) {

@@ -1,5 +1,6 @@
-// Internal to report/: the steps of ReportGenerator::Generate, one file per
-// group of sections, and the small helpers they share.
+// Internal to report/: the steps of ReportGenerator::Compute and of
+// FormatReport, one file per group of sections (each section's computing
+// beside its text), and the small helpers they share.
 #pragma once
 
 #include <fmt/printf.h>
@@ -52,8 +53,12 @@ struct GradeLevels {
 inline constexpr std::array<GradeLevels, 7> kGradeLevels = {
     {{'S', 8, 9}, {'A', 5, 7}, {'B', 4, 4}, {'C', 3, 3}, {'D', 2, 2}, {'E', 1, 1}, {'F', 0, 0}}};
 
-// The FROM and WHERE of the request's user's sessions that lie wholly
-// inside the period (built from start, end and userLogsSql).
+// The condition on a daily_log row of a session that lies wholly inside the
+// period (built from start and end).
+std::string PeriodConditionSql(const AnalysisRequest& request);
+// The FROM and WHERE of the sessions of `logsSql` (a statement giving lids;
+// default the request's userLogsSql) that lie wholly inside the period.
+std::string SessionsInPeriodSql(const AnalysisRequest& request, const std::string& logsSql);
 std::string SessionsInPeriodSql(const AnalysisRequest& request);
 // The questions answered in the period, in scope, by the request's user, one
 // row an answer: studiedQuestionsSql without its GROUP BY (built from
@@ -67,22 +72,25 @@ std::string AnsweredQuestionsSql(const AnalysisRequest& request);
 std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& request,
                                                         const sqliteplus::StatementPtr& db);
 
-// Sections 2 to 4: sets used, modes used, study time.
-void AppendSetsUsed(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                    std::string& report);
-void AppendModesUsed(const std::vector<int32_t>& modes, std::string& report);
-void AppendStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                     const std::vector<int32_t>& modes, std::FILE* diagnostics,
-                     std::string& report);
-// Section 5; throws AnalysisError when the never-studied count fails.
-void AppendLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                         const std::vector<int32_t>& modes, std::FILE* diagnostics,
-                         std::string& report);
-// Section 6.
-void AppendMemoryLevels(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                        std::FILE* diagnostics, std::string& report);
-// Section 7.
-void AppendProgress(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                    const std::vector<int32_t>& modes, std::string& report);
+// Computing, in the order of the sections: the sets used; the total and
+// per-mode study time (writes the total's diagnostic line); the low-rate
+// counts (throws AnalysisError when the never-studied count fails); the
+// memory grades; the progress of the chosen set.
+std::vector<std::string> SetsUsed(const AnalysisRequest& request,
+                                  const sqliteplus::StatementPtr& db);
+void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                      std::FILE* diagnostics, ReportFigures& figures);
+void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                          std::FILE* diagnostics, ReportFigures& figures);
+void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                         std::FILE* diagnostics, ReportFigures& figures);
+void ComputeProgress(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                     ReportFigures& figures);
+
+// The text of sections 4 to 7 from the figures.
+void AppendStudyTime(const ReportFigures& figures, std::string& report);
+void AppendLowRateCounts(const ReportFigures& figures, std::string& report);
+void AppendMemoryLevels(const ReportFigures& figures, std::string& report);
+void AppendProgress(const ReportFigures& figures, std::string& report);
 
 }  // namespace report::detail
