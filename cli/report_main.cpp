@@ -5,7 +5,7 @@
 //                  [--scope all|smart|set] [--set PATH | --sid N]
 //                  [--include-unlearned | --exclude-unlearned]
 //                  [--crlf] [--verbose] [--list-users] [--list-sets]
-//                  [--html] [--record-copy] [--settings FILE]
+//                  [--html | --json[=pretty]] [--record-copy] [--settings FILE]
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
 //
@@ -38,6 +38,9 @@
 // saves the settings file (a failed save is a failure and leaves the old
 // file whole).  Both use option.ini where the window finds it (see
 // app/paths.h), or the file named by --settings.
+//
+// --json writes, instead of the report, the report's figures as one JSON
+// object (docs/report.schema.json) on one line, --json=pretty indented.
 //
 // Exit status: 0 done; 1 the database cannot be opened, has none of the
 // host's tables, or the analysis failed; 2 usage error.  Every error is one
@@ -298,6 +301,15 @@ int main(int argc, char** argv) {
                  "record the period's end in the copy-time history, as the window's copy does")
         ->excludes("--list-users")
         ->excludes("--list-sets");
+    std::optional<std::string> json;
+    app.add_option("--json", json,
+                   "write the report's figures as one JSON object, on one line or indented "
+                   "(--json=pretty)")
+        ->expected(0, 1)
+        ->default_str("line")
+        ->type_name("[=line|pretty]")
+        ->check(CLI::IsMember({"line", "pretty"}))
+        ->excludes("--html");
     app.add_option("--settings", settingsFile,
                    "settings file with the copy-time history (default: the window's option.ini)")
         ->type_name("FILE");
@@ -434,12 +446,18 @@ int main(int argc, char** argv) {
     }
 
     std::FILE* diagnostics = verbose ? stderr : nullptr;
-    std::string text;
+    std::string out;
     try {
         report::PrepareRequest(request, db, chosenSet, diagnostics);
         report::ReportGenerator generator;
         generator.diagnostics = diagnostics;
-        generator.Generate(request, db, text);
+        const report::ReportFigures figures = generator.Compute(request, db);
+        if (json) {
+            out = report::ReportJson(figures, db, *json == "pretty") + "\n";
+        } else {
+            std::string text = report::FormatReport(figures);
+            out = html ? report::BuildClipboardText(text) : WithLineEnds(text, crlf);
+        }
         if (seriesPath || chartPath) {
             if (ExitCode code = WriteHistory(request, db, seriesPath, chartPath, step); code != kOk)
                 return code;
@@ -448,7 +466,6 @@ int main(int argc, char** argv) {
         PrintError(e.what());
         return kFailure;
     }
-    std::string out = html ? report::BuildClipboardText(text) : WithLineEnds(text, crlf);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         PrintError("cannot write the report to standard output");
         return kFailure;

@@ -1,12 +1,13 @@
 // The analysis: a request built from the user's choices, the report's
-// figures it yields, and those figures written as the report text.  Knows nothing of the window.
+// figures it yields, and those figures written as the report text or as
+// JSON.  Knows nothing of the window.
 //
 // A report is a Japanese plain text with "\r\n" line ends in seven sections:
 // the heading with the period, the question sets used, the study modes used,
 // the study time (total, per day, per mode), the low-rate counts per mode,
 // the memory levels, and, for one chosen set, the progress per mode.  Every
 // number and name the text shows is a field of ReportFigures, computed
-// first; the text is then written from the figures
+// first; the text (and the JSON form) is then written from the figures
 // alone.  While computing, the analysis writes fixed diagnostic lines
 // (UTF-8) to a stream the caller chooses (standard output unless told
 // otherwise; nullptr discards them).
@@ -111,6 +112,13 @@ struct ReportFigures {
 
 // The report text of `figures`, lines ending in "\r\n".
 std::string FormatReport(const ReportFigures& figures);
+
+// `figures` as one JSON object (docs/report.schema.json), on one line or
+// indented by two blanks (`pretty`), without a line end.  Reads the user's
+// name and the scope's set path from `db`; text that is not valid UTF-8 has
+// its bad bytes replaced by U+FFFD.
+std::string ReportJson(const ReportFigures& figures, const sqliteplus::StatementPtr& db,
+                       bool pretty);
 
 class ReportGenerator {
   public:
