@@ -3,15 +3,14 @@
 //
 //   orvtamo-make-demo DIR [--now SECONDS] [--seed N]
 //
-// DIR/demo.db      the host's tables (an SQLite 3 file; the reader opens both
-//                  formats): three users, a folder tree with the smart-learning
+// DIR/demo.db      the host's tables and indexes in an SQLite 2 file, as the
+//                  host keeps them (written whole, then renamed over the name):
+//                  three users, a folder tree with the smart-learning
 //                  list, six question sets of a few hundred questions, six months
 //                  of sessions in several modes ending in the hours before "now",
 //                  element logs, looped questions and memory levels that climb.
 // DIR/wine/user.reg  the host's registry key: database path, current user and
 //                  last-used question set.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,85 +23,69 @@
 #include <string>
 #include <vector>
 
+#include "db/sqlite2/writer.h"
+
 namespace fs = std::filesystem;
+namespace sqlite2 = sqliteplus::sqlite2;
 
 namespace {
 
-const char* kSchema = R"(
-CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name VARCHAR(255),
-  author VARCHAR(255), writer VARCHAR(255), description TEXT, ctime INTEGER, utime INTEGER);
-CREATE TABLE folder (eid INTEGER, fid INTEGER);
-CREATE TABLE user_info (uid INTEGER PRIMARY KEY, name VARCHAR(64));
-CREATE TABLE log_id (lid INTEGER PRIMARY KEY, uid INTEGER, eid INTEGER, mid INTEGER);
-CREATE TABLE element_log (lid INTEGER, nAccomplish INTEGER, TotalStrokes INTEGER,
-  TotalReplySec INTEGER, nRun INTEGER, FirstReplyDate INTEGER);
-CREATE TABLE looped_questions (lid INTEGER, qid INTEGER);
-CREATE TABLE question (qid INTEGER PRIMARY KEY, question TEXT, answer TEXT);
-CREATE TABLE section (sid INTEGER, qid INTEGER);
-CREATE TABLE daily_log (did INTEGER PRIMARY KEY, lid INTEGER, StartTime INTEGER, EndTime INTEGER);
-CREATE TABLE daily_question_log (did INTEGER, qid INTEGER, ReplySec INTEGER, nc1 INTEGER, ni1 INTEGER);
-CREATE TABLE memory_rate (uid INTEGER, qid INTEGER, level INTEGER, l1_time INTEGER,
-  l2_time INTEGER, l3_time INTEGER, l4_time INTEGER, l5_time INTEGER, l6_time INTEGER,
-  l7_time INTEGER, l8_time INTEGER, l9_time INTEGER, l10_time INTEGER);
-CREATE INDEX folder_fid ON folder(fid);
-CREATE INDEX section_sid ON section(sid);
-CREATE INDEX daily_log_lid ON daily_log(lid);
-CREATE INDEX dql_did ON daily_question_log(did);
-CREATE INDEX memory_rate_uid ON memory_rate(uid);
-)";
+// The host's tables and indexes, as its own files have them.
+const char* const kSchema[] = {
+    "CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name VARCHAR(255), "
+    "author VARCHAR(255),\n  writer VARCHAR(255), description TEXT, ctime INTEGER, utime INTEGER, "
+    "flags INTEGER)",
+    "CREATE TABLE folder (eid INTEGER, fid INTEGER, pos INTEGER)",
+    "CREATE INDEX folder_fid ON folder(fid)",
+    "CREATE INDEX folder_eid ON folder(eid)",
+    "CREATE TABLE user_info (uid INTEGER PRIMARY KEY, name VARCHAR(64), ctime INTEGER)",
+    "CREATE TABLE log_id (lid INTEGER PRIMARY KEY, uid INTEGER, eid INTEGER, mid INTEGER)",
+    "CREATE INDEX log_id_uid ON log_id(uid, eid, mid)",
+    "CREATE TABLE element_log (lid INTEGER, nAccomplish INTEGER, TotalStrokes INTEGER, "
+    "TotalReplySec INTEGER,\n  nRun INTEGER, FirstReplyDate INTEGER, LastReplyDate INTEGER)",
+    "CREATE INDEX element_log_lid ON element_log(lid)",
+    "CREATE TABLE looped_questions (lid INTEGER, qid INTEGER)",
+    "CREATE INDEX looped_questions_lid ON looped_questions(lid)",
+    "CREATE TABLE question (qid INTEGER PRIMARY KEY, question TEXT, answer TEXT, hint TEXT, "
+    "utime INTEGER)",
+    "CREATE TABLE section (sid INTEGER, qid INTEGER, pos INTEGER)",
+    "CREATE INDEX section_sid ON section(sid)",
+    "CREATE INDEX section_qid ON section(qid)",
+    "CREATE TABLE daily_log (did INTEGER PRIMARY KEY, lid INTEGER, StartTime INTEGER, "
+    "EndTime INTEGER)",
+    "CREATE INDEX daily_log_lid ON daily_log(lid)",
+    "CREATE TABLE daily_question_log (did INTEGER, qid INTEGER, ReplySec INTEGER, nc1 INTEGER, "
+    "ni1 INTEGER,\n  nc2 INTEGER, ni2 INTEGER)",
+    "CREATE INDEX daily_question_log_did ON daily_question_log(did)",
+    "CREATE TABLE memory_rate (uid INTEGER, qid INTEGER, level INTEGER, l1_time INTEGER, "
+    "l2_time INTEGER,\n  l3_time INTEGER, l4_time INTEGER, l5_time INTEGER, l6_time INTEGER, "
+    "l7_time INTEGER, l8_time INTEGER,\n  l9_time INTEGER, l10_time INTEGER)",
+    "CREATE INDEX memory_rate_uid ON memory_rate(uid)",
+    "CREATE TABLE config (key VARCHAR(64) PRIMARY KEY, value TEXT)",
+};
 
-class Db {
+// The rows of the host's tables, each value stored as text as SQLite 2
+// stores it; a row's values are its table's first columns, the rest NULL.
+class HostRows {
   public:
-    explicit Db(const fs::path& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
-            throw std::runtime_error("cannot create " + path.string());
-    }
-    ~Db() { sqlite3_close(db_); }
-    void exec(const std::string& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error(msg);
-        }
-    }
-    // Inserts one row; values are bound as integers or texts.
+    HostRows() { contents_.schema.assign(std::begin(kSchema), std::end(kSchema)); }
     struct Value {
-        Value(long long v) : isText(false), number(v) {}
-        Value(int v) : isText(false), number(v) {}
-        Value(std::string v) : isText(true), text(std::move(v)) {}
-        Value(const char* v) : isText(true), text(v) {}
-        bool isText;
-        long long number = 0;
+        Value(long long v) : text(std::to_string(v)) {}
+        Value(int v) : text(std::to_string(v)) {}
+        Value(std::string v) : text(std::move(v)) {}
+        Value(const char* v) : text(v) {}
         std::string text;
     };
     void insert(const std::string& table, std::initializer_list<Value> values) {
-        sqlite3_stmt*& stmt = cache_[table + std::to_string(values.size())];
-        if (!stmt) {
-            std::string sql = "INSERT INTO " + table + " VALUES (";
-            for (size_t i = 0; i < values.size(); ++i) sql += i ? ",?" : "?";
-            sql += ")";
-            if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-        int i = 1;
-        for (const Value& v : values) {
-            if (v.isText)
-                sqlite3_bind_text(stmt, i++, v.text.c_str(), -1, SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_int64(stmt, i++, v.number);
-        }
-        if (sqlite3_step(stmt) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(stmt);
+        sqlite2::StoredRow row;
+        row.values.reserve(values.size());
+        for (const Value& v : values) row.values.emplace_back(v.text);
+        contents_.rows[table].push_back(std::move(row));
     }
-    void finish() {
-        for (auto& [name, stmt] : cache_) sqlite3_finalize(stmt);
-        cache_.clear();
-    }
+    const sqlite2::Sqlite2Contents& contents() const { return contents_; }
 
   private:
-    sqlite3* db_ = nullptr;
-    std::map<std::string, sqlite3_stmt*> cache_;
+    sqlite2::Sqlite2Contents contents_;
 };
 
 struct Set {
@@ -164,11 +147,8 @@ void writeRegistry(const fs::path& prefix, const fs::path& database, const std::
     reg << "\"user-name\"=\"" << wineEscape(user) << "\"\n";
 }
 
-void generate(const fs::path& file, long long now, unsigned seed) {
-    fs::remove(file);
-    Db db(file);
-    db.exec(kSchema);
-    db.exec("BEGIN");
+sqlite2::Sqlite2Contents generate(long long now, unsigned seed) {
+    HostRows db;
     std::mt19937 rng(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const long long created = now - 200LL * 86400;
@@ -239,7 +219,7 @@ void generate(const fs::path& file, long long now, unsigned seed) {
             for (int mid : p.modes) {
                 int thisLid = lid++;
                 db.insert("log_id", {thisLid, p.uid, sid, mid});
-                long long first = 0;
+                long long first = 0, lastEnd = 0;
                 long long total = 0;
                 int strokes = 0, runs = 0;
                 size_t cursor = 0;
@@ -285,9 +265,10 @@ void generate(const fs::path& file, long long now, unsigned seed) {
                         }
                     }
                     if (!first) first = start;
-                    db.insert("daily_log", {did++, thisLid, start, t + uniform(5, 60)});
+                    lastEnd = t + uniform(5, 60);
+                    db.insert("daily_log", {did++, thisLid, start, lastEnd});
                 }
-                db.insert("element_log", {thisLid, passes, strokes, total, runs, first});
+                db.insert("element_log", {thisLid, passes, strokes, total, runs, first, lastEnd});
                 std::sort(looped.begin(), looped.end());
                 looped.erase(std::unique(looped.begin(), looped.end()), looped.end());
                 for (int q : looped) db.insert("looped_questions", {thisLid, q});
@@ -299,8 +280,7 @@ void generate(const fs::path& file, long long now, unsigned seed) {
                                       t[7], t[8], t[9]});
         }
     }
-    db.finish();
-    db.exec("COMMIT");
+    return db.contents();
 }
 
 }  // namespace
@@ -330,9 +310,7 @@ int main(int argc, char** argv) {
         fs::path dir = fs::absolute(argv[1]);
         fs::create_directories(dir);
         fs::path db = dir / "demo.db";
-        fs::path tmp = dir / "demo.db.tmp";
-        generate(tmp, now, seed);
-        fs::rename(tmp, db);
+        sqlite2::writeSqlite2File(db.string(), generate(now, seed));
         writeRegistry(dir / "wine", db, "山田太郎", "問題集/例題セットA", now);
         std::printf("wrote %s and %s\n", db.c_str(), (dir / "wine" / "user.reg").c_str());
     } catch (const std::exception& e) {

@@ -225,8 +225,35 @@ void FileBuilder::writeHeader(uint32_t schemaCookie) {
 struct Table {
     TableDefinition definition;
     const std::vector<StoredRow>* rows = nullptr;
+    std::vector<int32_t> rowids;  // of `rows`, given or assigned
     uint32_t root = 0;
 };
+
+void assignRowids(Table& table) {
+    const TableDefinition& def = table.definition;
+    int64_t largest = 0;
+    for (const StoredRow& row : *table.rows) {
+        int64_t rowid = largest + 1;
+        if (row.rowid) {
+            rowid = *row.rowid;
+        } else if (def.rowidColumn >= 0 &&
+                   static_cast<size_t>(def.rowidColumn) < row.values.size() &&
+                   row.values[def.rowidColumn]) {
+            const std::string& text = *row.values[def.rowidColumn];
+            char* end = nullptr;
+            errno = 0;
+            rowid = std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || *end || errno)
+                throw WriterError(fmt::format(
+                    "table {}: the INTEGER PRIMARY KEY {} is not an integer", def.name, text));
+        }
+        if (rowid < INT32_MIN || rowid > INT32_MAX)
+            throw WriterError(
+                fmt::format("table {}: the row id {} is beyond 32 bits", def.name, rowid));
+        table.rowids.push_back(static_cast<int32_t>(rowid));
+        if (table.rowids.size() == 1 || rowid > largest) largest = rowid;
+    }
+}
 
 struct MasterRow {
     std::string type, name, table;
@@ -265,27 +292,27 @@ int columnIndex(const TableDefinition& table, std::string_view column) {
 }
 
 // The value of column `c` of `row`: the row id for the INTEGER PRIMARY KEY.
-StoredValue valueOf(const TableDefinition& table, const StoredRow& row, int c) {
-    if (c == table.rowidColumn) return std::to_string(row.rowid);
+StoredValue valueOf(const TableDefinition& table, const StoredRow& row, int32_t rowid, int c) {
+    if (c == table.rowidColumn) return std::to_string(rowid);
     return static_cast<size_t>(c) < row.values.size() ? row.values[c] : std::nullopt;
 }
 
 std::vector<Cell> tableCells(FileBuilder& file, const Table& table) {
     const TableDefinition& def = table.definition;
-    std::vector<const StoredRow*> rows;
-    if (table.rows)
-        for (const StoredRow& r : *table.rows) rows.push_back(&r);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const StoredRow* a, const StoredRow* b) { return a->rowid < b->rowid; });
+    std::vector<size_t> order(table.rowids.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return table.rowids[a] < table.rowids[b]; });
     static const StoredValue kNull;
     std::vector<Cell> cells;
-    cells.reserve(rows.size());
+    cells.reserve(order.size());
     std::vector<const StoredValue*> fields(def.columns.size());
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const StoredRow& row = *rows[k];
-        if (k > 0 && rows[k - 1]->rowid == row.rowid)
+    for (size_t k = 0; k < order.size(); ++k) {
+        const StoredRow& row = (*table.rows)[order[k]];
+        const int32_t rowid = table.rowids[order[k]];
+        if (k > 0 && table.rowids[order[k - 1]] == rowid)
             throw WriterError(
-                fmt::format("table {}: two rows have the row id {}", def.name, row.rowid));
+                fmt::format("table {}: two rows have the row id {}", def.name, rowid));
         if (row.values.size() > def.columns.size())
             throw WriterError(fmt::format("table {}: a row of {} values for {} columns", def.name,
                                           row.values.size(), def.columns.size()));
@@ -295,15 +322,15 @@ std::vector<Cell> tableCells(FileBuilder& file, const Table& table) {
             if ((*fields[c])->find('\0') != std::string::npos)
                 throw WriterError(fmt::format("table {}: a value holds a NUL byte", def.name));
             if (static_cast<int>(c) == def.rowidColumn) {
-                if (*fields[c] != std::to_string(row.rowid))
+                if (*fields[c] != std::to_string(rowid))
                     throw WriterError(
                         fmt::format("table {}: the INTEGER PRIMARY KEY {} is not the row id {}",
-                                    def.name, **fields[c], row.rowid));
+                                    def.name, **fields[c], rowid));
                 fields[c] = &kNull;
             }
         }
         std::string key;
-        appendRowidKey(key, row.rowid);
+        appendRowidKey(key, rowid);
         cells.push_back(file.cell(key, record(fields)));
     }
     return cells;
@@ -322,14 +349,14 @@ std::vector<Cell> indexCells(FileBuilder& file, const Table& table,
         columns.push_back(c);
     }
     std::vector<std::string> keys;
-    if (table.rows) {
-        keys.reserve(table.rows->size());
-        for (const StoredRow& row : *table.rows) {
-            std::string key;
-            for (int c : columns) appendColumnKey(key, valueOf(def, row, c), def.columns[c].text);
-            appendRowidKey(key, row.rowid);
-            keys.push_back(std::move(key));
-        }
+    keys.reserve(table.rowids.size());
+    for (size_t k = 0; k < table.rowids.size(); ++k) {
+        std::string key;
+        for (int c : columns)
+            appendColumnKey(key, valueOf(def, (*table.rows)[k], table.rowids[k], c),
+                            def.columns[c].text);
+        appendRowidKey(key, table.rowids[k]);
+        keys.push_back(std::move(key));
     }
     std::sort(keys.begin(), keys.end());
     std::vector<Cell> cells;
@@ -377,6 +404,7 @@ std::string sqlite2FileBytes(const Sqlite2Contents& contents) {
         if (!table) throw WriterError(fmt::format("rows for table {}, which is not defined", name));
         if (table->rows) throw WriterError(fmt::format("two sets of rows for table {}", name));
         table->rows = &rows;
+        assignRowids(*table);
     }
 
     for (const MasterRow& m : master) {

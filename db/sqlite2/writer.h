@@ -50,7 +50,9 @@ class WriterError : public std::runtime_error {
 using StoredValue = std::optional<std::string>;
 
 struct StoredRow {
-    int32_t rowid = 0;
+    // Without one, as SQLite 2 gives it: the INTEGER PRIMARY KEY's value, or
+    // one more than the largest row id of the rows before.
+    std::optional<int32_t> rowid;
     // One value per column of the table, in the order of its definition
     // (fewer: the rest are NULL).  The INTEGER PRIMARY KEY column's value is
     // NULL or the row id's decimal text.

@@ -185,11 +185,14 @@ TEST(WriterPages, RecordsOverflowTreesGrowLevelsEmptyTablesStayEmpty) {
                 "CREATE TABLE many (a INTEGER, b TEXT)", "CREATE INDEX many_a ON many(a)",
                 "CREATE TABLE none (x INTEGER)"};
     const std::string longText(70000, 'x'), mediumText(3000, 'y');
+    // Row ids given, taken from the INTEGER PRIMARY KEY, or assigned (one
+    // more than the largest so far).
     c.rows["big"] = {{1, {std::nullopt, mediumText, "1"}},
-                     {2, {"2", longText, std::nullopt}},
+                     {std::nullopt, {"2", longText, std::nullopt}},
                      {-5, {std::nullopt, "short", "-5"}}};
     for (int32_t i = 1; i <= 6000; ++i)
-        c.rows["many"].push_back({i, {std::to_string(i % 97), "row " + std::to_string(i)}});
+        c.rows["many"].push_back(
+            {std::nullopt, {std::to_string(i % 97), "row " + std::to_string(i)}});
     const std::string file = written(dir, "pages.db", c);
     const auto walk = walkFile(file);
     EXPECT_GE(walk->trees.at("big").overflowPages, 70u);
@@ -265,6 +268,9 @@ TEST(WriterErrors, ContentsItCannotStoreAreRefused) {
         {"a primary key that is not the row id",
          {{"CREATE TABLE a (id INTEGER PRIMARY KEY, x)"}, {{"a", {{1, {"2", "x"}}}}}},
          "table a: the INTEGER PRIMARY KEY 2 is not the row id 1"},
+        {"a primary key that is no integer",
+         {{"CREATE TABLE a (id INTEGER PRIMARY KEY, x)"}, {{"a", {{std::nullopt, {"x1", "x"}}}}}},
+         "table a: the INTEGER PRIMARY KEY x1 is not an integer"},
         {"an index of a missing column",
          {{"CREATE TABLE a (x)", "CREATE INDEX a_y ON a(y)"}, {}},
          "index a_y: table a has no column y"},
