@@ -13,14 +13,8 @@
 namespace sqliteplus::sqlite2 {
 namespace {
 
-constexpr std::string_view kHeaderText{"** This file contains an SQLite 2.1 database **\0", 48};
-constexpr uint32_t kPageHeaderSize = 8;
-constexpr uint32_t kCellHeaderSize = 12;
-constexpr uint32_t kMaxLocalPayload = 236;
-constexpr uint32_t kOverflowData = kPageSize - 4;
 constexpr uint32_t kMaxCellOffset = kPageSize - 16;
 constexpr uint32_t kMaxFreeBlockOffset = kPageSize - 4;  // a free block has a 4-byte header
-constexpr uint32_t kSchemaRoot = 2;
 
 // An offset inside a page: 0 (none) or a 4-aligned place after the page
 // header with room for what starts there (`limit` is the highest offset).

@@ -33,6 +33,16 @@ inline constexpr uint32_t kMaxPayload = 1024 * 1024;  // SQLite 2.8's row limit
 inline constexpr uint32_t kMaxFileFormat = 4;
 // The magic integer at offset 48 of page 1, in the byte order of the file.
 inline constexpr uint32_t kDatabaseMagic = 0xdae37528;
+// The text page 1 starts with, its NUL included.
+inline constexpr std::string_view kHeaderText{"** This file contains an SQLite 2.1 database **\0",
+                                              48};
+inline constexpr uint32_t kPageHeaderSize = 8;
+inline constexpr uint32_t kCellHeaderSize = 12;
+// A payload longer than this keeps its first kMaxLocalPayload bytes on the
+// page and the rest on overflow pages, kOverflowData bytes a page.
+inline constexpr uint32_t kMaxLocalPayload = 236;
+inline constexpr uint32_t kOverflowData = kPageSize - 4;
+inline constexpr uint32_t kSchemaRoot = 2;  // the root page of sqlite_master
 
 inline uint32_t le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;

@@ -27,14 +27,7 @@
 namespace sqliteplus::sqlite2 {
 namespace {
 
-constexpr std::string_view kHeaderText{"** This file contains an SQLite 2.1 database **\0", 48};
-constexpr uint32_t kFileFormat = 4;
-constexpr uint32_t kPageHeaderSize = 8;
-constexpr uint32_t kCellHeaderSize = 12;
 constexpr uint32_t kUsableSpace = kPageSize - kPageHeaderSize;
-constexpr uint32_t kMaxLocalPayload = 236;
-constexpr uint32_t kOverflowData = kPageSize - 4;
-constexpr uint32_t kSchemaRoot = 2;
 constexpr uint32_t kJournalChecksumInit = 0x5eed1234;
 
 void putLe16(std::string& image, size_t at, uint32_t v) {
@@ -219,7 +212,7 @@ void FileBuilder::writeHeader(uint32_t schemaCookie) {
     putLe32(image_, 52, 0);  // first free page
     putLe32(image_, 56, 0);  // free pages
     putLe32(image_, 60, schemaCookie);
-    putLe32(image_, 64, kFileFormat);
+    putLe32(image_, 64, kMaxFileFormat);  // 4, as SQLite 2.6 and later write
 }
 
 struct Table {

@@ -10,6 +10,7 @@
 #include "app/paths.h"
 #include "db/query.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 #include "support/wine_prefix.h"
 
 namespace {
@@ -24,9 +25,7 @@ using testsupport::writeFile;
 // A host database below drive_c, built from the basic fixture.
 fs::path makeHostDatabase(const WinePrefix& prefix, const std::string& relative) {
     fs::path path = prefix.makeFile(relative);
-    // One transaction: the script's inserts would otherwise each wait for the disk.
-    testsupport::buildSqlite3(
-        "BEGIN;\n" + readFile(testsupport::dataPath("basic.sql")) + "\nCOMMIT;\n", path);
+    testsupport::buildHostFile(readFile(testsupport::dataPath("basic.sql")), path);
     return path;
 }
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "db/sqlite2/writer.h"
 #include "db/sqliteplus.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -234,6 +236,46 @@ TEST(FollowFileCursors, ACursorOpenAcrossANewCopyFinishesOnItsOwnCopy) {
     auto count = statement->query("SELECT count(*) FROM element_info");
     ASSERT_TRUE(count->next());
     EXPECT_NE(count->getInt(0), oldRows);
+}
+
+// The host saving its file in the ways it can, each staged by our SQLite 2
+// writer: rows saved by writing the file again and renaming it over the
+// name show; a later write caught in the middle (some pages written, the
+// journal beside them) reads as the last committed state; once the write
+// ends and the journal goes, its rows show.
+TEST(FollowFileStaged, SavedRowsShowAWriteInTheMiddleDoesNot) {
+    namespace w = sqliteplus::sqlite2;
+    TempDir tmp;
+    const fs::path file = tmp / "host.db";
+    testsupport::buildHostFile(readFile(dataPath("basic.sql")), file);
+    SqliteConnection connection;
+    connection.open(file.string());
+    const std::string first = answer(connection);
+
+    w::appendRows(file.string(), "daily_question_log",
+                  {{std::nullopt, {"1", "1001", "5", "1", "0"}}});
+    EXPECT_TRUE(connection.refresh());
+    const std::string saved = answer(connection);
+    EXPECT_NE(saved, first);
+    EXPECT_EQ(saved, freshAnswer(file));
+
+    const std::string committed = readFile(file);
+    w::Sqlite2Contents next = w::readSqlite2Contents(file.string());
+    next.rows.at("daily_log").push_back({std::nullopt, {"99", "1", "1300000000", "1300000100"}});
+    for (int32_t i = 0; i < 300; ++i)
+        next.rows.at("daily_question_log")
+            .push_back({std::nullopt, {"99", std::to_string(1000 + i % 40), "3", "1", "0"}});
+    const std::string after = w::sqlite2FileBytes(next);
+    w::writeInterruptedTransaction(file.string(), committed, after, 2);
+    EXPECT_TRUE(connection.refresh());
+    EXPECT_EQ(answer(connection), saved);
+
+    writeFile(file, after);
+    fs::remove(file.string() + "-journal");
+    EXPECT_TRUE(connection.refresh());
+    const std::string written = answer(connection);
+    EXPECT_NE(written, saved);
+    EXPECT_EQ(written, freshAnswer(file));
 }
 
 // A file in the SQLite 3 format is read live by the engine: no copy is made,

@@ -32,8 +32,7 @@ Run run(const std::string& args, const std::string& input = "") {
 }
 
 TEST(SqlTool, PrintsRowsEscaped) {
-    testsupport::TempDir dir;
-    auto db = testsupport::sqlite3Copy(dir, "basic");
+    const auto db = testsupport::dataPath("basic.db");
     auto r = run(db.string() +
                  " \"SELECT uid, name, NULL, 'a' || char(9) || 'b\\\\' FROM user_info "
                  "WHERE uid = 1\"");
@@ -45,8 +44,7 @@ TEST(SqlTool, PrintsRowsEscaped) {
 }
 
 TEST(SqlTool, ReadsStatementsFromInput) {
-    testsupport::TempDir dir;
-    auto db = testsupport::sqlite3Copy(dir, "basic");
+    const auto db = testsupport::dataPath("basic.db");
     auto r = run(db.string(),
                  "SELECT count(*) FROM user_info\nSELECT x FROM nowhere\n\n"
                  "SELECT uid FROM user_info WHERE uid < 0\n");

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "support/host_file.h"
+
 void HostDb::open(const std::string& path) {
     connection_.open(path);
     connection_.setStatementObserver([this](std::string_view text) { sent_.emplace_back(text); });
@@ -18,8 +20,8 @@ std::unique_ptr<HostDb> HostDb::fromFixture(const std::string& name) {
 
 std::unique_ptr<HostDb> HostDb::fromSql(const std::string& sql) {
     std::unique_ptr<HostDb> host(new HostDb);
-    const auto path = host->dir_ / "host.sqlite3";
-    testsupport::buildSqlite3("BEGIN;\n" + sql + "\nCOMMIT;", path);  // one transaction: fast
+    const auto path = host->dir_ / "host.db";
+    testsupport::buildHostFile(sql, path);
     host->open(path.string());
     return host;
 }

@@ -2,8 +2,8 @@
 // a record of every statement the connection starts.
 //
 // fromFixture opens a golden host file of the test data (SQLite 2, written by
-// the host's own engine); fromSql builds a small SQLite 3 database from the
-// given statements, for a shape no fixture has.
+// the host's own engine); fromSql builds a small SQLite 2 host file from the
+// given statements (support/host_file.h), for a shape no fixture has.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "model/schema.h"
 #include "report/report.h"
 #include "support.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -377,8 +378,10 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
         std::string& copy = sqlite3Copies[fixture.database];
         if (copy.empty()) {
             copy = ScratchPath(fixture.database + ".sqlite3");
-            BuildDatabase(copy,
-                          ReadFile(std::string(ORV_TEST_DATA) + "/" + fixture.database + ".sql"));
+            testsupport::buildSqlite3(
+                "BEGIN;" + ReadFile(std::string(ORV_TEST_DATA) + "/" + fixture.database + ".sql") +
+                    ";COMMIT;",
+                copy);
         }
         for (const std::string& path : {GoldenDatabase(fixture.database), copy}) {
             const bool sqlite2 = path != copy;

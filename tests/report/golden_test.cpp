@@ -2,12 +2,15 @@
 // the report its .txt holds byte for byte (CR LF line ends) and the
 // diagnostic lines its .diag holds, in order.  A .diag line ending in "*"
 // accepts any number there (the count of studied rows differs between
-// database engines).
+// database engines).  The same golden file written again by our SQLite 2
+// writer gives the same report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "support.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -49,6 +52,20 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(DiagLineMatches(expected[i], got[i]))
             << "line " << i + 1 << ": expected \"" << expected[i] << "\", got \"" << got[i] << "\"";
+}
+
+// The golden file read and written again by our SQLite 2 writer gives the
+// same report.
+TEST_P(GoldenReport, SameFromTheFileWrittenAgain) {
+    FixtureRequest request = LoadFixtureRequest(GetParam());
+    std::vector<std::string> args = CliArguments(request);
+    auto database = std::find(args.begin(), args.end(), "--database");
+    ASSERT_NE(database, args.end());
+    database[1] = testsupport::rewrittenGolden(request.database).string();
+    args.push_back("--crlf");
+    RunResult run = RunReportCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()),

@@ -1,4 +1,4 @@
-// Test helpers: databases built with SQL (through the shared test support),
+// Test helpers: host files built with SQL (through the shared test support),
 // scratch files in one temporary folder per test process, and the
 // command-line program run as a child process with its standard output and
 // error captured in files.
@@ -15,13 +15,14 @@
 #include <stdexcept>
 
 #include "support/fixtures.h"
+#include "support/host_file.h"
 
 extern char** environ;
 
 namespace testing_support {
 
 void BuildDatabase(const std::string& path, const std::string& sql) {
-    testsupport::buildSqlite3("BEGIN;" + sql + ";COMMIT;", path);
+    testsupport::buildHostFile(sql, path);
 }
 
 std::string ReadFile(const std::string& path) { return testsupport::readFile(path); }

@@ -8,8 +8,9 @@
 
 namespace testing_support {
 
-// A SQLite 3 database at `path` (replaced if present) made by running `sql`.
-// Fails the test (via an exception) when the script does not run.
+// An SQLite 2 host file at `path` (replaced if present) holding what `sql`
+// makes (support/host_file.h).  Fails the test (via an exception) when the
+// script does not run.
 void BuildDatabase(const std::string& path, const std::string& sql);
 
 // The text of a file; empty when it cannot be read.

@@ -10,7 +10,8 @@
 // of the order it found them (descending element id), SQLite 3 in that order:
 // the names must come in the same sequence, the rows of equal names are
 // compared as multisets.  Lines marked sqlite2_only record the one known
-// divergence and are skipped.
+// divergence and are skipped.  The golden files read and written again by
+// our SQLite 2 writer answer the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rows.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ using orvtest::Rows;
 struct ParityCase {
     const char* database;
     const char* answers;
+    bool rewritten = false;  // the file read and written again by our writer
 };
 
 Rows rowsFromJson(const nlohmann::json& rows) {
@@ -68,7 +71,10 @@ class ParityTest : public testing::TestWithParam<ParityCase> {};
 
 TEST_P(ParityTest, EveryStatementAnswersAsTheHostEngineDid) {
     sqliteplus::SqliteConnection db;
-    db.open(orvtest::dataPath(GetParam().database));
+    const std::string database = GetParam().database;
+    db.open(GetParam().rewritten
+                ? testsupport::rewrittenGolden(database.substr(0, database.rfind('.'))).string()
+                : orvtest::dataPath(database));
     std::ifstream in(orvtest::dataPath(std::string("parity/") + GetParam().answers));
     ASSERT_TRUE(in) << GetParam().answers;
     int checked = 0;
@@ -116,15 +122,22 @@ TEST_P(ParityTest, EveryStatementAnswersAsTheHostEngineDid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ParityTest,
-    testing::Values(ParityCase{"basic.db", "basic.jsonl"}, ParityCase{"edge.db", "edge.jsonl"},
-                    ParityCase{"overflow.db", "overflow.jsonl"},
-                    ParityCase{"empty.db", "empty.jsonl"}, ParityCase{"loose.db", "loose.jsonl"},
-                    ParityCase{"foreign.db", "foreign.jsonl"}, ParityCase{"ties.db", "ties.jsonl"},
-                    ParityCase{"ties_loose.db", "ties_loose.jsonl"},
-                    // the looser schema holds the same data: it answers as basic.db
-                    ParityCase{"loose.db", "basic.jsonl"}),
+    testing::Values(
+        ParityCase{"basic.db", "basic.jsonl"}, ParityCase{"edge.db", "edge.jsonl"},
+        ParityCase{"overflow.db", "overflow.jsonl"}, ParityCase{"empty.db", "empty.jsonl"},
+        ParityCase{"loose.db", "loose.jsonl"}, ParityCase{"foreign.db", "foreign.jsonl"},
+        ParityCase{"ties.db", "ties.jsonl"}, ParityCase{"ties_loose.db", "ties_loose.jsonl"},
+        // the looser schema holds the same data: it answers as basic.db
+        ParityCase{"loose.db", "basic.jsonl"},
+        // the files written again answer as the host's own
+        ParityCase{"basic.db", "basic.jsonl", true}, ParityCase{"edge.db", "edge.jsonl", true},
+        ParityCase{"overflow.db", "overflow.jsonl", true},
+        ParityCase{"empty.db", "empty.jsonl", true}, ParityCase{"loose.db", "loose.jsonl", true},
+        ParityCase{"foreign.db", "foreign.jsonl", true}, ParityCase{"ties.db", "ties.jsonl", true},
+        ParityCase{"ties_loose.db", "ties_loose.jsonl", true}),
     [](const auto& info) {
-        std::string name = std::string(info.param.database) + "_" + info.param.answers;
+        std::string name = std::string(info.param.rewritten ? "rewritten_" : "") +
+                           info.param.database + "_" + info.param.answers;
         std::replace_if(
             name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
         return name;

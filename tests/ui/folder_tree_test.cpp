@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 #include "ui/folder_tree_ctrl.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST(FolderTree, ShowsEveryFolderAndSetOfBasicDbUnderTheExpandedRoot) {
 
 TEST(FolderTree, SortsEachFoldersChildrenByTextIgnoringCase) {
     testsupport::TempDir dir;
-    testsupport::buildSqlite3(std::string(kTreeSchema) + kMixedCase, dir / "mixed.db");
+    testsupport::buildHostFile(std::string(kTreeSchema) + kMixedCase, dir / "mixed.db");
     TreeOnFixture t(dir / "mixed.db");
     // "_" sorts before the letters as their lower-case forms do; of "Beta"
     // and "beta" the statement's order (binary: "Beta" first) stays.
@@ -208,7 +209,7 @@ TEST(FolderTree, SelectsByElementIdExpandingItsFoldersOrKeepsTheSelection) {
 
 TEST(FolderTree, EmptyFolderTableShowsTheRootAlone) {
     testsupport::TempDir dir;
-    testsupport::buildSqlite3(
+    testsupport::buildHostFile(
         std::string(kTreeSchema) + "INSERT INTO element_info VALUES (5, 2, 'Loose');",
         dir / "empty.db");
     TreeOnFixture t(dir / "empty.db");
@@ -237,7 +238,7 @@ class FailingStatement : public sqliteplus::SqliteStatement {
 
 TEST(FolderTree, DatabaseFailureStopsTheFillWhereItHappenedWithOneDiagnosticLine) {
     testsupport::TempDir dir;
-    testsupport::buildSqlite3(std::string(kTreeSchema) + kMixedCase, dir / "mixed.db");
+    testsupport::buildHostFile(std::string(kTreeSchema) + kMixedCase, dir / "mixed.db");
     TreeOnFixture t(dir / "mixed.db");
     {
         // Folder "beta" (1) fails: the root keeps the rows read before it in
@@ -255,7 +256,7 @@ TEST(FolderTree, DatabaseFailureStopsTheFillWhereItHappenedWithOneDiagnosticLine
     }
     {
         // A database without the tables: the root alone.
-        testsupport::buildSqlite3("CREATE TABLE other (x INTEGER);", dir / "foreign.db");
+        testsupport::buildHostFile("CREATE TABLE other (x INTEGER);", dir / "foreign.db");
         TreeOnFixture foreign(dir / "foreign.db");
         testsupport::CaptureStream err(stderr);
         EXPECT_EQ(Dump(foreign.fill()), "ルートフォルダ #0 k0 +\n");

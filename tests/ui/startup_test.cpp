@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -165,6 +167,33 @@ TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
         EXPECT_EQ(boxes.shown[0].buttons, ui::MessageButtons::Ok);
         EXPECT_FALSE(fs::exists(ini));
     }
+}
+
+// The demo `make run` shows: the window opens on what orvtamo-make-demo
+// wrote (an SQLite 2 file named by a Wine prefix) and 解析開始 on the default
+// period, the last 24 hours, reports sessions.
+TEST(StartUp, OpensTheDemoAndItsLast24HoursHoldSessions) {
+    MessageBoxScript boxes;
+    testsupport::TempDir dir;
+    const std::string command =
+        std::string(ORV_BINARY_DIR) + "/tools/orvtamo-make-demo " + (dir / "demo").string();
+    ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0);
+    ui::CAnalyserApp app((dir / "demo" / "wine").string());
+    std::string report;
+    app.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
+        EXPECT_EQ(dlg.m_userCombo->currentText().toStdString(), "山田太郎");
+        testing::internal::CaptureStdout();
+        dlg.item<QPushButton>(ui::IDC_ANALYZE)->click();
+        testing::internal::GetCapturedStdout();
+        report = dlg.item<QPlainTextEdit>(ui::IDC_REPORT)->toPlainText().toStdString();
+        dlg.close();
+    };
+    EXPECT_EQ(app.InitInstance(std::nullopt, (dir / "option.ini").string()), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    const size_t at = report.find("学習時間 : ");
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_EQ(report.find("学習時間 :  0秒"), std::string::npos) << report;
+    EXPECT_NE(report.find("使用問題集 : "), std::string::npos) << report;
 }
 
 std::string RunProgram(const std::string& arguments, int& status) {

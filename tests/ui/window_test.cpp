@@ -20,6 +20,7 @@
 
 #include "harness.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 #include "ui/about_dlg.h"
 #include "ui/resources.h"
 
@@ -182,10 +183,9 @@ TEST(AnalysisWindow, EnterStartsTheAnalysisExceptInTheReportBox) {
 TEST(AnalysisWindow, AnalysisThatFailsShowsAMessageAndNoReport) {
     MessageBoxScript boxes;
     testsupport::TempDir dir;
-    const auto path = dir / "nosection.sqlite3";
-    testsupport::buildSqlite3("BEGIN;" + testsupport::readFile(testsupport::dataPath("basic.sql")) +
-                                  "DROP TABLE section; COMMIT;",
-                              path);
+    const auto path = dir / "nosection.db";
+    testsupport::buildHostFile(
+        testsupport::readFile(testsupport::dataPath("basic.sql")) + "DROP TABLE section;", path);
     WindowOnFixture w("basic", "", "");
     w.connection.close();
     w.connection.open(path.string());
