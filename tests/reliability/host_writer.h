@@ -4,7 +4,8 @@
 // A transaction from the committed bytes `from` to the new bytes `to`:
 //   1. "<file>-journal" gets the journal header and, for every page of
 //      `from` that the transaction changes or drops, the page's original
-//      content (format 3: page number, 1024 bytes, checksum);
+//      content (format 3: page number, 1024 bytes, checksum), as our SQLite
+//      2 writer makes it (db/sqlite2/writer.h);
 //   2. the changed pages are written into the file, one by one, then the
 //      file is cut or grown to the new size;
 //   3. deleting the journal commits.
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "db/sqlite2/writer.h"
 
 namespace testsupport {
 
@@ -105,9 +108,7 @@ inline bool writeTransaction(const std::string& path, const std::string& from,
                              const std::string& to, int pagesPerPause,
                              std::chrono::microseconds pause) {
     const std::string journal = path + "-journal";
-    if (!writeWhole(journal, journalBytes(3, static_cast<uint32_t>(from.size() / kHostPageSize),
-                                          0x5eed1234, rollbackRecords(from, to))))
-        return false;
+    if (!writeWhole(journal, sqliteplus::sqlite2::rollbackJournal(from, to))) return false;
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     int written = 0;
