@@ -95,6 +95,18 @@ class SettingsStore::Document {
     std::string original;  // the file's bytes as loaded
 };
 
+std::optional<int32_t> parseDailyGoal(std::string_view text) {
+    text = trim(text);
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    int32_t minutes = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        minutes = minutes * 10 + (c - '0');
+    }
+    if (minutes > kMaxDailyGoalMinutes) return std::nullopt;
+    return minutes;
+}
+
 const char* SettingsStore::historyKey(int n) { return kHistoryKeys.at(static_cast<size_t>(n)); }
 
 SettingsStore::SettingsStore()
@@ -224,6 +236,21 @@ bool SettingsStore::saveAll() {
     if (batchBroken_) lastError_ = unreadableMessage();
     lastWriteOk_ = !batchBroken_ && commit(*doc);
     batchBroken_ = false;
+    return lastWriteOk_;
+}
+
+int32_t SettingsStore::readDailyGoal() const {
+    return parseDailyGoal(readString(kDailyGoalKey, "0")).value_or(0);
+}
+
+bool SettingsStore::writeDailyGoal(int32_t minutes) {
+    if (minutes < 0 || minutes > kMaxDailyGoalMinutes) {
+        lastError_ = "a daily goal must be a whole number of minutes from 0 to " +
+                     std::to_string(kMaxDailyGoalMinutes);
+        lastWriteOk_ = false;
+        return false;
+    }
+    writeInt(kDailyGoalKey, minutes);
     return lastWriteOk_;
 }
 

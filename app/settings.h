@@ -1,5 +1,5 @@
 // The program's own settings: one flag and the ten-entry copy-time history,
-// kept in the section "Tamo" of option.ini.
+// kept in the section "Tamo" of option.ini, and the daily study goal.
 //
 // SettingsStore reads and writes single keys of its file the way Windows
 // initialisation files work: section and key names compare without regard
@@ -20,12 +20,18 @@
 // character, a text without digits giving 0.  Loading passes
 // kSettingSentinel as the fallback, so an absent key and a stored
 // -2147483647 both load the setting's default.
+//
+// The daily goal is not one of the eleven: it is read when asked for and
+// written only when the user sets it, so a value the program cannot read
+// stays in the file as it was until then.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -34,6 +40,12 @@ inline constexpr int32_t kSettingSentinel = -2147483647;
 
 // Longest text readString returns, in characters (code points).
 inline constexpr std::size_t kSettingTextLimit = 1023;
+
+// The daily study goal, in whole minutes: 0 (none) to a whole day.
+inline constexpr int32_t kMaxDailyGoalMinutes = 1440;
+// A goal as written by the user (decimal digits only, surrounding white
+// space allowed) from 0 to kMaxDailyGoalMinutes; nothing for any other text.
+std::optional<int32_t> parseDailyGoal(std::string_view text);
 
 class SettingsStore;
 
@@ -77,6 +89,7 @@ class SettingsStore {
     static constexpr const char* kSection = "Tamo";
     static constexpr const char* kIncludeNonreplyKey =
         "include-nonreply-questions-to-lowrate-count";
+    static constexpr const char* kDailyGoalKey = "daily-goal-minutes";
     // Key of history entry n: "clipboard-copytime-history" followed by the digit n.
     static const char* historyKey(int n);
 
@@ -114,6 +127,13 @@ class SettingsStore {
     // changed or not, in one replacement of the file.  Returns whether the
     // file was written; a failure leaves the old file as it was.
     bool saveAll();
+
+    // The daily goal in the file: 0 when it is absent or not a goal
+    // (parseDailyGoal).
+    int32_t readDailyGoal() const;
+    // Writes the goal (0 to kMaxDailyGoalMinutes) in one replacement of the
+    // file; false, with lastWriteError(), when it was not written.
+    bool writeDailyGoal(int32_t minutes);
 
     // The values of the ten history settings, entry 0 first.
     std::array<int32_t, kHistorySize> copyTimeHistoryValues() const;

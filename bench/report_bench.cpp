@@ -3,7 +3,9 @@
 // 1 week, 1 month, 1 year and 5 years ending at its last session, in each
 // scope (all sets, the smart-learning list, one set); and of the study
 // history of the 5-year period in the scope "all" (PrepareRequest,
-// SeriesMoments and ComputeHistory) by day, week and month.
+// SeriesMoments and ComputeHistory) by day, week and month; and of the
+// study calendar of ten years (3 653 days) ending at its last session
+// (PrepareRequest and ComputeCalendar).
 //
 //   report_bench [Google Benchmark options]
 //
@@ -28,6 +30,7 @@
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "model/schema.h"
+#include "report/calendar.h"
 #include "report/history.h"
 #include "report/report.h"
 
@@ -118,7 +121,20 @@ void History(benchmark::State& state, report::SeriesStep step) {
     state.counters["moments"] = static_cast<double>(moments);
 }
 
+void Calendar(benchmark::State& state) {
+    Bench& b = Shared();
+    std::size_t days = 0;
+    for (auto _ : state) {
+        report::AnalysisRequest request = Request(b, report::ScopeKind::AllSets, 3653);
+        report::Calendar calendar = report::ComputeCalendar(request, b.db, 30, b.last);
+        days = calendar.days.size();
+        benchmark::DoNotOptimize(calendar);
+    }
+    state.counters["days"] = static_cast<double>(days);
+}
+
 const int kRegistered = [] {
+    benchmark::RegisterBenchmark("Calendar/all/10years", Calendar)->Unit(benchmark::kMillisecond);
     const struct {
         const char* name;
         report::SeriesStep step;

@@ -2,7 +2,8 @@
 # Times the whole orvtamo-report process (open the large bench database,
 # analyse, write) for the 5-year request in the scope "all", with hyperfine:
 # the plain report, and beside it the same report with its study history by
-# day written with --series.
+# day written with --series, and with its study calendar written with
+# --calendar.
 #
 #   bench/report_process.sh BUILD_DIR
 #
@@ -18,6 +19,8 @@ start=$((last - (5 * 365 + 1) * 86400))
 uid=$("$build/cli/orvtamo-sql" "$db" \
   "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY count(*) DESC LIMIT 1")
 series=$(mktemp "${TMPDIR:-/tmp}/orvtamo-series.XXXXXX")
-trap 'rm -f "$series"' EXIT
+calendar=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-calendar.XXXXXX")
+trap 'rm -f "$series"; rm -rf "$calendar"' EXIT
 report="$cli --database $db --uid $uid --from @$start --to @$last --scope all"
-hyperfine --warmup 2 --runs 20 -N "$report" "$report --series $series --step day"
+hyperfine --warmup 2 --runs 20 -N "$report" "$report --series $series --step day" \
+  "$report --calendar $calendar/calendar.csv"

@@ -8,6 +8,7 @@
 //                  [--html | --json[=pretty]] [--record-copy] [--settings FILE]
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
+//                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
 //
 // The period starts as the preset (default last24h) computed at the present
 // moment; --from and --to then replace its start and its end.  TIME is
@@ -20,7 +21,9 @@
 // between the period's two moments as CSV to FILE (replaced whole, never
 // left half written), at the local-time boundaries of --step (default auto);
 // --chart draws the same history as three charts in one PNG or SVG picture,
-// with no display needed (see chart_plugin.h).
+// with no display needed (see chart_plugin.h).  --calendar writes the study
+// calendar of the period, one row per local day, as CSV (report/calendar.h),
+// with the daily goal of --goal or else of the settings file.
 //
 // Without --database, the database is the one the host program names in its
 // registry (config\database-path in the Wine prefix of $WINEPREFIX or
@@ -62,6 +65,7 @@
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"
+#include "report/calendar.h"
 #include "report/clipboard.h"
 #include "report/history.h"
 #include "report/period.h"
@@ -246,6 +250,28 @@ ExitCode WriteHistory(const report::AnalysisRequest& request, const sqliteplus::
     return kOk;
 }
 
+// Whether `path` ends in .csv (any case).
+bool IsCsvName(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string suffix = path.substr(dot + 1);
+    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return suffix == "csv";
+}
+
+// --calendar: the calendar of the prepared request written to `path`.
+ExitCode WriteCalendar(const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                       const std::string& path, int goalMinutes) {
+    const report::Calendar calendar =
+        report::ComputeCalendar(request, db, goalMinutes, static_cast<int64_t>(std::time(nullptr)));
+    std::string error;
+    if (!app::replaceFileContents(path, report::CalendarCsv(calendar), &error)) {
+        PrintError(error);
+        return kFailure;
+    }
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,6 +364,24 @@ int main(int argc, char** argv) {
                            : "unknown step \"" + name + "\" (day, week, month or auto)";
             });
 
+    std::optional<std::string> calendarPath;
+    app.add_option("--calendar", calendarPath,
+                   "also write the study calendar, one row per day, as CSV")
+        ->type_name("FILE.csv")
+        ->check([](const std::string& path) {
+            return IsCsvName(path) ? std::string() : "the calendar's name must end in .csv";
+        });
+    std::optional<int32_t> goalMinutes;
+    app.add_option("--goal", goalMinutes,
+                   "the daily goal of --calendar in minutes, 0 to 1440 (default: the settings')")
+        ->type_name("MINUTES")
+        ->check([](const std::string& text) {
+            return app::parseDailyGoal(text)
+                       ? std::string()
+                       : "--goal must be a whole number of minutes from 0 to " +
+                             std::to_string(app::kMaxDailyGoalMinutes);
+        });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -358,6 +402,7 @@ int main(int argc, char** argv) {
         if (userName && userName->empty()) throw UsageError("--user needs a name");
         if (stepOpt->count() > 0 && !seriesPath && !chartPath)
             throw UsageError("--step needs --series or --chart");
+        if (goalMinutes && !calendarPath) throw UsageError("--goal needs --calendar");
         if (!listUsers && !listSets) {
             bool chosen = setPath || sid;
             if (scopeOpt->count() == 0 && chosen) scopeName = "set";
@@ -460,6 +505,14 @@ int main(int argc, char** argv) {
         }
         if (seriesPath || chartPath) {
             if (ExitCode code = WriteHistory(request, db, seriesPath, chartPath, step); code != kOk)
+                return code;
+        }
+        if (calendarPath) {
+            int goal = goalMinutes ? *goalMinutes : [&] {
+                host.loadSettings(settingsFile);
+                return host.settings.readDailyGoal();
+            }();
+            if (ExitCode code = WriteCalendar(request, db, *calendarPath, goal); code != kOk)
                 return code;
         }
     } catch (const report::AnalysisError& e) {

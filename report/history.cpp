@@ -37,11 +37,9 @@
 
 #include "report/sections.h"
 
-namespace report {
+namespace report::detail {
 
 namespace {
-
-using detail::Low32;
 
 // Runs `sql` and calls `row` for every result row; a failure ends the rows
 // with a diagnostic line on standard error, as the query helpers do (unless
@@ -62,14 +60,12 @@ double Number(const sqliteplus::SqliteCursor& cursor, int column) {
     return std::strtod(cursor.getString(column).c_str(), nullptr);
 }
 
-// The index of `mid` in the mode list; -1 when it is not there.
+}  // namespace
+
 int ModeIndex(const std::vector<int32_t>& modes, int32_t mid) {
     auto it = std::lower_bound(modes.begin(), modes.end(), mid);
     return it != modes.end() && *it == mid ? static_cast<int>(it - modes.begin()) : -1;
 }
-
-// The modes (as indexes of the mode list) of each of the user's logs.
-using LogModes = std::unordered_map<int32_t, std::vector<int>>;
 
 LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       const std::vector<int32_t>& modes) {
@@ -91,6 +87,51 @@ const std::vector<int>& ModesOf(const LogModes& logModes, int32_t lid) {
     return it == logModes.end() ? kNone : it->second;
 }
 
+std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
+                                                const sqliteplus::StatementPtr& db,
+                                                bool wholeHistory) {
+    const std::string sessionsInPeriod = detail::SessionsInPeriodSql(request);
+    const std::string sessions =
+        wholeHistory ? fmt::sprintf("FROM daily_log WHERE lid IN (%s)", request.userLogsSql)
+                     : sessionsInPeriod;
+    struct Sums {
+        double seconds = 0;
+        double answers = 0;
+    };
+    std::unordered_map<int32_t, Sums> sums;  // by did
+    ForEachRow(db,
+               fmt::sprintf("SELECT did, sum(ReplySec), sum(nc1)+sum(ni1) FROM daily_question_log "
+                            "WHERE did IN  (SELECT did %s) %s AND ReplySec>0 GROUP BY did",
+                            sessions, request.scopeFilter),
+               [&](const sqliteplus::SqliteCursor& c) {
+                   Sums& sum = sums[c.getInt(0)];
+                   sum.seconds += Number(c, 1);
+                   sum.answers += Number(c, 2);
+               });
+    // The period's own condition, as a column, decides which rows are in it.
+    const std::string inPeriod = wholeHistory
+                                     ? fmt::sprintf("%d <= StartTime AND EndTime <= %d",
+                                                    Low32(request.start), Low32(request.end))
+                                     : std::string("1");
+    std::vector<CountedSession> out;
+    ForEachRow(db, fmt::sprintf("SELECT did, lid, StartTime, %s %s", inPeriod, sessions),
+               [&](const sqliteplus::SqliteCursor& c) {
+                   auto sum = sums.find(c.getInt(0));
+                   if (sum == sums.end()) return;
+                   CountedSession session;
+                   session.did = sum->first;
+                   session.lid = c.getInt(1);
+                   session.startTime = c.getInt(2);
+                   session.inPeriod = c.getInt(3) != 0;
+                   session.seconds = sum->second.seconds;
+                   session.answers = sum->second.answers;
+                   out.push_back(session);
+               });
+    return out;
+}
+
+namespace {
+
 // Row k's bucket of a session that began at `startTime`.
 std::size_t Bucket(const std::vector<int64_t>& moments, int64_t startTime) {
     if (moments.size() < 2) return 0;
@@ -102,27 +143,13 @@ std::size_t Bucket(const std::vector<int64_t>& moments, int64_t startTime) {
 void AddStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                   const LogModes& logModes, const std::vector<int64_t>& moments,
                   std::vector<HistoryRow>& rows) {
-    const std::string sessionsInPeriod = detail::SessionsInPeriodSql(request);
-    std::unordered_map<int32_t, double> seconds;  // by did
-    ForEachRow(db,
-               fmt::sprintf("SELECT did, sum(ReplySec) FROM daily_question_log WHERE did IN  "
-                            "(SELECT did %s) %s AND ReplySec>0 GROUP BY did",
-                            sessionsInPeriod, request.scopeFilter),
-               [&](const sqliteplus::SqliteCursor& c) { seconds[c.getInt(0)] += Number(c, 1); });
-    // A session is counted once per mode, even should its did stand twice.
-    std::unordered_map<int32_t, std::vector<int>> counted;
-    ForEachRow(db, "SELECT did, lid, StartTime " + sessionsInPeriod,
-               [&](const sqliteplus::SqliteCursor& c) {
-                   auto sum = seconds.find(c.getInt(0));
-                   if (sum == seconds.end()) return;
-                   auto& done = counted[sum->first];
-                   std::size_t k = Bucket(moments, c.getInt(2));
-                   for (int mode : ModesOf(logModes, c.getInt(1))) {
-                       if (std::find(done.begin(), done.end(), mode) != done.end()) continue;
-                       done.push_back(mode);
-                       rows[k].studySeconds[static_cast<std::size_t>(mode)] += sum->second;
-                   }
-               });
+    SessionModes counted;
+    for (const CountedSession& session : ReadCountedSessions(request, db, false)) {
+        std::size_t k = Bucket(moments, session.startTime);
+        counted.ForEachNewMode(logModes, session, [&](int mode) {
+            rows[k].studySeconds[static_cast<std::size_t>(mode)] += session.seconds;
+        });
+    }
 }
 
 // One question's answers in one mode, summed or from one session.
@@ -330,6 +357,10 @@ void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& d
 
 }  // namespace
 
+}  // namespace report::detail
+
+namespace report {
+
 History ComputeHistory(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                        const std::vector<int64_t>& moments) {
     History history;
@@ -342,10 +373,10 @@ History ComputeHistory(const AnalysisRequest& request, const sqliteplus::Stateme
     }
     if (moments.empty()) return history;
 
-    LogModes logModes = ReadLogModes(request, db, history.modes);
-    AddStudyTime(request, db, logModes, moments, history.rows);
-    AddLowRateCounts(request, db, history.modes, logModes, moments, history.rows);
-    AddGrades(request, db, moments, history.rows);
+    detail::LogModes logModes = detail::ReadLogModes(request, db, history.modes);
+    detail::AddStudyTime(request, db, logModes, moments, history.rows);
+    detail::AddLowRateCounts(request, db, history.modes, logModes, moments, history.rows);
+    detail::AddGrades(request, db, moments, history.rows);
     return history;
 }
 

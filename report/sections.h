@@ -5,11 +5,13 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "report/report.h"
@@ -71,6 +73,50 @@ std::string AnsweredQuestionsSql(const AnalysisRequest& request);
 // reads AnsweredQuestionsSql then.
 std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& request,
                                                         const sqliteplus::StatementPtr& db);
+
+// The study time session by session, as the report counts it (history.cpp):
+// one entry per daily_log row of the user whose session has answers in scope
+// with ReplySec > 0, with the sums of those answers.
+struct CountedSession {
+    int32_t did = 0;
+    int32_t lid = 0;
+    int64_t startTime = 0;
+    bool inPeriod = true;  // lies wholly inside the request's period
+    double seconds = 0;    // sum(ReplySec), the database's floating-point sum
+    double answers = 0;    // sum(nc1) + sum(ni1)
+};
+// The sessions wholly inside the period, or with `wholeHistory` every
+// session of the user (inPeriod telling which are inside).  Two statements.
+std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
+                                                const sqliteplus::StatementPtr& db,
+                                                bool wholeHistory);
+
+// The index of `mid` in the ascending mode list; -1 when it is not there.
+int ModeIndex(const std::vector<int32_t>& modes, int32_t mid);
+// The modes (as indexes of the mode list) of each of the user's logs.
+using LogModes = std::unordered_map<int32_t, std::vector<int>>;
+LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                      const std::vector<int32_t>& modes);
+const std::vector<int>& ModesOf(const LogModes& logModes, int32_t lid);
+
+// A session's time counts once per mode, even should its did stand twice in
+// daily_log: calls `add(mode)` for each mode of the row's log not yet
+// counted for its did.
+class SessionModes {
+  public:
+    template <typename Add>
+    void ForEachNewMode(const LogModes& logModes, const CountedSession& session, Add&& add) {
+        std::vector<int>& done = counted_[session.did];
+        for (int mode : ModesOf(logModes, session.lid)) {
+            if (std::find(done.begin(), done.end(), mode) != done.end()) continue;
+            done.push_back(mode);
+            add(mode);
+        }
+    }
+
+  private:
+    std::unordered_map<int32_t, std::vector<int>> counted_;
+};
 
 // Computing, in the order of the sections: the sets used; the total and
 // per-mode study time (writes the total's diagnostic line); the low-rate

@@ -242,3 +242,57 @@ TEST(SettingsStore, SingleWritesChangeOneKeyEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The daily goal: what a file holds, what reads, and that a text the program
+// cannot read stays in the file through a save of the eleven until the user
+// sets a goal.
+TEST(SettingsStore, DailyGoalReadsOnlyWholeMinutesAndIsKeptUntilSet) {
+    const struct {
+        const char* stored;  // nullptr: no key
+        int32_t reads;
+    } cases[] = {
+        {nullptr, 0}, {"0", 0},     {"30", 30},    {"045", 45}, {"1440", 1440}, {"1441", 0},
+        {"-5", 0},    {"30min", 0}, {"thirty", 0}, {"", 0},     {"07", 7},      {"99999", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(no key)");
+        TempDir dir;
+        const std::string original =
+            std::string("[Tamo]\n") +
+            (c.stored ? std::string(SettingsStore::kDailyGoalKey) + "=" + c.stored + "\n" : "");
+        writeFile(dir / "option.ini", original);
+        SettingsStore store;
+        pointAt(store, dir);
+        EXPECT_EQ(store.readDailyGoal(), c.reads);
+        store.loadAll();
+        ASSERT_TRUE(store.saveAll());
+        const std::string saved = readFile(dir / "option.ini");
+        if (c.stored)
+            EXPECT_NE(saved.find(std::string(SettingsStore::kDailyGoalKey) + "=" + c.stored),
+                      std::string::npos)
+                << saved;
+        else
+            EXPECT_EQ(saved.find(SettingsStore::kDailyGoalKey), std::string::npos) << saved;
+
+        EXPECT_TRUE(store.writeDailyGoal(25));
+        EXPECT_EQ(store.readDailyGoal(), 25);
+        EXPECT_NE(readFile(dir / "option.ini").find("include-nonreply"), std::string::npos)
+            << "the other settings stay";
+    }
+}
+
+TEST(SettingsStore, DailyGoalOutsideTheDayIsNotWritten) {
+    TempDir dir;
+    writeFile(dir / "option.ini", "[Tamo]\ndaily-goal-minutes=15\n");
+    SettingsStore store;
+    pointAt(store, dir);
+    for (int32_t bad : {-1, 1441}) {
+        EXPECT_FALSE(store.writeDailyGoal(bad));
+        EXPECT_FALSE(store.lastWriteError().empty());
+    }
+    EXPECT_EQ(readFile(dir / "option.ini"), "[Tamo]\ndaily-goal-minutes=15\n");
+}
+
+}  // namespace

@@ -24,7 +24,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -47,25 +46,6 @@ struct ReportFigures {
     Grades gradesAtStart{}, gradesAtEnd{};
     std::vector<int64_t> seconds;  // per mode, from the report text
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// "1時間02分03秒", "45分10秒", " 5秒" as seconds.
-int64_t ParseDuration(const std::string& text) {
-    static const std::regex form(R"(^\s*(?:(\d+)時間)?(?:(\d+)分)?\s*(\d+)秒)");
-    std::smatch m;
-    if (!std::regex_search(text, m, form)) throw std::runtime_error("not a duration: " + text);
-    auto part = [&](int i) { return m[i].matched ? std::stoll(m[i].str()) : 0; };
-    return part(1) * 3600 + part(2) * 60 + part(3);
-}
 
 // The grades S..F from the per-level counts 0..9.
 Grades GradesOf(const std::array<int64_t, 10>& levels) {
@@ -104,20 +84,8 @@ ReportFigures ParseReport(const std::string& diagnostics, const std::string& tex
     }
     f.gradesAtStart = GradesOf(levelsStart);
     f.gradesAtEnd = GradesOf(levelsEnd);
-    auto lines = Lines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind("学習時間 : ", 0) != 0) continue;
-        for (std::size_t m = 0; m < f.modes.size(); ++m)
-            f.seconds.push_back(ParseDuration(lines.at(i + 1 + m)));
-        break;
-    }
+    f.seconds = StudyTimeOfReport(text, f.modes.size()).perMode;
     return f;
-}
-
-// The report's reading of a floating-point sum: its "%.15g" text, cut at
-// the first character that is not a digit.
-int64_t AsReportReadsIt(double sum) {
-    return std::llround(std::trunc(std::stod(fmt::format("{:.15g}", sum))));
 }
 
 // The report and its diagnostics for `request` (prepared).
@@ -494,25 +462,6 @@ TEST(SeriesCommandLine, BadInputLeavesNoFile) {
 }
 
 // --- Steps -------------------------------------------------------------------
-
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
 
 int64_t Local(const char* text) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;

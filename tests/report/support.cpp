@@ -5,13 +5,19 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "support/fixtures.h"
@@ -124,6 +130,56 @@ RunResult RunProgram(std::vector<std::string> all, const std::string& winePrefix
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int64_t ParseDuration(const std::string& text) {
+    static const std::regex form(R"(^\s*(?:(\d+)時間)?(?:(\d+)分)?\s*(\d+)秒)");
+    std::smatch m;
+    if (!std::regex_search(text, m, form)) throw std::runtime_error("not a duration: " + text);
+    auto part = [&](int i) { return m[i].matched ? std::stoll(m[i].str()) : 0; };
+    return part(1) * 3600 + part(2) * 60 + part(3);
+}
+
+int64_t AsReportReadsIt(double sum) {
+    return std::llround(std::trunc(std::stod(fmt::format("{:.15g}", sum))));
+}
+
+ReportStudyTime StudyTimeOfReport(const std::string& text, std::size_t modes) {
+    static const std::string heading = "学習時間 : ";
+    auto lines = Lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(heading, 0) != 0) continue;
+        ReportStudyTime time;
+        time.total = ParseDuration(lines[i].substr(heading.size()));
+        for (std::size_t m = 0; m < modes; ++m)
+            time.perMode.push_back(ParseDuration(lines.at(i + 1 + m)));
+        return time;
+    }
+    throw std::runtime_error("the report has no study time");
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (old_)
+        setenv("TZ", old_->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,5 +69,34 @@ struct RunResult {
 RunResult RunReportCli(const std::vector<std::string>& args, const std::string& winePrefix = "");
 // The same for any program: `argv` starts with the program's path.
 RunResult RunProgram(std::vector<std::string> argv, const std::string& winePrefix = "");
+
+// --- Reading what the report and the CSV files say ---------------------------
+
+// The lines of `text`, without their LF or CR LF ends.
+std::vector<std::string> Lines(const std::string& text);
+// "1時間02分03秒", "45分10秒", " 5秒" as seconds.
+int64_t ParseDuration(const std::string& text);
+// The report's reading of a floating-point sum: its "%.15g" text, cut at
+// the first character that is not a digit.
+int64_t AsReportReadsIt(double sum);
+
+// The report's 学習時間 section: the total, and one figure per mode line.
+struct ReportStudyTime {
+    int64_t total = 0;
+    std::vector<int64_t> perMode;
+};
+ReportStudyTime StudyTimeOfReport(const std::string& text, std::size_t modes);
+
+// TZ set to `tz` for the object's lifetime (and tzset called).
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
 
 }  // namespace testing_support
