@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -151,7 +152,9 @@ int64_t ParseDuration(const std::string& text) {
 }
 
 int64_t AsReportReadsIt(double sum) {
-    return std::llround(std::trunc(std::stod(fmt::format("{:.15g}", sum))));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", sum);
+    return std::llround(std::trunc(std::stod(text)));
 }
 
 ReportStudyTime StudyTimeOfReport(const std::string& text, std::size_t modes) {
