@@ -28,13 +28,6 @@ namespace {
 
 using namespace testing_support;
 
-std::vector<std::string> SplitCsv(const std::string& line) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
-    return cells;
-}
-
 // The modes of the report's "mode list : " diagnostic line.
 std::vector<int32_t> ModeList(const std::string& diagnostics) {
     std::vector<int32_t> modes;
@@ -113,15 +106,6 @@ void ExpectAgrees(const Sums& s, const std::vector<int32_t>& modes, const Report
             << "study time of mode " << modes[m];
 }
 
-std::vector<std::string> RequestsWithLength() {
-    std::vector<std::string> names;
-    for (const auto& name : FixtureRequestNames()) {
-        FixtureRequest r = LoadFixtureRequest(name);
-        if (r.end > r.start) names.push_back(name);
-    }
-    return names;
-}
-
 class FixtureCalendar : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
@@ -165,8 +149,8 @@ TEST_P(FixtureCalendar, CommandLineAgreesWithTheReport) {
     ExpectAgrees(FromCsv(ReadFile(csv)), modes, time, fixture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureCalendar, ::testing::ValuesIn(RequestsWithLength()),
-                         FixtureTestName());
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureCalendar,
+                         ::testing::ValuesIn(FixtureRequestNamesWithLength()), FixtureTestName());
 
 // --- A small database, in New York ---------------------------------------------
 

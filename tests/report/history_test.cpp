@@ -139,13 +139,6 @@ Series FromHistory(const report::History& h) {
     return s;
 }
 
-std::vector<std::string> SplitCsv(const std::string& line) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
-    return cells;
-}
-
 // The CSV of orvtamo-report --series, read back; its header must name the
 // columns in their order.
 Series FromCsv(const std::string& csv) {
@@ -201,15 +194,6 @@ void ExpectAgrees(const Series& s, const ReportFigures& r, int64_t start, int64_
     }
 }
 
-std::vector<std::string> RequestsWithLength() {
-    std::vector<std::string> names;
-    for (const auto& name : FixtureRequestNames()) {
-        FixtureRequest r = LoadFixtureRequest(name);
-        if (r.end > r.start) names.push_back(name);
-    }
-    return names;
-}
-
 class FixtureHistory : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
@@ -255,8 +239,8 @@ TEST_P(FixtureHistory, CommandLineAgreesWithTheReport) {
     ExpectAgrees(FromCsv(ReadFile(csv)), golden, fixture.start, fixture.end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory, ::testing::ValuesIn(RequestsWithLength()),
-                         FixtureTestName());
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory,
+                         ::testing::ValuesIn(FixtureRequestNamesWithLength()), FixtureTestName());
 
 // --- A small database --------------------------------------------------------
 

@@ -143,6 +143,22 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+std::vector<std::string> SplitCsv(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    return cells;
+}
+
+std::vector<std::string> FixtureRequestNamesWithLength() {
+    std::vector<std::string> names;
+    for (const auto& name : FixtureRequestNames()) {
+        FixtureRequest r = LoadFixtureRequest(name);
+        if (r.end > r.start) names.push_back(name);
+    }
+    return names;
+}
+
 int64_t ParseDuration(const std::string& text) {
     static const std::regex form(R"(^\s*(?:(\d+)時間)?(?:(\d+)分)?\s*(\d+)秒)");
     std::smatch m;

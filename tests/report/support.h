@@ -42,6 +42,8 @@ struct FixtureRequest {
 // The names of every request of tests/data/reports, sorted.
 std::vector<std::string> FixtureRequestNames();
 FixtureRequest LoadFixtureRequest(const std::string& name);
+// The names of the requests whose period has a length (end > start).
+std::vector<std::string> FixtureRequestNamesWithLength();
 // The orvtamo-report arguments for the request (database, user, period,
 // scope, never-studied flag; no output options).
 std::vector<std::string> CliArguments(const FixtureRequest& request);
@@ -74,6 +76,8 @@ RunResult RunProgram(std::vector<std::string> argv, const std::string& winePrefi
 
 // The lines of `text`, without their LF or CR LF ends.
 std::vector<std::string> Lines(const std::string& text);
+// The comma-separated cells of one CSV line.
+std::vector<std::string> SplitCsv(const std::string& line);
 // "1時間02分03秒", "45分10秒", " 5秒" as seconds.
 int64_t ParseDuration(const std::string& text);
 // The report's reading of a floating-point sum: its "%.15g" text, cut at
