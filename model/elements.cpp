@@ -1,7 +1,7 @@
 // Elements and folders: an element's kind, the lookup of a name inside a
 // folder, the walk from a slash-separated path down to an element and the
-// walk from an element up to the root folder, and the element and question
-// set records.
+// walk from an element up to the root folder, the element and question set
+// records, and the list of every question set with its path.
 //
 // Each path segment costs one name lookup, and each level of the upward walk
 // two statements (the parent's id, then its name).  Names are compared as
@@ -84,5 +84,18 @@ ElementInfo::ElementInfo(int32_t id, StatementPtr db) : handle(std::move(db)), e
 Section::Section(StatementPtr db, int32_t id) : handle(db), sid(id), info(id, std::move(db)) {}
 
 Section openSection(const StatementPtr& db, int32_t sid) { return Section(db, sid); }
+
+std::vector<QuestionSetEntry> listQuestionSets(const StatementPtr& db) {
+    std::vector<int32_t> ids;
+    sqliteplus::getSqlIntList(db, ids, "SELECT eid FROM element_info WHERE type=%d ORDER BY eid",
+                              static_cast<int32_t>(schema::ElementKind::QuestionSet));
+    std::vector<QuestionSetEntry> sets;
+    for (int32_t eid : ids) {
+        std::string path;
+        if (!getElementPath(db, eid, path)) path.clear();
+        sets.push_back({eid, std::move(path)});
+    }
+    return sets;
+}
 
 }  // namespace model

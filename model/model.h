@@ -4,9 +4,12 @@
 // empty text or list).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/sqliteplus.h"
@@ -118,6 +121,14 @@ int32_t resolveElementPath(const StatementPtr& db, int32_t fid, const std::strin
 bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out);
 Section openSection(const StatementPtr& db, int32_t sid);
 
+// Every question set, by ascending id, with its path from the root folder
+// (empty when the walk does not reach the root).
+struct QuestionSetEntry {
+    int32_t eid;
+    std::string path;
+};
+std::vector<QuestionSetEntry> listQuestionSets(const StatementPtr& db);
+
 // Study logs.
 int32_t findLog(const StatementPtr& db, int32_t uid, int32_t eid, int32_t mid);  // -1: none
 ElementLog openElementLog(const StatementPtr& db, int32_t lid);
@@ -125,5 +136,25 @@ ElementLog openElementLog(const StatementPtr& db, int32_t lid);
 // Users, in the order the database returns them.
 std::vector<int32_t> listUserIds(const StatementPtr& db);
 std::string getUserName(const StatementPtr& db, int32_t uid);
+
+struct User {
+    int32_t uid;
+    std::string name;
+};
+std::vector<User> listUsers(const StatementPtr& db);
+
+// Choosing a user by name, case ignored as text_case.h says; the index into
+// `users`, nothing when no name fits.  By prefix: the first user, in list
+// order, whose name begins with `name` (how the host's current user name,
+// from its registry, preselects a user).  By name: the first user whose
+// whole name is `name`, else the first by prefix (a name given by hand, so
+// that "suzuki" picks "suzuki" over an earlier "Suzuki Zero").
+std::optional<std::size_t> findUserByPrefix(const std::vector<User>& users, std::string_view name);
+std::optional<std::size_t> findUserByName(const std::vector<User>& users, std::string_view name);
+
+// Whether the database holds at least one of the host's tables (a database
+// with none is another program's; one that lacks only some is still the
+// host's, and the analysis says what is missing).
+bool hasAnyHostTable(const StatementPtr& db);
 
 }  // namespace model

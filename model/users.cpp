@@ -1,7 +1,9 @@
 // The host program's users: their ids in the order the database returns
-// them, and each one's display name (empty when unknown).
+// them, each one's display name (empty when unknown), and the choice of a
+// user by name.
 #include "db/query.h"
 #include "model/model.h"
+#include "model/text_case.h"
 
 namespace model {
 
@@ -15,6 +17,24 @@ std::string getUserName(const StatementPtr& db, int32_t uid) {
     std::string name;
     sqliteplus::getSqlString(db, name, "SELECT name FROM user_info WHERE uid=%d", uid);
     return name;
+}
+
+std::vector<User> listUsers(const StatementPtr& db) {
+    std::vector<User> users;
+    for (int32_t uid : listUserIds(db)) users.push_back({uid, getUserName(db, uid)});
+    return users;
+}
+
+std::optional<std::size_t> findUserByPrefix(const std::vector<User>& users, std::string_view name) {
+    for (std::size_t i = 0; i < users.size(); ++i)
+        if (startsWithIgnoringCase(users[i].name, name)) return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> findUserByName(const std::vector<User>& users, std::string_view name) {
+    for (std::size_t i = 0; i < users.size(); ++i)
+        if (equalsIgnoringCase(users[i].name, name)) return i;
+    return findUserByPrefix(users, name);
 }
 
 }  // namespace model

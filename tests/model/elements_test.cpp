@@ -182,4 +182,26 @@ TEST(FolderCycle, PathWalkStops) {
     }
 }
 
+// Every question set by id; one whose walk does not reach the root is listed
+// with an empty path.
+TEST(QuestionSets, ListedByIdWithTheirPaths) {
+    auto host = HostDb::fromSql(R"(
+        CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name TEXT);
+        CREATE TABLE folder (eid INTEGER, fid INTEGER);
+        INSERT INTO element_info VALUES (5, 2, 'Set B');
+        INSERT INTO element_info VALUES (1, 0, 'Folder');
+        INSERT INTO element_info VALUES (3, 2, 'Set A');
+        INSERT INTO element_info VALUES (4, 2, 'Lost');
+        INSERT INTO folder VALUES (5, 1);
+        INSERT INTO folder VALUES (1, 0);
+        INSERT INTO folder VALUES (3, 0);
+        INSERT INTO folder VALUES (4, 777);
+    )");
+    const std::vector<model::QuestionSetEntry> sets = model::listQuestionSets(host->db());
+    std::vector<std::pair<int32_t, std::string>> got;
+    for (const auto& set : sets) got.emplace_back(set.eid, set.path);
+    EXPECT_EQ(got, (std::vector<std::pair<int32_t, std::string>>{
+                       {3, "Set A"}, {4, ""}, {5, "Folder/Set B"}}));
+}
+
 }  // namespace
