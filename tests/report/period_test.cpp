@@ -119,4 +119,84 @@ TEST(PresetCodes, PreviousWeekAcrossDaylightSaving) {
     EXPECT_EQ(period->end - period->start, 604799);
 }
 
+// Typed moments in zones with and without daylight saving: the forms, the
+// calendar, a date alone as the start or the end of its day, a skipped local
+// time, a repeated one (the earlier), and the host's 32-bit range.
+TEST(TypedMoments, ReadInTheirZone) {
+    using Status = report::ParsedMoment::Status;
+    using report::DateOnly;
+    struct Case {
+        const char* tz;
+        const char* text;
+        DateOnly dateOnly;
+        Status status;
+        int64_t seconds;  // when Ok
+    };
+    const Case cases[] = {
+        {"Asia/Tokyo", "2006-03-10", DateOnly::DayStart, Status::Ok, Jst(2006, 3, 10)},
+        {"Asia/Tokyo", "2006-03-10", DateOnly::DayEnd, Status::Ok, Jst(2006, 3, 10, 23, 59, 59)},
+        {"Asia/Tokyo", "2006-03-10 09:00", DateOnly::DayEnd, Status::Ok, Jst(2006, 3, 10, 9)},
+        {"Asia/Tokyo", "2006-03-10 09:00:30", DateOnly::DayStart, Status::Ok,
+         Jst(2006, 3, 10, 9, 0, 30)},
+        {"Asia/Tokyo", "2024-02-29", DateOnly::DayStart, Status::Ok, Jst(2024, 2, 29)},
+        {"Asia/Tokyo", "2026-02-29", DateOnly::DayStart, Status::BadForm, 0},
+        {"Asia/Tokyo", "2026-04-31", DateOnly::DayEnd, Status::BadForm, 0},
+        {"Asia/Tokyo", "2100-02-29", DateOnly::DayStart, Status::BadForm, 0},
+        {"Asia/Tokyo", "2026-13-01", DateOnly::DayStart, Status::BadForm, 0},
+        {"Asia/Tokyo", "2026-01-01 24:00", DateOnly::DayStart, Status::BadForm, 0},
+        {"Asia/Tokyo", "2026-01-01 10:00:60", DateOnly::DayStart, Status::BadForm, 0},
+        {"Asia/Tokyo", "2026-01-01T10:00", DateOnly::DayStart, Status::BadForm, 0},
+        {"Asia/Tokyo", "@-5", DateOnly::DayStart, Status::Ok, -5},
+        {"Asia/Tokyo", "@", DateOnly::DayStart, Status::BadForm, 0},
+        {"Asia/Tokyo", "@1x", DateOnly::DayStart, Status::BadForm, 0},
+        // The 32-bit range: 1901-12-13 20:45:52 UTC to 2038-01-19 03:14:07 UTC.
+        {"Asia/Tokyo", "@-2147483648", DateOnly::DayStart, Status::Ok, -2147483648LL},
+        {"Asia/Tokyo", "@-2147483649", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "@2147483647", DateOnly::DayStart, Status::Ok, 2147483647},
+        {"Asia/Tokyo", "@2147483648", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "@99999999999999999999", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "1901-12-14 05:45:52", DateOnly::DayStart, Status::Ok, -2147483648LL},
+        {"Asia/Tokyo", "1901-12-14 05:45:51", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "2038-01-19 12:14:07", DateOnly::DayStart, Status::Ok, 2147483647},
+        {"Asia/Tokyo", "2038-01-19 12:14:08", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "2038-01-19", DateOnly::DayEnd, Status::OutOfRange, 0},
+        {"UTC", "0001-01-01", DateOnly::DayStart, Status::OutOfRange, 0},
+        // New York skips 02:00-02:59 on 2026-03-08 and repeats 01:00-01:59
+        // on 2026-11-01: first in EDT (UTC-4), then in EST (UTC-5).
+        {"America/New_York", "2026-03-08 02:30", DateOnly::DayStart, Status::InGap, 0},
+        {"America/New_York", "2026-03-08 01:59:59", DateOnly::DayStart, Status::Ok,
+         Utc(2026, 3, 8, 6, 59, 59)},
+        {"America/New_York", "2026-03-08 03:00", DateOnly::DayStart, Status::Ok,
+         Utc(2026, 3, 8, 7, 0, 0)},
+        {"America/New_York", "2026-11-01 01:30", DateOnly::DayStart, Status::Ok,
+         Utc(2026, 11, 1, 5, 30, 0)},
+        {"America/New_York", "2026-11-01 00:59:59", DateOnly::DayStart, Status::Ok,
+         Utc(2026, 11, 1, 4, 59, 59)},
+        {"America/New_York", "2026-11-01 02:00", DateOnly::DayStart, Status::Ok,
+         Utc(2026, 11, 1, 7, 0, 0)},
+        // Santiago skips the midnight of 2026-09-06: that day begins at 01:00
+        // (UTC-3); its midnight typed in full does not exist.
+        {"America/Santiago", "2026-09-06", DateOnly::DayStart, Status::Ok,
+         Utc(2026, 9, 6, 4, 0, 0)},
+        {"America/Santiago", "2026-09-06 00:00", DateOnly::DayStart, Status::InGap, 0},
+        {"America/Santiago", "2026-09-05", DateOnly::DayEnd, Status::Ok,
+         Utc(2026, 9, 6, 3, 59, 59)},
+    };
+    const char* saved = std::getenv("TZ");
+    const std::string restore = saved ? saved : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + c.text);
+        ::setenv("TZ", c.tz, 1);
+        ::tzset();
+        const report::ParsedMoment t = report::ParseMoment(c.text, c.dateOnly);
+        EXPECT_EQ(t.status, c.status);
+        if (c.status == Status::Ok) {
+            EXPECT_EQ(t.seconds, c.seconds);
+            EXPECT_EQ(report::ParseMoment(report::FormatMoment(t.seconds)).seconds, t.seconds);
+        }
+    }
+    ::setenv("TZ", restore.c_str(), 1);
+    ::tzset();
+}
+
 }  // namespace
