@@ -123,22 +123,18 @@ void CAnalysisDlg::OnInitDialog() {
     item<QRadioButton>(IDC_SCOPE_ONE)->setChecked(true);
 
     sqliteplus::StatementPtr db = m_context.connection->createStatement();
-    const std::vector<int32_t> uids = model::listUserIds(db);
+    const std::vector<model::User> users = model::listUsers(db);
     m_userCombo->clear();
-    for (size_t i = 0; i < uids.size(); ++i)
-        m_userCombo->insertItem(static_cast<int>(i),
-                                QString::fromStdString(model::getUserName(db, uids[i])), uids[i]);
+    for (size_t i = 0; i < users.size(); ++i)
+        m_userCombo->insertItem(static_cast<int>(i), QString::fromStdString(users[i].name),
+                                users[i].uid);
 
+    // The host's current user: the first whose name begins with it, the
+    // rule orvtamo-report follows for the same name.
     const std::string userName = m_context.hostUserName ? m_context.hostUserName() : std::string();
     std::printf("default-username : /%s/\n", userName.c_str());
-    const QString prefix = QString::fromStdString(userName);
-    m_userCombo->setCurrentIndex(-1);
-    for (int i = 0; i < m_userCombo->count(); ++i) {
-        if (m_userCombo->itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
-            m_userCombo->setCurrentIndex(i);
-            break;
-        }
-    }
+    const std::optional<std::size_t> preselected = model::findUserByPrefix(users, userName);
+    m_userCombo->setCurrentIndex(preselected ? static_cast<int>(*preselected) : -1);
 
     m_sectionPath = m_context.hostLastSection ? m_context.hostLastSection() : std::string();
     std::printf("last-section : /%s/\n", m_sectionPath.c_str());

@@ -1,5 +1,6 @@
-// The period presets and the "現在時刻" button.  Each preset entry carries its
-// code as item data; the code, not the position, selects the period.
+// The period presets and the "現在時刻" button.  The list is report's table
+// of presets, in its order; each entry carries its code as item data, and the
+// code, not the position, selects the period.
 #include <QComboBox>
 #include <QDateTimeEdit>
 
@@ -8,32 +9,10 @@
 #include "ui/environment.h"
 
 namespace ui {
-namespace {
-
-// In list order; the codes are report::PeriodPreset's.
-constexpr struct {
-    const char* label;
-    report::PeriodPreset code;
-} kPresets[] = {
-    {"２４時間以内", report::PeriodPreset::Last24Hours},
-    {"４８時間以内", report::PeriodPreset::Last48Hours},
-    {"過去１週間", report::PeriodPreset::Last1Week},
-    {"過去２週間", report::PeriodPreset::Last2Weeks},
-    {"今日", report::PeriodPreset::Today},
-    {"昨日", report::PeriodPreset::Yesterday},
-    {"今週", report::PeriodPreset::ThisWeek},
-    {"先週", report::PeriodPreset::PreviousWeek},
-    {"今月", report::PeriodPreset::ThisMonth},
-    {"先月", report::PeriodPreset::PreviousMonth},
-    {"今年", report::PeriodPreset::ThisYear},
-    {"去年", report::PeriodPreset::PreviousYear},
-};
-
-}  // namespace
 
 void CAnalysisDlg::FillPresetCombo() {
     m_presetCombo->clear();
-    for (const auto& preset : kPresets)
+    for (const report::PresetName& preset : report::kPresetNames)
         m_presetCombo->addItem(QString::fromUtf8(preset.label), static_cast<int>(preset.code));
 }
 

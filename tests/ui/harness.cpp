@@ -1,10 +1,12 @@
 #include "harness.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QString>
 
 #include "support/fixtures.h"
 #include "ui/environment.h"
@@ -18,6 +20,23 @@ std::string ReadFile(const std::string& path) {
 
 void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name) {
     connection.open(testsupport::dataPath(name + ".db").string());
+}
+
+std::string WineString(const std::string& utf8) {
+    std::string out;
+    for (char16_t unit : QString::fromStdString(utf8).toStdU16String()) {
+        if (unit == u'\\' || unit == u'"') {
+            out += '\\';
+            out += char(unit);
+        } else if (unit < 0x80) {
+            out += char(unit);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%04x", unsigned(unit));
+            out += buf;
+        }
+    }
+    return out;
 }
 
 int64_t Local(const char* text) {

@@ -22,6 +22,10 @@ void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& na
 // The file's bytes.
 std::string ReadFile(const std::string& path);
 
+// A registry string as Wine writes it: backslash and quote escaped, every
+// UTF-16 unit beyond ASCII as \xNNNN.
+std::string WineString(const std::string& utf8);
+
 // A local moment from "yyyy-MM-dd HH:mm:ss".
 int64_t Local(const char* text);
 // A moment as "yyyy-MM-dd HH:mm:ss" local time.

@@ -2,7 +2,8 @@
 // "クリップボードにコピー" puts on the clipboard, for every fixture request:
 // the window analyses the request (or, where it lists no such user, shows
 // the request's report in its box, as an analysis leaves it), copies, and
-// its clipboard is compared with what the command line writes.
+// its clipboard is compared with what the command line writes (or, for a
+// user neither can choose, with the clipboard text of the analysis).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 
 #include "harness.h"
+#include "report/clipboard.h"
+#include "report/in_process.h"
 #include "report/support.h"
 #include "ui/resources.h"
 
@@ -68,6 +71,14 @@ TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
     std::vector<std::string> args = testing_support::CliArguments(request);
     args.push_back("--html");
     const testing_support::RunResult run = testing_support::RunReportCli(args);
+    if (!testing_support::ListsUser(request)) {
+        // Neither front end can choose the user: the command line refuses,
+        // and the window's text is the clipboard text of the analysis.
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(report::BuildClipboardText(testing_support::AnalyseInProcess(request).out),
+                  window);
+        return;
+    }
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, window);
 }

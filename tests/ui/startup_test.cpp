@@ -2,7 +2,9 @@
 // from a Wine prefix, the settings from option.ini and back, and the failure
 // to open the database.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,25 +30,6 @@ namespace {
 
 using namespace uitest;
 namespace fs = std::filesystem;
-
-// A registry string as Wine writes it: backslash and quote escaped, every
-// UTF-16 unit beyond ASCII as \xNNNN.
-std::string WineString(const std::string& utf8) {
-    std::string out;
-    for (char16_t unit : QString::fromStdString(utf8).toStdU16String()) {
-        if (unit == u'\\' || unit == u'"') {
-            out += '\\';
-            out += char(unit);
-        } else if (unit < 0x80) {
-            out += char(unit);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%04x", unsigned(unit));
-            out += buf;
-        }
-    }
-    return out;
-}
 
 // A Wine prefix whose user.reg names a copy of basic.db by its Windows path
 // (in other letter case than the files), the user "suzuki" and the last set.
@@ -197,7 +180,8 @@ TEST(StartUp, OpensTheDemoAndItsLast24HoursHoldSessions) {
 }
 
 std::string RunProgram(const std::string& arguments, int& status) {
-    const std::string command = std::string(ORV_BINARY_DIR) + "/ui/orvtamo " + arguments + " 2>&1";
+    // Standard error goes to the pipe before the arguments' own redirections.
+    const std::string command = std::string(ORV_BINARY_DIR) + "/ui/orvtamo 2>&1 " + arguments;
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -206,15 +190,32 @@ std::string RunProgram(const std::string& arguments, int& status) {
     return out;
 }
 
+// Command lines that end before a window opens: the exit status and the
+// first words of what is printed (standard output and error together).
 TEST(StartUp, ProgramAnswersHelpAndVersionWithoutAWindow) {
-    int status = -1;
-    EXPECT_EQ(RunProgram("--version", status), "orvtamo 1.0.0\n");
-    EXPECT_EQ(status, 0);
-    const std::string help = RunProgram("--help", status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(help.find("--database"), std::string::npos) << help;
-    RunProgram("--no-such-option", status);
-    EXPECT_NE(status, 0);
+    const struct {
+        const char* arguments;
+        int status;
+        const char* begins;
+        const char* holds;
+    } cases[] = {
+        {"--version", 0, "orvtamo 1.0.0\n", ""},
+        {"--help", 0, "", "--database"},
+        {"--no-such-option", 2,
+         "orvtamo: ", "(usage: orvtamo [--database FILE] [--help] [--version])\n"},
+        {"--database", 2, "orvtamo: ", "(usage: orvtamo"},
+        {"--version >/dev/full", 1, "orvtamo: cannot write to standard output", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        const std::string out = RunProgram(c.arguments, status);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(out.rfind(c.begins, 0), 0u) << out;
+        EXPECT_NE(out.find(c.holds), std::string::npos) << out;
+        if (c.status != 0) EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
 }
 
 }  // namespace
