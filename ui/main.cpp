@@ -4,7 +4,10 @@
 //
 // Without --database the host program's registry (in the Wine prefix of
 // $WINEPREFIX, or ~/.wine) names the database.  --help and --version answer
-// without opening a window.
+// without opening a window; an unknown option is exit 2, one line with the usage.
+// The window's diagnostic lines go to standard output: when they could not
+// all be written there (a full disk, a broken pipe), the program says so in
+// one line at its end and exits 1.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <optional>
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 
+#include "app/standard_output.h"
 #include "ui/analyser_app.h"
 #include "ui/resources.h"
 #include "ui/translations.h"
@@ -27,8 +31,14 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", std::string("orvtamo ") + ui::kVersion);
     try {
         cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {  // --help, --version
+        const int status = cli.exit(e);
+        return app::FinishStandardOutput("orvtamo") ? status : 1;
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        std::fprintf(stderr,
+                     "orvtamo: %s (usage: orvtamo [--database FILE] [--help] [--version])\n",
+                     e.what());
+        return 2;
     }
 
     QApplication application(argc, argv);
@@ -37,5 +47,6 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("orvtamo"));
     ui::InstallQtTranslations(application);
     ui::CAnalyserApp app;
-    return app.InitInstance(database);
+    const int status = app.InitInstance(database);
+    return app::FinishStandardOutput("orvtamo") ? status : 1;
 }
