@@ -3,8 +3,11 @@
 // choice of user by name and of set by path; the lists; and the report's
 // line ends and quiet standard error without --verbose.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "support.h"
 #include "support/wine_prefix.h"
@@ -58,7 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_preset", {"--uid", "1", "--preset", "fortnight"}},
         UsageCase{"unknown_scope", {"--uid", "1", "--scope", "some"}},
         UsageCase{"no_user", {"--from", kFrom}}, UsageCase{"empty_user", {"--user", ""}},
-        UsageCase{"unknown_user", {"--user", "nobody"}},
+        UsageCase{"unknown_user", {"--user", "nobody"}}, UsageCase{"unknown_uid", {"--uid", "99"}},
+        UsageCase{"negative_uid", {"--uid", "-1"}},
+        UsageCase{"unknown_sid", {"--uid", "1", "--sid", "999"}},
+        UsageCase{"sid_of_a_folder", {"--uid", "1", "--sid", "102"}},
+        UsageCase{"set_naming_a_folder", {"--uid", "1", "--set", "問題集"}},
         UsageCase{"user_and_uid", {"--user", "suzuki", "--uid", "2"}},
         UsageCase{"unknown_set", {"--uid", "1", "--set", "問題集/無い"}},
         UsageCase{"set_scope_without_set", {"--uid", "1", "--scope", "set"}},
@@ -67,7 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"both_unlearned_flags",
                   {"--uid", "1", "--include-unlearned", "--exclude-unlearned"}},
         UsageCase{"unknown_option", {"--uid", "1", "--colour"}},
-        UsageCase{"no_database", {"--uid", "1"}, false}),
+        UsageCase{"no_database", {"--uid", "1"}, false},
+        UsageCase{"reversed_period", {"--uid", "1", "--from", "2026-12-10", "--to", "2026-12-01"}},
+        UsageCase{"to_before_the_default_start", {"--uid", "1", "--to", "2006-03-27"}},
+        UsageCase{"from_before_32_bits", {"--uid", "1", "--from", "1901-12-14 05:45:51"}},
+        UsageCase{"to_after_32_bits",
+                  {"--uid", "1", "--from", kFrom, "--to", "2038-01-19 12:14:08"}},
+        UsageCase{"from_at_after_32_bits", {"--uid", "1", "--from", "@99999999999"}},
+        UsageCase{"to_at_before_32_bits", {"--uid", "1", "--from", "@0", "--to", "@-2147483649"}},
+        UsageCase{"list_users_with_from", {"--list-users", "--from", "garbage"}},
+        UsageCase{"list_sets_with_series", {"--list-sets", "--series", "x.csv"}},
+        UsageCase{"list_users_with_record_copy", {"--list-users", "--record-copy"}},
+        UsageCase{"list_sets_with_uid", {"--list-sets", "--uid", "1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, DatabaseThatCannotBeOpenedExitsOne) {
@@ -120,6 +138,94 @@ TEST(Cli, AcceptsEveryTimeForm) {
     }
 }
 
+// The first words of each usage error, and the times it names.
+TEST(Cli, UsageErrorsSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;  // after --database basic --uid 1
+        const char* tz;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--from", "2026-12-10", "--to", "2026-12-01"},
+         "Asia/Tokyo",
+         "the period ends before it starts: from 2026-12-10 00:00:00 to 2026-12-01 23:59:59"},
+        {{"--from", "2026-03-08 02:30"},
+         "America/New_York",
+         "--from \"2026-03-08 02:30\": no such local time (daylight saving skips it here)"},
+        {{"--from", "@-2147483649"},
+         "Asia/Tokyo",
+         "--from \"@-2147483649\": outside the times the host can hold (1901-12-13 20:45:52 to "
+         "2038-01-19 03:14:07 UTC)"},
+        {{"--from", kFrom, "--to", "2038-01-20"},
+         "Asia/Tokyo",
+         "--to \"2038-01-20\": outside the times the host can hold"},
+        {{"--from", "2026-02-30"}, "Asia/Tokyo", "bad time for --from: \"2026-02-30\""},
+        {{"--sid", "999"}, "Asia/Tokyo", "--sid 999: no question set has this id"},
+        {{"--set", "問題集"}, "Asia/Tokyo", "\"問題集\" is a folder, not a question set"},
+        {{"--list-users", "--preset", "today"},
+         "Asia/Tokyo",
+         "--preset has no effect with --list-users"},
+    };
+    const char* saved = std::getenv("TZ");
+    const std::string restore = saved ? saved : "";
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--uid", "1"};
+        if (c.args.front() == "--list-users") args.clear();
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ::setenv("TZ", c.tz, 1);
+        RunResult run = RunReportCli(Basic(args));
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.err.rfind(std::string("orvtamo-report: ") + c.message, 0), 0u) << run.err;
+    }
+    ::setenv("TZ", restore.c_str(), 1);
+}
+
+// A date alone is the first moment of its day for --from and the last for
+// --to; a local time that exists twice is the earlier.
+TEST(Cli, DateAloneAndRepeatedTimes) {
+    struct Case {
+        const char* tz;
+        const char* from;
+        const char* to;
+        const char* period;  // as the analysis reports it
+    };
+    const Case cases[] = {
+        {"Asia/Tokyo", "2006-03-07", "2006-03-27", "期間 : 1141657200 to 1143471599"},
+        {"Asia/Tokyo", "2006-03-27", "2006-03-27", "期間 : 1143385200 to 1143471599"},
+        // 01:30 comes first in EDT (05:30 UTC), then in EST (06:30 UTC).
+        {"America/New_York", "2026-11-01 01:30", "@1793511001", "期間 : 1793511000 to 1793511001"},
+    };
+    const char* saved = std::getenv("TZ");
+    const std::string restore = saved ? saved : "";
+    for (const Case& c : cases) {
+        ::setenv("TZ", c.tz, 1);
+        RunResult run =
+            RunReportCli(Basic({"--uid", "1", "--verbose", "--from", c.from, "--to", c.to}));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(PeriodLine(run), c.period) << c.from;
+    }
+    ::setenv("TZ", restore.c_str(), 1);
+}
+
+// Whatever goes to a full standard output fails with one line, exit 1.
+TEST(Cli, FullStandardOutputFails) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string program = std::string(ORV_REPORT_CLI) + " ";
+    const std::string basic = "--database " + GoldenDatabase("basic");
+    for (const std::string& args :
+         {basic + " --list-users", basic + " --list-sets", basic + " --uid 1 --from @0",
+          std::string("--version"), std::string("--help")}) {
+        SCOPED_TRACE(args);
+        FILE* p = ::popen((program + args + " 2>&1 >/dev/full").c_str(), "r");
+        std::string err;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) err.append(buf, n);
+        const int status = ::pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_TRUE(IsOneErrorLine(err)) << err;
+    }
+}
+
 TEST(Cli, ReportHasLfLineEndsAndQuietStandardErrorByDefault) {
     RunResult run = RunReportCli(Basic({"--uid", "1", "--from", kFrom, "--to", kTo}));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -145,6 +251,69 @@ TEST(Cli, PicksUserByNamePrefixIgnoringCase) {
     EXPECT_EQ(reportFor({"--user", "suzuki"}), user2);
     EXPECT_EQ(reportFor({"--user", "山田"}), user1);
     EXPECT_EQ(reportFor({"--user", "suzuki h"}), reportFor({"--uid", "3"}));
+}
+
+// The user and set a run chose, as --verbose names them.
+std::string Chosen(const RunResult& run, const std::string& what) {
+    const std::string head = "orvtamo-report: chosen " + what + ": ";
+    std::size_t at = run.err.find(head);
+    if (at == std::string::npos) return "";
+    at += head.size();
+    return run.err.substr(at, run.err.find('\n', at) - at);
+}
+
+// A name given by hand picks the user whose whole name it is, ignoring
+// case, before an earlier one whose name only begins with it; otherwise the
+// first that begins with it.  The host's registry name picks as the window
+// does: the first that begins with it.
+TEST(Cli, PicksUserByWholeNameThenByPrefix) {
+    // Users in table order: 1 Suzuki Zero, 2 suzuki, 3 Suzuki Hanako.
+    const std::string path = ScratchPath("cli-suzuki-zero.db");
+    BuildDatabase(path, ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") +
+                            ";UPDATE user_info SET name='Suzuki Zero' WHERE uid=1;");
+    struct Case {
+        std::vector<std::string> who;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {{"--user", "suzuki"}, "2 \"suzuki\""},   {{"--user", "SUZUKI"}, "2 \"suzuki\""},
+        {{"--user", "Suz"}, "1 \"Suzuki Zero\""}, {{"--user", "suzuki h"}, "3 \"Suzuki Hanako\""},
+        {{"--uid", "3"}, "3 \"Suzuki Hanako\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--database", path,   "--verbose", "--from",
+                                         kFrom,        "--to", kTo};
+        args.insert(args.end(), c.who.begin(), c.who.end());
+        RunResult run = RunReportCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Chosen(run, "user"), c.chosen) << c.who.back();
+    }
+
+    testsupport::WinePrefix prefix;
+    auto registryNames = [&](const std::string& name) {
+        prefix.writeUserReg(testsupport::hostKey("settings\\\\1") + "\"user-name\"=\"" + name +
+                            "\"\n");
+        return RunReportCli({"--database", path, "--verbose", "--from", kFrom, "--to", kTo},
+                            prefix.root().string());
+    };
+    RunResult fromRegistry = registryNames("suzuki");
+    EXPECT_EQ(fromRegistry.status, 0) << fromRegistry.err;
+    EXPECT_EQ(Chosen(fromRegistry, "user"), "1 \"Suzuki Zero\"");
+
+    RunResult nobody = registryNames("Yamada");
+    EXPECT_EQ(nobody.status, 2);
+    EXPECT_EQ(nobody.err, "orvtamo-report: the registry's user name \"Yamada\" (" +
+                              prefix.root().string() +
+                              "/user.reg) matches no user; pass --user or --uid\n");
+    std::remove(path.c_str());
+}
+
+TEST(Cli, VerboseNamesTheChosenSet) {
+    RunResult run = RunReportCli(Basic(
+        {"--uid", "1", "--verbose", "--from", kFrom, "--to", kTo, "--set", "問題集/例題セットA"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Chosen(run, "set"), "103 \"問題集/例題セットA\"");
+    EXPECT_EQ(Chosen(run, "user"), "1 \"山田太郎\"");
 }
 
 TEST(Cli, ChosenSetByPathEqualsById) {

@@ -3,12 +3,16 @@
 // diagnostic lines its .diag holds, in order.  A .diag line ending in "*"
 // accepts any number there (the count of studied rows differs between
 // database engines).  The same golden file written again by our SQLite 2
-// writer gives the same report.
+// writer gives the same report.  The lines orvtamo-report writes in its own
+// name (the chosen user and set) are not the analysis's and are left out.
+// A request for a user the database does not list is refused on the command
+// line (exit 2) and analysed in the test process instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
+#include "in_process.h"
 #include "support.h"
 #include "support/host_file.h"
 
@@ -19,7 +23,8 @@ using namespace testing_support;
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("orvtamo-report: ", 0) != 0) lines.push_back(line);
     return lines;
 }
 
@@ -43,6 +48,12 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
     std::vector<std::string> args = CliArguments(request);
     args.insert(args.end(), {"--crlf", "--verbose"});
     RunResult run = RunReportCli(args);
+    if (!ListsUser(request)) {
+        // orvtamo-report refuses a user the database does not list; the
+        // analysis itself still owes the golden report.
+        EXPECT_EQ(run.status, 2) << run.err;
+        run = AnalyseInProcess(request);
+    }
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, ReadFile(base + ".txt"));
 

@@ -147,9 +147,11 @@ TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
         std::string settings;  // given to --settings
         std::string file;      // what must stay as it was
         bool ordinaryUser;
+        const char* unlearned;  // as the file's 未学習 flag gives it (none there: the default)
     } cases[] = {
-        {"read-only file", readOnly, readOnly, ::geteuid() == 0},
-        {"path below a regular file", blocker + "/option.ini", blocker, false},
+        {"read-only file", readOnly, readOnly, ::geteuid() == 0, "--exclude-unlearned"},
+        {"path below a regular file", blocker + "/option.ini", blocker, false,
+         "--include-unlearned"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +166,9 @@ TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_TRUE(IsOneErrorLine(run.err)) << run.err;
         EXPECT_NE(run.err.find("not recorded"), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, RunReportCli(ReportArgs(ScratchPath("unused.ini"), At(kFrom), kTo)).out);
+        EXPECT_EQ(
+            run.out,
+            RunReportCli(ReportArgs(ScratchPath("unused.ini"), At(kFrom), kTo, {c.unlearned})).out);
         EXPECT_EQ(ReadFile(c.file), old);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 4)
@@ -188,12 +192,54 @@ TEST(RecordCopy, FailedReportRecordsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::writeFile(settings, old);
-        std::vector<std::string> args = ReportArgs(settings, "last-copy", kTo, {"--record-copy"});
+        // Without section the never-studied count fails: asked for here,
+        // over the file's flag.
+        std::vector<std::string> args =
+            ReportArgs(settings, "last-copy", kTo, {"--record-copy", "--include-unlearned"});
         *(std::find(args.begin(), args.end(), c.change[0]) + 1) = c.change[1];
         RunResult run = RunReportCli(args);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(ReadFile(settings), old);
+    }
+}
+
+// Without --include-unlearned or --exclude-unlearned the report counts
+// never-studied questions as the settings file's 未学習 flag says, as the
+// window's checkbox starts; either option wins over the file.
+TEST(RecordCopy, UnlearnedDefaultFollowsTheSettingsFile) {
+    const std::string include =
+        RunReportCli(ReportArgs(ScratchPath("none.ini"), At(kFrom), kTo, {"--include-unlearned"}))
+            .out;
+    const std::string exclude =
+        RunReportCli(ReportArgs(ScratchPath("none.ini"), At(kFrom), kTo, {"--exclude-unlearned"}))
+            .out;
+    ASSERT_NE(include, exclude);
+    const struct {
+        const char* file;  // "" : no file
+        std::vector<std::string> flag;
+        const std::string& report;
+    } cases[] = {
+        {"", {}, include},
+        {"[Tamo]\n", {}, include},
+        {"[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\n", {}, exclude},
+        {"[Tamo]\ninclude-nonreply-questions-to-lowrate-count=1\n", {}, include},
+        {"[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\n",
+         {"--include-unlearned"},
+         include},
+        {"[Tamo]\ninclude-nonreply-questions-to-lowrate-count=1\n",
+         {"--exclude-unlearned"},
+         exclude},
+    };
+    const std::string settings = ScratchPath("flag.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.flag.empty() ? "" : c.flag[0]));
+        std::remove(settings.c_str());
+        if (*c.file) testsupport::writeFile(settings, c.file);
+        RunResult run = RunReportCli(ReportArgs(settings, At(kFrom), kTo, c.flag));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.report);
+        EXPECT_EQ(ReadFile(settings), c.file) << "the settings file was written";
     }
 }
 

@@ -1,0 +1,46 @@
+// See in_process.h.
+#include "in_process.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "db/sqliteplus.h"
+#include "model/schema.h"
+#include "report/report.h"
+
+namespace testing_support {
+
+bool ListsUser(const FixtureRequest& request) {
+    const RunResult run =
+        RunReportCli({"--database", GoldenDatabase(request.database), "--list-users"});
+    return ("\n" + run.out).find("\n" + std::to_string(request.uid) + "\t") != std::string::npos;
+}
+
+RunResult AnalyseInProcess(const FixtureRequest& fixture) {
+    sqliteplus::SqliteConnection connection(schema::importPlan());
+    connection.open(GoldenDatabase(fixture.database));
+    sqliteplus::StatementPtr db = connection.createStatement();
+    report::AnalysisRequest request;
+    request.uid = fixture.uid;
+    request.start = fixture.start;
+    request.end = fixture.end;
+    request.scope = fixture.scope == "all"     ? report::ScopeKind::AllSets
+                    : fixture.scope == "smart" ? report::ScopeKind::SmartLearningList
+                                               : report::ScopeKind::OneSet;
+    request.includeUnlearned = fixture.includeUnlearned;
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> diagnostics(std::tmpfile(), &std::fclose);
+    RunResult result;
+    report::PrepareRequest(request, db, fixture.sid, diagnostics.get());
+    report::ReportGenerator generator;
+    generator.diagnostics = diagnostics.get();
+    generator.Generate(request, db, result.out);
+    std::rewind(diagnostics.get());
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, diagnostics.get())) > 0;)
+        result.err.append(buf, n);
+    result.status = 0;
+    return result;
+}
+
+}  // namespace testing_support
