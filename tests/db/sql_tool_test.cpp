@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "db/sqliteplus.h"
 #include "support/fixtures.h"
 
@@ -48,8 +51,69 @@ TEST(SqlTool, ReadsStatementsFromInput) {
     auto r = run(db.string(),
                  "SELECT count(*) FROM user_info\nSELECT x FROM nowhere\n\n"
                  "SELECT uid FROM user_info WHERE uid < 0\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);  // one statement failed
     EXPECT_EQ(r.out, "3\n-- 1 rows\n-- error: no such table: nowhere\n-- 0 rows\n");
+}
+
+// Command lines and what they end in: the exit status and the first words
+// of what is printed (standard output and error together).
+TEST(SqlTool, CommandLines) {
+    testsupport::TempDir dir;
+    const std::string db = testsupport::sqlite3Copy(dir, "basic").string();
+    struct Case {
+        std::string args;
+        std::string input;
+        int status;
+        std::string begins;
+    };
+    const Case cases[] = {
+        {"", "", 2, "usage: orvtamo-sql FILE [SQL]"},
+        {"-h", "", 0, "usage: orvtamo-sql FILE [SQL]"},
+        {"--help", "", 0, "usage: orvtamo-sql FILE [SQL]"},
+        {"--version", "", 0, "orvtamo-sql 1.0.0\n"},
+        {"--bogus " + db, "", 2, "orvtamo-sql: unknown option --bogus"},
+        {db + " 'SELECT 1' extra", "", 2, "usage: orvtamo-sql FILE [SQL]"},
+        {db + " 'SELECT 1'", "", 0, "1\n"},
+        {db + " 'SELECT 1;'", "", 0, "1\n"},
+        {db + " 'SELECT 1; -- a comment'", "", 0, "1\n"},
+        {db + " 'SELECT 1; SELECT 2'", "", 1, "orvtamo-sql: more than one statement"},
+        {db + " 'SELECT 1; nonsense'", "", 1, "orvtamo-sql: more than one statement"},
+        {db + " 'DELETE FROM user_info'", "", 1, "orvtamo-sql: read-only: "},
+        {db + " 'CREATE TABLE t (x)'", "", 1, "orvtamo-sql: read-only: "},
+        {db, "SELECT 1; SELECT 2\nSELECT 3\n", 1,
+         "-- error: more than one statement; give one at a time\n3\n-- 1 rows\n"},
+        {db, "DELETE FROM user_info\n", 1, "-- error: read-only: "},
+        {db, "SELECT 1\n", 0, "1\n-- 1 rows\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args + " < " + c.input);
+        auto r = run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(r.out.substr(0, c.begins.size()), c.begins);
+    }
+    // Nothing was written.
+    EXPECT_EQ(run(db + " 'SELECT count(*) FROM user_info'").out, "3\n");
+}
+
+// A full standard output is one line and exit 1, in both modes.
+TEST(SqlTool, FullStandardOutputFails) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    testsupport::TempDir dir;
+    const std::string db = testsupport::sqlite3Copy(dir, "basic").string();
+    const std::string tool = std::string(ORV_BINARY_DIR) + "/cli/orvtamo-sql ";
+    for (const std::string& command :
+         {tool + db + " 'SELECT name FROM user_info' 2>&1 >/dev/full",
+          "echo 'SELECT name FROM user_info' | " + tool + db + " 2>&1 >/dev/full",
+          tool + "--version 2>&1 >/dev/full"}) {
+        SCOPED_TRACE(command);
+        FILE* p = ::popen(command.c_str(), "r");
+        std::string err;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) err.append(buf, n);
+        const int status = ::pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 TEST(SqlTool, ExplainsAnUnopenableDatabase) {
