@@ -219,7 +219,7 @@ TEST(SqlTool, ReadingInputItFollowsTheFile) {
                                    ": not an SQLite 2 or SQLite 3 database file\n");
     replace("basic.db");
     EXPECT_EQ(tool.ask(query), expected("basic.db"));
-    EXPECT_EQ(tool.finish(), 0);
+    EXPECT_EQ(tool.finish(), 1);  // one statement failed on the way
 }
 
 }  // namespace

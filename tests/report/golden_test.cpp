@@ -5,8 +5,8 @@
 // database engines).  The same golden file written again by our SQLite 2
 // writer gives the same report.  The lines orvtamo-report writes in its own
 // name (the chosen user and set) are not the analysis's and are left out.
-// A request for a user the database does not list is refused on the command
-// line (exit 2) and analysed in the test process instead.
+// A request the command line refuses (exit 2: a user the database does not
+// list, a reversed period) is analysed in the test process instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,9 +48,9 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
     std::vector<std::string> args = CliArguments(request);
     args.insert(args.end(), {"--crlf", "--verbose"});
     RunResult run = RunReportCli(args);
-    if (!ListsUser(request)) {
-        // orvtamo-report refuses a user the database does not list; the
-        // analysis itself still owes the golden report.
+    if (RefusedOnTheCommandLine(request)) {
+        // orvtamo-report refuses it (in_process.h); the analysis itself
+        // still owes the golden report.
         EXPECT_EQ(run.status, 2) << run.err;
         run = AnalyseInProcess(request);
     }

@@ -10,10 +10,11 @@
 
 namespace testing_support {
 
-bool ListsUser(const FixtureRequest& request) {
+bool RefusedOnTheCommandLine(const FixtureRequest& request) {
+    if (request.end < request.start) return true;
     const RunResult run =
         RunReportCli({"--database", GoldenDatabase(request.database), "--list-users"});
-    return ("\n" + run.out).find("\n" + std::to_string(request.uid) + "\t") != std::string::npos;
+    return ("\n" + run.out).find("\n" + std::to_string(request.uid) + "\t") == std::string::npos;
 }
 
 RunResult AnalyseInProcess(const FixtureRequest& fixture) {

@@ -1,16 +1,17 @@
 // A fixture request analysed inside the test process, through the library
-// the programs use, for the requests orvtamo-report refuses: a user id the
-// database does not list (as in a database without users) is a usage error
-// on the command line, as the window cannot choose it either, but the
-// golden reports still pin what the analysis makes of it.
+// the programs use, for the requests orvtamo-report refuses with a usage
+// error: a user id the database does not list (as in a database without
+// users; the window cannot choose it either) and a period that ends before
+// it starts.  The golden reports still pin what the analysis makes of them.
 #pragma once
 
 #include "support.h"
 
 namespace testing_support {
 
-// Whether orvtamo-report --list-users lists the request's user.
-bool ListsUser(const FixtureRequest& request);
+// Whether orvtamo-report refuses the request: its user is not among those
+// --list-users lists, or its period is reversed.
+bool RefusedOnTheCommandLine(const FixtureRequest& request);
 
 // The report (CR LF lines) as `out` and the diagnostic lines as `err`, as
 // orvtamo-report --crlf --verbose would write them for a listed user.

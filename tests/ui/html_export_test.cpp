@@ -3,7 +3,8 @@
 // the window analyses the request (or, where it lists no such user, shows
 // the request's report in its box, as an analysis leaves it), copies, and
 // its clipboard is compared with what the command line writes (or, for a
-// user neither can choose, with the clipboard text of the analysis).
+// request the command line refuses, with the clipboard text of the
+// analysis).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -71,9 +72,9 @@ TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
     std::vector<std::string> args = testing_support::CliArguments(request);
     args.push_back("--html");
     const testing_support::RunResult run = testing_support::RunReportCli(args);
-    if (!testing_support::ListsUser(request)) {
-        // Neither front end can choose the user: the command line refuses,
-        // and the window's text is the clipboard text of the analysis.
+    if (testing_support::RefusedOnTheCommandLine(request)) {
+        // The command line refuses it (report/in_process.h): the window's
+        // text is the clipboard text of the analysis.
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_EQ(report::BuildClipboardText(testing_support::AnalyseInProcess(request).out),
                   window);
