@@ -57,10 +57,11 @@ TEST(SameUser, ForAHostNameInAnotherCase) {
     testsupport::TempDir dir;
     const std::string database = (dir / "users.db").string();
     // Byte for byte, "ÄRZTIN" begins only the second name; folded, the first.
-    testing_support::BuildDatabase(database, testing_support::HostSchemaSql() +
-                                                 ";INSERT INTO user_info VALUES (1, 'ärztin');"
-                                                 "INSERT INTO user_info VALUES (2, 'Ärztin Zwei');"
-                                                 "INSERT INTO user_info VALUES (3, 'ΣΟΦΊΑ');");
+    testing_support::BuildDatabase(database,
+                                   testing_support::HostSchemaSql() +
+                                       ";INSERT INTO user_info(uid,name) VALUES (1, 'ärztin');"
+                                       "INSERT INTO user_info(uid,name) VALUES (2, 'Ärztin Zwei');"
+                                       "INSERT INTO user_info(uid,name) VALUES (3, 'ΣΟΦΊΑ');");
     struct Case {
         const char* hostUser;
         int uid;
