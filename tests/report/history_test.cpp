@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "db/sqliteplus.h"
+#include "in_process.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
@@ -234,6 +235,10 @@ TEST_P(FixtureHistory, CommandLineAgreesWithTheReport) {
     std::vector<std::string> args = CliArguments(fixture);
     args.insert(args.end(), {"--crlf", "--series", csv, "--step", "auto"});
     RunResult run = RunReportCli(args);
+    if (RefusedOnTheCommandLine(fixture)) {  // the history above has covered it
+        EXPECT_EQ(run.status, 2) << run.err;
+        return;
+    }
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
     ExpectAgrees(FromCsv(ReadFile(csv)), golden, fixture.start, fixture.end);
