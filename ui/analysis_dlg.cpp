@@ -113,6 +113,13 @@ void CAnalysisDlg::OnInitDialog() {
     SetCaption();
     m_fromTime->setDisplayFormat(QStringLiteral("HH:mm"));
     m_toTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    // The host's times are 32-bit: the date fields offer only the local
+    // days that lie wholly inside them, whatever time of day goes with it.
+    const QDate firstDay =
+        QDateTime::fromSecsSinceEpoch(report::kEarliestMoment, Qt::LocalTime).date().addDays(1);
+    const QDate lastDay =
+        QDateTime::fromSecsSinceEpoch(report::kLatestMoment, Qt::LocalTime).date().addDays(-1);
+    for (QDateTimeEdit* date : {m_fromDate, m_toDate}) date->setDateRange(firstDay, lastDay);
 
     LoadHistory();
 
