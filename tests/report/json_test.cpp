@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "in_process.h"
 #include "support.h"
 
 namespace {
@@ -163,6 +164,10 @@ TEST(JsonReport, EveryGoldenRequestGivesTheTextsFiguresAndValidates) {
         std::vector<std::string> args = CliArguments(request);
         args.push_back("--json");
         RunResult line = RunReportCli(args);
+        if (RefusedOnTheCommandLine(request)) {  // no JSON to make (in_process.h)
+            EXPECT_EQ(line.status, 2) << line.err;
+            continue;
+        }
         ASSERT_EQ(line.status, 0) << line.err;
         EXPECT_EQ(line.err, "");
         ASSERT_FALSE(line.out.empty());
