@@ -75,6 +75,10 @@ TEST_P(GoldenReport, SameFromTheFileWrittenAgain) {
     database[1] = testsupport::rewrittenGolden(request.database).string();
     args.push_back("--crlf");
     RunResult run = RunReportCli(args);
+    if (RefusedOnTheCommandLine(request)) {
+        EXPECT_EQ(run.status, 2) << run.err;
+        run = AnalyseInProcess(request, database[1]);
+    }
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
 }

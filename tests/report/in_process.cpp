@@ -17,9 +17,9 @@ bool RefusedOnTheCommandLine(const FixtureRequest& request) {
     return ("\n" + run.out).find("\n" + std::to_string(request.uid) + "\t") == std::string::npos;
 }
 
-RunResult AnalyseInProcess(const FixtureRequest& fixture) {
+RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& database) {
     sqliteplus::SqliteConnection connection(schema::importPlan());
-    connection.open(GoldenDatabase(fixture.database));
+    connection.open(database.empty() ? GoldenDatabase(fixture.database) : database);
     sqliteplus::StatementPtr db = connection.createStatement();
     report::AnalysisRequest request;
     request.uid = fixture.uid;

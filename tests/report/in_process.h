@@ -14,7 +14,8 @@ namespace testing_support {
 bool RefusedOnTheCommandLine(const FixtureRequest& request);
 
 // The report (CR LF lines) as `out` and the diagnostic lines as `err`, as
-// orvtamo-report --crlf --verbose would write them for a listed user.
-RunResult AnalyseInProcess(const FixtureRequest& request);
+// orvtamo-report --crlf --verbose would write them, of the request's golden
+// database or of `database`.
+RunResult AnalyseInProcess(const FixtureRequest& request, const std::string& database = "");
 
 }  // namespace testing_support
