@@ -134,6 +134,15 @@ void PrintError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
 
+// Whether `path` ends in .csv (any case).
+bool IsCsvName(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string suffix = path.substr(dot + 1);
+    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return suffix == "csv";
+}
+
 void AddOptions(CLI::App& app, Options& o) {
     app.add_option("--database", o.database, "host database file (SQLite 2 or 3)")
         ->type_name("FILE");
@@ -227,15 +236,6 @@ void AddOptions(CLI::App& app, Options& o) {
                        ? std::string()
                        : "unknown step \"" + name + "\" (day, week, month or auto)";
         });
-}
-
-// Whether `path` ends in .csv (any case).
-bool IsCsvName(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-    std::string suffix = path.substr(dot + 1);
-    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return suffix == "csv";
 }
 
 // The copy-time history, newest first, of the settings file
