@@ -58,10 +58,16 @@ enum class ImageFormat { Png, Svg };
 // The format named by the file's extension (.png or .svg, any case), or none.
 std::optional<ImageFormat> ImageFormatOf(const QString& path);
 
-// Writes the three charts as one picture of `size` pixels to `path`, PNG or
-// SVG by its extension.  The picture is written beside the file and renamed
-// over it, so a failure leaves no partial file.  On failure answers false
-// with a one-line message in `error`.  Needs a QApplication.
+// The three charts drawn as one picture of `size` pixels, in `format`, into
+// `bytes`.  On failure answers false with a one-line message in `error`.
+// Needs a QApplication.
+bool RenderChartImage(const ChartData& data, ImageFormat format, QSize size, QByteArray& bytes,
+                      QString& error);
+
+// Writes the picture to `path`, PNG or SVG by its extension, as every file
+// of the program is written (app/replace_file.h: a file is replaced whole, a
+// failure leaves no partial file; a FIFO or a device is written into).  On
+// failure answers false with a one-line message in `error`.
 bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QString& error);
 
 }  // namespace charts

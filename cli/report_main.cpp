@@ -23,7 +23,10 @@
 // --chart draws the same history as three charts in one PNG or SVG picture,
 // with no display needed (see chart_plugin.h).  --calendar writes the study
 // calendar of the period, one row per local day, as CSV (report/calendar.h),
-// with the daily goal of --goal or else of the settings file.
+// with the daily goal of --goal or else of the settings file.  Each file is
+// written by the rule of app/replace_file.h (a FIFO or a device is written
+// into); "-" names standard output (for --chart a PNG picture), which then
+// carries that output instead of the report, and only one output may name it.
 //
 // Without --database, the database is the one the host program names in its
 // registry (config\database-path in the Wine prefix of $WINEPREFIX or
@@ -40,7 +43,8 @@
 // the front of that history, as answering Yes in the window does, and
 // saves the settings file (a failed save is a failure and leaves the old
 // file whole).  Both use option.ini where the window finds it (see
-// app/paths.h), or the file named by --settings.
+// app/paths.h), or the file named by --settings; a settings file that
+// exists but cannot be read (a folder) fails either, before any output.
 //
 // --json writes, instead of the report, the report's figures as one JSON
 // object (docs/report.schema.json) on one line, --json=pretty indented.
@@ -80,6 +84,12 @@ constexpr const char* kTimeForms =
 enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 
 class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settings file exists but cannot be read: exit 1.
+class SettingsError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -207,10 +217,11 @@ void PrintError(const std::string& message) {
 }
 
 // The copy-time history, newest first, of the settings file
-// (`settingsFile`, or where the window keeps it).
+// (`settingsFile`, or where the window keeps it).  Throws SettingsError when
+// the file cannot be read.
 std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
                                      const std::optional<std::string>& settingsFile) {
-    host.loadSettings(settingsFile);
+    if (!host.loadSettings(settingsFile)) throw SettingsError(host.settings.lastReadError());
     return report::CopyHistoryFromSlots(host.settings.copyTimeHistoryValues());
 }
 
@@ -219,7 +230,13 @@ std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
 // old file stays as it was and `error` says why.
 bool RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile,
                 int64_t periodEnd, std::string& error) {
-    std::vector<int32_t> history = LoadCopyHistory(host, settingsFile);
+    std::vector<int32_t> history;
+    try {
+        history = LoadCopyHistory(host, settingsFile);
+    } catch (const SettingsError& e) {
+        error = "the period's end is not recorded: " + std::string(e.what());
+        return false;
+    }
     report::RecordCopyTime(history, static_cast<int32_t>(periodEnd));
     host.settings.setCopyTimeHistoryValues(report::CopyHistoryToSlots(history));
     if (host.settings.saveAll()) return true;
@@ -241,8 +258,7 @@ ExitCode WriteHistory(const report::AnalysisRequest& request, const sqliteplus::
     }
     const report::History history = report::ComputeHistory(request, db, moments);
     std::string error;
-    if ((seriesPath &&
-         !app::replaceFileContents(*seriesPath, report::HistoryCsv(history), &error)) ||
+    if ((seriesPath && !app::writeOutput(*seriesPath, report::HistoryCsv(history), &error)) ||
         (chartPath && !cli::WriteChartImage(history, *chartPath, error))) {
         PrintError(error);
         return kFailure;
@@ -265,7 +281,7 @@ ExitCode WriteCalendar(const report::AnalysisRequest& request, const sqliteplus:
     const report::Calendar calendar =
         report::ComputeCalendar(request, db, goalMinutes, static_cast<int64_t>(std::time(nullptr)));
     std::string error;
-    if (!app::replaceFileContents(path, report::CalendarCsv(calendar), &error)) {
+    if (!app::writeOutput(path, report::CalendarCsv(calendar), &error)) {
         PrintError(error);
         return kFailure;
     }
@@ -341,18 +357,22 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     std::optional<std::string> seriesPath;
     std::string step = "auto";
-    app.add_option("--series", seriesPath, "also write the study history as CSV to FILE")
+    app.add_option("--series", seriesPath,
+                   "also write the study history as CSV to FILE (- for standard output)")
         ->type_name("FILE")
         ->check([](const std::string& path) {
             return path.empty() ? std::string("--series needs a file name") : std::string();
         });
     std::optional<std::string> chartPath;
     app.add_option("--chart", chartPath,
-                   "also draw the study history as charts, PNG or SVG by the extension")
+                   "also draw the study history as charts, PNG or SVG by the extension "
+                   "(- for PNG on standard output)")
         ->type_name("FILE")
         ->check([](const std::string& path) {
-            return cli::IsChartImageName(path) ? std::string()
-                                               : "the picture's name must end in .png or .svg";
+            return cli::IsChartImageName(path)
+                       ? std::string()
+                       : "the picture's name must end in .png or .svg (or be - for standard "
+                         "output)";
         });
     auto* stepOpt =
         app.add_option("--step", step,
@@ -369,7 +389,9 @@ int main(int argc, char** argv) {
                    "also write the study calendar, one row per day, as CSV")
         ->type_name("FILE.csv")
         ->check([](const std::string& path) {
-            return IsCsvName(path) ? std::string() : "the calendar's name must end in .csv";
+            return IsCsvName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the calendar's name must end in .csv (or be - for standard output)";
         });
     std::optional<int32_t> goalMinutes;
     app.add_option("--goal", goalMinutes,
@@ -391,6 +413,8 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
+    const std::vector<std::string> onStandardOutput = app::standardOutputOptions(
+        {{"--series", seriesPath}, {"--chart", chartPath}, {"--calendar", calendarPath}});
     report::AnalysisRequest request;
     int32_t chosenSet = 0;
     app::AppContext host;
@@ -403,6 +427,8 @@ int main(int argc, char** argv) {
         if (stepOpt->count() > 0 && !seriesPath && !chartPath)
             throw UsageError("--step needs --series or --chart");
         if (goalMinutes && !calendarPath) throw UsageError("--goal needs --calendar");
+        if (onStandardOutput.size() > 1)
+            throw UsageError(app::standardOutputConflict(onStandardOutput));
         if (!listUsers && !listSets) {
             bool chosen = setPath || sid;
             if (scopeOpt->count() == 0 && chosen) scopeName = "set";
@@ -434,10 +460,14 @@ int main(int argc, char** argv) {
                             : scopeName == "smart" ? report::ScopeKind::SmartLearningList
                                                    : report::ScopeKind::OneSet;
             request.includeUnlearned = !excludeUnlearned;
+            if (recordCopy) LoadCopyHistory(host, settingsFile);
         }
     } catch (const UsageError& e) {
         PrintError(e.what());
         return kUsage;
+    } catch (const SettingsError& e) {
+        PrintError(e.what());
+        return kFailure;
     }
 
     try {
@@ -519,6 +549,7 @@ int main(int argc, char** argv) {
         PrintError(e.what());
         return kFailure;
     }
+    if (!onStandardOutput.empty()) out.clear();  // standard output carries that output
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         PrintError("cannot write the report to standard output");
         return kFailure;
