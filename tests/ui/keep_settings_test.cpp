@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -138,6 +139,65 @@ TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
     EXPECT_EQ(program.InitInstance(testsupport::dataPath("basic.db").string(), ini.string()), 0);
     ASSERT_TRUE(shown);
     EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({old})}));
+}
+
+// orvtamo-report --record-copy recording `end` into `ini`, as a weekly timer
+// does beside an open window; its exit status.
+int RecordWithTheCommandLine(const fs::path& ini, int64_t end) {
+    std::vector<std::string> args = {
+        ORV_REPORT_CLI,  "--database", testsupport::dataPath("basic.db").string(),
+        "--uid",         "1",          "--from",
+        "@1141657200",   "--to",       "@" + std::to_string(end),
+        "--record-copy", "--settings", ini.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The window applies its own changes to the file as it is when it saves: an
+// entry another program recorded meanwhile stays, and the history box then
+// shows it too.
+TEST(KeepSettings, EntryRecordedByTheCommandLineWhileTheWindowIsOpenSurvives) {
+    PinnedEnvironment env(Local("2006-03-27 10:15:30"));
+    MessageBoxScript boxes;
+    testsupport::TempDir dir;
+    const fs::path ini = dir / "option.ini";
+    const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
+    const int32_t timer = int32_t(Local("2006-03-25 00:00:00"));
+    const int32_t yesterdayEnd = int32_t(Local("2006-03-26 23:59:59"));
+    testsupport::writeFile(ini, IniText(0, {old}));
+
+    bool shown = false;
+    ui::CAnalyserApp program(dir.path().string());  // no host registry
+    program.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
+        shown = true;
+        ASSERT_EQ(RecordWithTheCommandLine(ini, timer), 0);
+        EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({timer, old})}));
+
+        Choose(dlg.m_presetCombo, 5);  // 昨日
+        Record(dlg, boxes, ui::MessageAnswer::Yes);
+        EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({yesterdayEnd, timer, old})}));
+        EXPECT_EQ(dlg.m_historyCombo->count(), 3);
+
+        DeleteEntry(dlg, env, boxes, 2);  // the oldest, as the box now shows it
+        EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({yesterdayEnd, timer})}));
+
+        ASSERT_EQ(RecordWithTheCommandLine(ini, timer + 3600), 0);
+        dlg.close();
+    };
+    EXPECT_EQ(program.InitInstance(testsupport::dataPath("basic.db").string(), ini.string()), 0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({timer + 3600, yesterdayEnd, timer})}));
 }
 
 TEST(KeepSettings, FailedSaveAfterRecordingSaysSoAndLeavesTheFileAsItWas) {
