@@ -113,15 +113,22 @@ bool replaceRegularFile(const std::string& path, const std::string& bytes, std::
     return true;
 }
 
-// A socket cannot be opened as a file.  When it is the process's own
-// standard output or error (/dev/stdout under a service manager), that
-// descriptor is written; otherwise the socket is connected to.
-int openSocket(const std::string& path, const struct stat& st) {
+// The process's own standard output or error when `st` is what it writes
+// to, duplicated; -1 otherwise.
+int ownStream(const struct stat& st) {
     for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat own {};
         if (::fstat(fd, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino)
             return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     }
+    return -1;
+}
+
+// A socket cannot be opened as a file.  When it is the process's own
+// standard output or error (/dev/stdout under a service manager), that
+// descriptor is written; otherwise the socket is connected to.
+int openSocket(const std::string& path, const struct stat& st) {
+    if (int fd = ownStream(st); fd >= 0) return fd;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
@@ -143,8 +150,8 @@ int openSocket(const std::string& path, const struct stat& st) {
 }
 
 bool writeInto(const std::string& path, const struct stat& st, const std::string& bytes,
-               std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+               std::string* error, int fd = -1) {
+    if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENXIO && S_ISSOCK(st.st_mode)) fd = openSocket(path, st);
     if (fd < 0) return fail(error, "cannot open " + path);
     if (!writeAll(fd, bytes)) {
@@ -168,8 +175,14 @@ bool replaceFileContents(const std::string& path, const std::string& bytes, std:
     struct stat st {};
     // A path that does not resolve to anything yet (or not at all) is the
     // replacement's to create or to report.
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0) return replaceRegularFile(path, bytes, error);
+    if (S_ISREG(st.st_mode)) {
+        // The file this process's standard output goes to (/dev/stdout,
+        // > file): replacing it would send what follows into a removed
+        // file, so it is written where the stream stands, as tee does.
+        if (int fd = ownStream(st); fd >= 0) return writeInto(path, st, bytes, error, fd);
         return replaceRegularFile(path, bytes, error);
+    }
     if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode))
         return writeInto(path, st, bytes, error);
     return refuse(error, path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a file");

@@ -17,7 +17,9 @@
 //   through links (/dev/stdout): opened and written straight into, as a
 //   shell's redirection does; never renamed over, never removed.  A failed
 //   write (a full device) fails the call.  A FIFO without a reader waits for
-//   one, as the shell does.
+//   one, as the shell does.  The same holds for the regular file the
+//   process's standard output or error already writes to (/dev/stdout
+//   redirected to a file), which a rename would cut off from that stream.
 // - Anything else (a folder, a block device): refused, nothing touched.
 //
 // "-" names standard output for the outputs the command line writes; at

@@ -234,6 +234,12 @@ TEST(OutputTargets, DashIsStandardOutputInsteadOfTheReport) {
         }
     }
 
+    // The file standard output already goes to, named through the process's
+    // own descriptor: written where the stream stands, the report after it.
+    RunResult own = RunReportCli(Basic01({"--series", "/proc/self/fd/1"}));
+    ASSERT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.out, ReadFile(csv) + RunReportCli(Basic01({})).out);
+
     RunResult both = RunReportCli(Basic01({"--series", "-", "--chart", "-"}));
     EXPECT_EQ(both.status, 2);
     EXPECT_TRUE(IsOneErrorLine(both.err)) << both.err;

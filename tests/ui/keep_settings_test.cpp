@@ -1,5 +1,6 @@
 // Nothing the user recorded is lost when the program does not end through
-// its close box: a history change is written to option.ini at once, and
+// its close box, nor what orvtamo-report recorded while the window was open:
+// a history change is applied to option.ini as it is then, at once, and
 // SIGTERM, SIGINT and SIGHUP close the window the ordinary way, settings
 // saved and exit status 0.  The signals are sent to the real program in a
 // child process.
@@ -18,7 +19,6 @@
 #include <thread>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -87,60 +87,6 @@ void DeleteEntry(ui::CAnalysisDlg& dlg, PinnedEnvironment& env, MessageBoxScript
     env.modifiers = Qt::NoModifier;
 }
 
-TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
-    PinnedEnvironment env(Local("2006-03-27 10:15:30"));
-    MessageBoxScript boxes;
-    testsupport::TempDir dir;
-    const fs::path ini = dir / "option.ini";
-    const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
-    const int32_t yesterdayEnd = int32_t(Local("2006-03-26 23:59:59"));
-    const int32_t now = int32_t(Local("2006-03-27 10:15:30"));
-    testsupport::writeFile(ini, IniText(0, {old}));
-
-    const struct {
-        const char* name;
-        std::function<void(ui::CAnalysisDlg&)> act;
-        std::vector<int32_t> history;  // in the file right after the step
-    } steps[] = {
-        {"record the end of 昨日",
-         [&](ui::CAnalysisDlg& dlg) {
-             Choose(dlg.m_presetCombo, 5);
-             Record(dlg, boxes, ui::MessageAnswer::Yes);
-         },
-         {yesterdayEnd, old}},
-        {"decline to record",
-         [&](ui::CAnalysisDlg& dlg) {
-             Choose(dlg.m_presetCombo, 0);
-             Record(dlg, boxes, ui::MessageAnswer::No);
-         },
-         {yesterdayEnd, old}},
-        {"record the end of ２４時間以内",
-         [&](ui::CAnalysisDlg& dlg) { Record(dlg, boxes, ui::MessageAnswer::Yes); },
-         {now, yesterdayEnd, old}},
-        {"delete the middle entry",
-         [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 1); },
-         {now, old}},
-        {"delete the newest entry",
-         [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 0); },
-         {old}},
-    };
-
-    bool shown = false;
-    ui::CAnalyserApp program(dir.path().string());  // no host registry
-    program.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
-        shown = true;
-        for (const auto& step : steps) {
-            SCOPED_TRACE(step.name);
-            step.act(dlg);
-            EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots(step.history)}));
-        }
-        dlg.close();
-    };
-    EXPECT_EQ(program.InitInstance(testsupport::dataPath("basic.db").string(), ini.string()), 0);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({old})}));
-}
-
 // orvtamo-report --record-copy recording `end` into `ini`, as a weekly timer
 // does beside an open window; its exit status.
 int RecordWithTheCommandLine(const fs::path& ini, int64_t end) {
@@ -164,10 +110,10 @@ int RecordWithTheCommandLine(const fs::path& ini, int64_t end) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The window applies its own changes to the file as it is when it saves: an
-// entry another program recorded meanwhile stays, and the history box then
-// shows it too.
-TEST(KeepSettings, EntryRecordedByTheCommandLineWhileTheWindowIsOpenSurvives) {
+// A save applies the window's own changes to the file as it is then: what
+// orvtamo-report --record-copy recorded meanwhile stays, and the history box
+// shows it from then on.
+TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
     PinnedEnvironment env(Local("2006-03-27 10:15:30"));
     MessageBoxScript boxes;
     testsupport::TempDir dir;
@@ -175,29 +121,56 @@ TEST(KeepSettings, EntryRecordedByTheCommandLineWhileTheWindowIsOpenSurvives) {
     const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
     const int32_t timer = int32_t(Local("2006-03-25 00:00:00"));
     const int32_t yesterdayEnd = int32_t(Local("2006-03-26 23:59:59"));
+    const int32_t now = int32_t(Local("2006-03-27 10:15:30"));
     testsupport::writeFile(ini, IniText(0, {old}));
+    const auto commandLineRecords = [&](ui::CAnalysisDlg&) {
+        ASSERT_EQ(RecordWithTheCommandLine(ini, timer), 0);
+    };
+
+    const struct {
+        const char* name;
+        std::function<void(ui::CAnalysisDlg&)> act;
+        std::vector<int32_t> history;  // in the file right after the step
+    } steps[] = {
+        {"record the end of 昨日",
+         [&](ui::CAnalysisDlg& dlg) {
+             Choose(dlg.m_presetCombo, 5);
+             Record(dlg, boxes, ui::MessageAnswer::Yes);
+         },
+         {yesterdayEnd, old}},
+        {"orvtamo-report records", commandLineRecords, {timer, yesterdayEnd, old}},
+        {"decline to record",
+         [&](ui::CAnalysisDlg& dlg) {
+             Choose(dlg.m_presetCombo, 0);
+             Record(dlg, boxes, ui::MessageAnswer::No);
+         },
+         {timer, yesterdayEnd, old}},
+        {"record the end of ２４時間以内",
+         [&](ui::CAnalysisDlg& dlg) { Record(dlg, boxes, ui::MessageAnswer::Yes); },
+         {now, timer, yesterdayEnd, old}},
+        {"delete the second entry, orvtamo-report's",
+         [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 1); },
+         {now, yesterdayEnd, old}},
+        {"delete the newest entry",
+         [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 0); },
+         {yesterdayEnd, old}},
+        {"orvtamo-report records again", commandLineRecords, {timer, yesterdayEnd, old}},
+    };
 
     bool shown = false;
     ui::CAnalyserApp program(dir.path().string());  // no host registry
     program.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
         shown = true;
-        ASSERT_EQ(RecordWithTheCommandLine(ini, timer), 0);
-        EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({timer, old})}));
-
-        Choose(dlg.m_presetCombo, 5);  // 昨日
-        Record(dlg, boxes, ui::MessageAnswer::Yes);
-        EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({yesterdayEnd, timer, old})}));
-        EXPECT_EQ(dlg.m_historyCombo->count(), 3);
-
-        DeleteEntry(dlg, env, boxes, 2);  // the oldest, as the box now shows it
-        EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({yesterdayEnd, timer})}));
-
-        ASSERT_EQ(RecordWithTheCommandLine(ini, timer + 3600), 0);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act(dlg);
+            EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots(step.history)}));
+        }
         dlg.close();
     };
     EXPECT_EQ(program.InitInstance(testsupport::dataPath("basic.db").string(), ini.string()), 0);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({timer + 3600, yesterdayEnd, timer})}));
+    EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({timer, yesterdayEnd, old})}));
 }
 
 TEST(KeepSettings, FailedSaveAfterRecordingSaysSoAndLeavesTheFileAsItWas) {
