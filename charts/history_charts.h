@@ -37,9 +37,18 @@ inline constexpr int kChartCount = 3;
 struct ChartData {
     report::History history;
     std::vector<std::string> modeNames;  // one per history.modes
+    // How many of the history's buckets each drawn bucket holds (see
+    // MergedForDrawing); 1 for a history as computed.
+    size_t mergedBuckets = 1;
 };
 
-// The charts of `data`, in the order above.
+// `data` as drawn: unchanged up to 300 buckets; beyond, with runs of
+// neighbouring buckets (all of the same length but the last) merged into
+// one, which holds their study time and the counts and grades of their last
+// moment, so that at most 300 buckets are left.
+ChartData MergedForDrawing(const ChartData& data);
+
+// The charts of `data` as drawn, in the order above.
 std::array<std::unique_ptr<QChart>, kChartCount> BuildCharts(const ChartData& data);
 
 // The three charts one above the other.
