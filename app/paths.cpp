@@ -58,8 +58,16 @@ std::string userConfigDirectory() {
     return withSlash(withSlash(base) + "orvtamo");
 }
 
+bool isInstalledDirectory(const std::string& exeDir) {
+    if (exeDir.empty()) return false;
+    if (withSlash(exeDir) == withSlash(ORV_INSTALL_BINDIR)) return true;
+    struct stat st {};
+    return ::stat((withSlash(exeDir) + ORV_INSTALLED_MARK).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 std::string settingsFilePath(const std::string& exeDir) {
-    if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
+    if (!exeDir.empty() && !isInstalledDirectory(exeDir) && ::access(exeDir.c_str(), W_OK) == 0)
         return withSlash(exeDir) + kSettingsFileName;
     std::string dir = userConfigDirectory();
     makeDirectories(dir);

@@ -1,10 +1,18 @@
 // Where the program finds itself and its settings file.
 //
-// option.ini lives beside the executable when that folder is writable (a
-// portable install, a build tree).  Otherwise it lives in the user's
-// configuration folder, $XDG_CONFIG_HOME/orvtamo/ (~/.config/orvtamo/ when
-// the variable is unset, empty or not an absolute path), so an installed
-// program keeps its history between runs.
+// option.ini lives beside the executable when that folder is writable and
+// is not where the project was installed (a portable copy, a build tree).
+// Otherwise it lives in the user's configuration folder,
+// $XDG_CONFIG_HOME/orvtamo/ (~/.config/orvtamo/ when the variable is unset,
+// empty or not an absolute path), so an installed program keeps its history
+// between runs and never writes into its own folder (/usr/bin), whoever
+// runs it.
+//
+// An installed program is recognised by its folder: the one the build
+// installs its programs into (the install prefix's bin/), or any bin folder
+// of an installed tree (the package, also unpacked elsewhere; cmake
+// --install with another prefix), which holds the licence where the
+// installation puts it (../share/doc/orvtamo/copyright from bin/).
 #pragma once
 
 #include <string>
@@ -24,9 +32,12 @@ std::string executableDirectory();
 // $XDG_CONFIG_HOME/orvtamo/ or ~/.config/orvtamo/, ending in '/'.
 std::string userConfigDirectory();
 
+// Whether `exeDir` is a folder the project was installed into (see above).
+bool isInstalledDirectory(const std::string& exeDir);
+
 // The settings file for an executable in `exeDir`: "option.ini" there if
-// the folder is writable, else in userConfigDirectory(), which is then
-// created (mode 0700 for new folders) if missing.
+// the folder is writable and not installed, else in userConfigDirectory(),
+// which is then created (mode 0700 for new folders) if missing.
 std::string settingsFilePath(const std::string& exeDir);
 inline std::string settingsFilePath() { return settingsFilePath(executableDirectory()); }
 

@@ -1,22 +1,30 @@
-// SettingsStore over SimpleIni, and the setting objects.
+// SettingsStore: SimpleIni reads, a line editor writes.
 //
-// Each read opens the file afresh, as the platform's profile functions do.
-// A write loads the file, changes one key and replaces the whole file (see
-// replace_file.h).  loadAll() reads its eleven settings from one loaded
-// copy; saveAll() collects its eleven writes in one loaded copy and replaces
-// the file once.
+// Each read opens the file afresh, as the platform's profile functions do,
+// and SimpleIni parses it.  A write loads the file, changes one key and
+// replaces the whole file (see replace_file.h).  loadAll() reads its eleven
+// settings from one loaded copy; saveAll() collects its eleven writes and
+// replaces the file once.
 //
-// SimpleIni keeps sections, keys and the comments that stand before them;
-// comment lines after the last entry of the file, and lines that are
-// neither a section, an entry nor a comment (garbage, as Windows keeps it),
-// it drops, so those are put back at the end.  Its byte-for-byte treatment
-// (no conversion) leaves text in any encoding as it was; a UTF-8 byte-order
-// mark is kept.  It stops reading at a NUL byte, so a file holding one is
-// read up to it and never written over.  A file that exists but cannot be
-// read is never written over either: writes then fail.
+// A write changes only the lines of the keys it writes: the file's other
+// bytes (blank lines, comments, other sections, lines that are neither a
+// section, an entry nor a comment, a UTF-8 byte-order mark, the line ends)
+// stay as they were.  The line editor reads lines as SimpleIni does: a
+// comment starts with ';' or '#', a section line with '[' up to the first
+// ']', an entry is a non-empty key before the first '='; names compare
+// without regard to ASCII case, and the first entry of a key in the first
+// of the section's blocks is the one read and the one written.  A written
+// value replaces what followed the '=' (and the spaces after it, when spaces
+// stand before it too: "key = value" stays so spaced); a new key goes after
+// the last entry of the section's first block, and a new section at the end
+// of the file, in the line ends the file already uses.
+//
+// SimpleIni stops reading at a NUL byte, so a file holding one is read up to
+// it and never written over.  A file that exists but cannot be read is never
+// written over either: writes then fail.
 #include "app/settings.h"
 
-#include <set>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,30 +53,105 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
     }
-    return out;
+    return true;
 }
 
-// A line the parser takes as a section or an entry; any other line that
-// is not blank (a comment, garbage) the save must keep as it stands.
-bool isSectionOrEntry(std::string_view line) {
-    std::string_view t = trim(line);
-    if (t.empty() || t[0] == ';' || t[0] == '#') return false;
-    if (t[0] == '[') return t.find(']') != std::string_view::npos;
-    size_t eq = t.find('=');
-    return eq != std::string_view::npos && !trim(t.substr(0, eq)).empty();
+// One line of the file as the editor sees it: its bytes with their line
+// end, and what SimpleIni makes of it.
+struct IniLine {
+    enum Kind { Other, Section, Entry } kind = Other;
+    std::string text;    // the line with its line end
+    std::string name;    // the section's or the key's name
+    size_t valueAt = 0;  // an entry's value: from here to the line end
+};
+
+IniLine classify(std::string text, bool first) {
+    IniLine line;
+    line.text = std::move(text);
+    std::string_view body(line.text);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+    size_t at = first && body.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    at = body.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos || body[at] == ';' || body[at] == '#') return line;
+    if (body[at] == '[') {
+        size_t close = body.find(']', at);
+        if (close == std::string_view::npos) return line;
+        line.kind = IniLine::Section;
+        line.name = trim(body.substr(at + 1, close - at - 1));
+        return line;
+    }
+    size_t eq = body.find('=', at);
+    if (eq == std::string_view::npos || eq == at) return line;
+    line.kind = IniLine::Entry;
+    line.name = trim(body.substr(at, eq - at));
+    // "key = value" keeps its spaces; "key= value" is written "key=value".
+    line.valueAt = eq + 1;
+    if (body[eq - 1] == ' ' || body[eq - 1] == '\t') {
+        line.valueAt = body.find_first_not_of(" \t", eq + 1);
+        if (line.valueAt == std::string_view::npos) line.valueAt = body.size();
+    }
+    return line;
 }
 
-bool isVerbatimLine(std::string_view line) {
-    return !trim(line).empty() && !isSectionOrEntry(line);
+// `text` with `key` of `section` set to `value`, every other byte kept.
+std::string setIniValue(const std::string& text, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    std::vector<IniLine> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(classify(text.substr(start, end - start), start == 0));
+        start = end;
+    }
+    const size_t firstEnd = text.find('\n');
+    const std::string eol =
+        firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
+    const std::string entry = key + "=" + value + eol;
+    auto joined = [&lines] {
+        std::string out;
+        for (const IniLine& line : lines) out += line.text;
+        return out;
+    };
+
+    bool inSection = section.empty();
+    std::optional<size_t> insertAfter;  // the first block's last entry, or its header
+    bool firstBlockDone = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        IniLine& line = lines[i];
+        if (line.kind == IniLine::Section) {
+            if (inSection && insertAfter) firstBlockDone = true;
+            inSection = equalIgnoringCase(line.name, section);
+            if (inSection && !firstBlockDone && !insertAfter) insertAfter = i;
+            continue;
+        }
+        if (line.kind != IniLine::Entry || !inSection) continue;
+        if (equalIgnoringCase(line.name, key)) {
+            size_t bodyEnd = line.text.size();
+            while (bodyEnd > line.valueAt &&
+                   (line.text[bodyEnd - 1] == '\n' || line.text[bodyEnd - 1] == '\r'))
+                --bodyEnd;
+            line.text = line.text.substr(0, line.valueAt) + value + line.text.substr(bodyEnd);
+            return joined();
+        }
+        if (!firstBlockDone) insertAfter = i;
+    }
+    auto endLine = [&eol](IniLine& line) {
+        if (!line.text.empty() && line.text.back() != '\n') line.text += eol;
+    };
+    if (insertAfter || section.empty()) {
+        size_t at = insertAfter ? *insertAfter + 1 : 0;
+        if (at > 0) endLine(lines[at - 1]);
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), classify(entry, false));
+        return joined();
+    }
+    if (!lines.empty()) endLine(lines.back());
+    return joined() + "[" + section + "]" + eol + entry;
 }
 
 // The first `limit` code points of UTF-8 `text`.
@@ -88,11 +171,14 @@ std::string cutToCodePoints(std::string text, size_t limit) {
 
 class SettingsStore::Document {
   public:
-    Document() : ini(false, true, false) {  // no conversion, duplicate keys kept, no multi-line
-        ini.SetSpaces(false);               // key=value, as Windows writes it
+    Document() : ini(false, true, false) {}  // no conversion, duplicate keys kept, no multi-line
+    void set(const std::string& section, const std::string& key, const std::string& value) {
+        ini.SetValue(section.c_str(), key.c_str(), value.c_str(), nullptr, true);
+        writes.emplace_back(key, value);
     }
     CSimpleIniA ini;
-    std::string original;  // the file's bytes as loaded
+    std::string original;                                     // the file's bytes as loaded
+    std::vector<std::pair<std::string, std::string>> writes;  // key and value, in order
 };
 
 std::optional<int32_t> parseDailyGoal(std::string_view text) {
@@ -121,12 +207,16 @@ SettingsStore::SettingsStore()
 
 SettingsStore::~SettingsStore() = default;
 
-std::unique_ptr<SettingsStore::Document> SettingsStore::openDocument(bool& readable) const {
+std::unique_ptr<SettingsStore::Document> SettingsStore::openDocument(bool& readable,
+                                                                     std::string* reason) const {
     auto doc = std::make_unique<Document>();
     bool exists = false;
-    readable =
-        !filePath_.empty() && !section_.empty() && readWholeFile(filePath_, doc->original, exists);
-    if (readable && doc->ini.LoadData(doc->original) < 0) readable = false;
+    readable = !filePath_.empty() && !section_.empty() &&
+               readWholeFile(filePath_, doc->original, exists, reason);
+    if (readable && doc->ini.LoadData(doc->original) < 0) {
+        readable = false;
+        if (reason) *reason = "it cannot be parsed";
+    }
     return doc;
 }
 
@@ -158,8 +248,7 @@ int32_t SettingsStore::readInt(const std::string& key, int32_t fallback) const {
 
 bool SettingsStore::writeString(const std::string& key, const std::string& text) {
     if (batch_) {
-        if (!batchBroken_)
-            batch_->ini.SetValue(section_.c_str(), key.c_str(), text.c_str(), nullptr, true);
+        if (!batchBroken_) batch_->set(section_, key, text);
         return true;
     }
     bool readable = false;
@@ -169,7 +258,7 @@ bool SettingsStore::writeString(const std::string& key, const std::string& text)
         lastWriteOk_ = false;
         return true;
     }
-    doc->ini.SetValue(section_.c_str(), key.c_str(), text.c_str(), nullptr, true);
+    doc->set(section_, key, text);
     lastWriteOk_ = commit(*doc);
     return true;
 }
@@ -188,38 +277,19 @@ bool SettingsStore::commit(const Document& document) {
         lastError_ = filePath_ + " holds a NUL byte; it is not written over";
         return false;
     }
-    std::string out;
-    if (document.ini.Save(out, true) < 0) {
-        lastError_ = "cannot write the settings of " + filePath_;
-        return false;
-    }
-
-    // Put back the comment and garbage lines the parser let go.
-    std::multiset<std::string_view> kept;
-    for (std::string_view line : lines(out))
-        if (isVerbatimLine(line)) kept.insert(trim(line));
-    std::string dropped;
-    for (std::string_view line : lines(document.original)) {
-        if (!isVerbatimLine(line)) continue;
-        auto it = kept.find(trim(line));
-        if (it != kept.end()) {
-            kept.erase(it);
-        } else {
-            dropped += line;
-            dropped += '\n';
-        }
-    }
-    if (!dropped.empty()) {
-        if (!out.empty() && out.back() != '\n') out += '\n';
-        out += dropped;
-    }
+    std::string out = document.original;
+    for (const auto& [key, value] : document.writes) out = setIniValue(out, section_, key, value);
     return replaceFileContents(filePath_, out, &lastError_);
 }
 
 void SettingsStore::loadAll() {
     bool readable = false;
-    batch_ = openDocument(readable);
+    std::string reason;
+    batch_ = openDocument(readable, &reason);
     batchBroken_ = !readable;
+    lastReadError_.clear();
+    if (!readable && !filePath_.empty() && !section_.empty())
+        lastReadError_ = "cannot read the settings file " + filePath_ + ": " + reason;
     m_includeNonreply.load();
     for (IntSetting& entry : m_copyTimeHistory) entry.load();
     batch_.reset();

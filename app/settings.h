@@ -4,10 +4,10 @@
 // SettingsStore reads and writes single keys of its file the way Windows
 // initialisation files work: section and key names compare without regard
 // to letter case, a missing file, section or key reads as the default, and
-// every other section, key and comment of the file is kept when a key is
-// written.  The file is never rewritten in place: the new contents go to a
-// temporary file in the same folder, which then replaces the old one, so a
-// failed or interrupted write leaves the old file whole.
+// every other byte of the file (sections, keys, comments, blank lines and
+// their order) is kept when a key is written.  The file is never rewritten in place: the new
+// contents go to a temporary file in the same folder, which then replaces the old one, so a failed
+// or interrupted write leaves the old file whole.
 //
 // The eleven setting objects are members of the store.  loadAll() loads
 // them once at start-up, saveAll() writes all eleven keys once at shutdown,
@@ -121,8 +121,12 @@ class SettingsStore {
     // Why the last failed write or save failed, as a sentence.
     const std::string& lastWriteError() const { return lastError_; }
 
-    // Loads the flag, then history entries 0 to 9.
+    // Loads the flag, then history entries 0 to 9.  A file that exists but
+    // cannot be read loads the defaults; lastReadError() then says why, in
+    // one line naming the file ("cannot read the settings file F: it is a
+    // folder"), and is empty otherwise.
     void loadAll();
+    const std::string& lastReadError() const { return lastReadError_; }
     // Saves the same eleven in the same order, all keys written whether
     // changed or not, in one replacement of the file.  Returns whether the
     // file was written; a failure leaves the old file as it was.
@@ -144,7 +148,7 @@ class SettingsStore {
 
   private:
     class Document;
-    std::unique_ptr<Document> openDocument(bool& readable) const;
+    std::unique_ptr<Document> openDocument(bool& readable, std::string* reason = nullptr) const;
     bool commit(const Document& document);
     std::string unreadableMessage() const;
 
@@ -154,6 +158,7 @@ class SettingsStore {
     bool batchBroken_ = false;
     bool lastWriteOk_ = true;
     std::string lastError_;
+    std::string lastReadError_;
 };
 
 }  // namespace app

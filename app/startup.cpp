@@ -32,10 +32,18 @@ bool AppContext::start(const std::optional<std::string>& databaseOverride, std::
     return true;
 }
 
-void AppContext::loadSettings(const std::optional<std::string>& settingsFile) {
+bool AppContext::loadSettings(const std::optional<std::string>& settingsFile) {
     settings.setFilePath(settingsFile ? *settingsFile : settingsFilePath());
     settings.setSection(SettingsStore::kSection);
     settings.loadAll();
+    return settings.lastReadError().empty();
+}
+
+bool AppContext::updateSettings(const std::function<void(SettingsStore&)>& change) {
+    if (!started_) return false;
+    settings.loadAll();
+    change(settings);
+    return saveSettings();
 }
 
 bool AppContext::saveSettings() {

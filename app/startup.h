@@ -23,6 +23,7 @@
 // not touched.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -64,14 +65,23 @@ class AppContext {
     // Points the settings at their file (`settingsFile`, or
     // settingsFilePath()), section "Tamo", and loads the eleven settings.
     // start() does this after the database opened; orvtamo-report does it
-    // when it needs the copy-time history.
-    void loadSettings(const std::optional<std::string>& settingsFile);
+    // when it needs the copy-time history.  False when the file exists but
+    // cannot be read (settings.lastReadError() says why); the defaults are
+    // then loaded.
+    bool loadSettings(const std::optional<std::string>& settingsFile);
 
     // Saves the eleven settings (after the main window has closed).  Does
     // nothing unless start() succeeded.  A failed save is not shown to the
     // user: it writes one line "orvtamo: settings not saved: <why>" to
     // standard error; the result says whether option.ini was written.
     bool saveSettings();
+
+    // Saves the settings as the file holds them now with one program's
+    // changes: the eleven are loaded afresh, `change` sets those it changes,
+    // and the eleven are saved, so that what another program (orvtamo-report
+    // --record-copy) wrote since start-up stays.  Does nothing unless start()
+    // succeeded; a failure is reported as saveSettings reports it.
+    bool updateSettings(const std::function<void(SettingsStore&)>& change);
 
     HostRegistry registry;
     SettingsStore settings;

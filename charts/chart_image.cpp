@@ -1,11 +1,11 @@
-// The charts as one picture file: the chart view drawn, off screen, into a
-// PNG image or an SVG generator writing to a QSaveFile, which renames the
-// finished file over the target.
+// The charts as one picture: the chart view drawn, off screen, into a PNG
+// image or an SVG generator, both writing into memory.  Where the bytes go
+// is the caller's (chart_file.cpp, orvtamo-report's plug-in).
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include "charts/history_charts.h"
@@ -19,13 +19,8 @@ std::optional<ImageFormat> ImageFormatOf(const QString& path) {
     return std::nullopt;
 }
 
-bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QString& error) {
-    const std::optional<ImageFormat> format = ImageFormatOf(path);
-    if (!format) {
-        error = QStringLiteral("%1: the picture's name must end in .png or .svg").arg(path);
-        return false;
-    }
-
+bool RenderChartImage(const ChartData& data, ImageFormat format, QSize size, QByteArray& bytes,
+                      QString& error) {
     HistoryChartsView view;
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(size);
@@ -34,22 +29,20 @@ bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QStr
     // Lays the charts out (posted layout requests) before they are drawn.
     QCoreApplication::sendPostedEvents();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    bytes.clear();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     bool drawn = true;
-    if (*format == ImageFormat::Png) {
+    if (format == ImageFormat::Png) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
         view.render(&painter);
         painter.end();
-        drawn = image.save(&file, "PNG");
+        drawn = image.save(&buffer, "PNG");
     } else {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(QStringLiteral("学習グラフ"));
@@ -58,11 +51,8 @@ bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QStr
         view.render(&painter);
         drawn = painter.end();
     }
-    if (!drawn || !file.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (!drawn) error = QStringLiteral("cannot draw the charts as a picture");
+    return drawn;
 }
 
 }  // namespace charts

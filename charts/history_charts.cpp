@@ -2,6 +2,12 @@
 // study-time chart is drawn as an area between two step lines, not as a bar
 // of a category axis, so that the date axis is a real one and every bar is as
 // wide as its bucket.
+//
+// A history of more buckets than a chart has room for (days over years) is
+// drawn with runs of neighbouring buckets merged, which each title's second
+// line says: a merged bar holds its buckets' minutes, the lines and grades
+// show the run's last moment.  Drawn one by one, bars narrower than a pixel
+// cost seconds to paint and show nothing more.
 #include "charts/history_charts.h"
 
 #include <algorithm>
@@ -30,6 +36,9 @@ constexpr QRgb kGradeColours[] = {0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b,
 constexpr QRgb kModeColours[] = {0x17becf, 0xbcbd22, 0x9467bd, 0x1f77b4,
                                  0xe377c2, 0xff7f0e, 0x8c564b};
 constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
+// The most buckets drawn one by one: a bar keeps 2 pixels and more in a
+// window 900 pixels wide.
+constexpr size_t kMaxDrawnBuckets = 300;
 
 // A Japanese font: the proportional IPA Gothic, else the first of the others
 // installed.  (Families are named, not looked up in the font list: under a
@@ -51,9 +60,15 @@ QColor ModeColour(int32_t mid) {
 
 double Msecs(int64_t t) { return static_cast<double>(t) * 1000.0; }
 
-std::unique_ptr<QChart> NewChart(const char* title) {
+// The title of a chart of `data`: its name, and below it the note of merged
+// buckets if any.
+std::unique_ptr<QChart> NewChart(const char* title, const ChartData& data) {
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(QString::fromUtf8(title));
+    chart->setTitle(data.mergedBuckets > 1
+                        ? QStringLiteral("%1<br><small>%2 区間ずつまとめて表示</small>")
+                              .arg(QString::fromUtf8(title))
+                              .arg(data.mergedBuckets)
+                        : QString::fromUtf8(title));
     chart->setTitleFont(ChartFont(16, true));
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
@@ -124,7 +139,7 @@ QAreaSeries* Area(QLineSeries* upper, QLineSeries* lower, const QString& name) {
 }
 
 std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
-    auto chart = NewChart("学習時間");
+    auto chart = NewChart("学習時間", data);
     const auto& rows = data.history.rows;
     std::vector<double> base(rows.size(), 0.0);
     for (size_t m = 0; m < data.history.modes.size(); ++m) {
@@ -151,7 +166,7 @@ std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
 }
 
 std::unique_ptr<QChart> LowRateChart(const ChartData& data) {
-    auto chart = NewChart("正答率 90 %以下の問題数");
+    auto chart = NewChart("正答率 90 %以下の問題数", data);
     const auto& rows = data.history.rows;
     double top = 0;
     for (size_t m = 0; m < data.history.modes.size(); ++m) {
@@ -172,7 +187,7 @@ std::unique_ptr<QChart> LowRateChart(const ChartData& data) {
 }
 
 std::unique_ptr<QChart> GradesChart(const ChartData& data) {
-    auto chart = NewChart("記憶レベル");
+    auto chart = NewChart("記憶レベル", data);
     const auto& rows = data.history.rows;
     std::vector<double> base(rows.size(), 0.0);
     for (size_t g = 0; g < std::size(kGradeNames); ++g) {
@@ -195,8 +210,29 @@ std::unique_ptr<QChart> GradesChart(const ChartData& data) {
 
 }  // namespace
 
+ChartData MergedForDrawing(const ChartData& data) {
+    const auto& rows = data.history.rows;
+    const size_t buckets = rows.empty() ? 0 : rows.size() - 1;
+    if (buckets <= kMaxDrawnBuckets) return data;
+    ChartData merged;
+    merged.modeNames = data.modeNames;
+    merged.history.modes = data.history.modes;
+    merged.mergedBuckets = (buckets + kMaxDrawnBuckets - 1) / kMaxDrawnBuckets;
+    merged.history.rows.push_back(rows.front());
+    for (size_t first = 1; first < rows.size(); first += merged.mergedBuckets) {
+        const size_t last = std::min(first + merged.mergedBuckets, rows.size()) - 1;
+        report::HistoryRow row = rows[last];
+        for (size_t k = first; k < last; ++k)
+            for (size_t m = 0; m < row.studySeconds.size() && m < rows[k].studySeconds.size(); ++m)
+                row.studySeconds[m] += rows[k].studySeconds[m];
+        merged.history.rows.push_back(std::move(row));
+    }
+    return merged;
+}
+
 std::array<std::unique_ptr<QChart>, kChartCount> BuildCharts(const ChartData& data) {
-    return {StudyTimeChart(data), LowRateChart(data), GradesChart(data)};
+    const ChartData drawn = MergedForDrawing(data);
+    return {StudyTimeChart(drawn), LowRateChart(drawn), GradesChart(drawn)};
 }
 
 HistoryChartsView::HistoryChartsView(QWidget* parent) : QWidget(parent) {

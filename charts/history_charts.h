@@ -37,9 +37,18 @@ inline constexpr int kChartCount = 3;
 struct ChartData {
     report::History history;
     std::vector<std::string> modeNames;  // one per history.modes
+    // How many of the history's buckets each drawn bucket holds (see
+    // MergedForDrawing); 1 for a history as computed.
+    size_t mergedBuckets = 1;
 };
 
-// The charts of `data`, in the order above.
+// `data` as drawn: unchanged up to 300 buckets; beyond, with runs of
+// neighbouring buckets (all of the same length but the last) merged into
+// one, which holds their study time and the counts and grades of their last
+// moment, so that at most 300 buckets are left.
+ChartData MergedForDrawing(const ChartData& data);
+
+// The charts of `data` as drawn, in the order above.
 std::array<std::unique_ptr<QChart>, kChartCount> BuildCharts(const ChartData& data);
 
 // The three charts one above the other.
@@ -58,10 +67,16 @@ enum class ImageFormat { Png, Svg };
 // The format named by the file's extension (.png or .svg, any case), or none.
 std::optional<ImageFormat> ImageFormatOf(const QString& path);
 
-// Writes the three charts as one picture of `size` pixels to `path`, PNG or
-// SVG by its extension.  The picture is written beside the file and renamed
-// over it, so a failure leaves no partial file.  On failure answers false
-// with a one-line message in `error`.  Needs a QApplication.
+// The three charts drawn as one picture of `size` pixels, in `format`, into
+// `bytes`.  On failure answers false with a one-line message in `error`.
+// Needs a QApplication.
+bool RenderChartImage(const ChartData& data, ImageFormat format, QSize size, QByteArray& bytes,
+                      QString& error);
+
+// Writes the picture to `path`, PNG or SVG by its extension, as every file
+// of the program is written (app/replace_file.h: a file is replaced whole, a
+// failure leaves no partial file; a FIFO or a device is written into).  On
+// failure answers false with a one-line message in `error`.
 bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QString& error);
 
 }  // namespace charts

@@ -1,6 +1,7 @@
 // The plug-in orvtamo-report loads for --chart (see chart_plugin.h): draws the
 // charts with Qt on the offscreen platform unless the caller's environment
-// names another, so that no display is needed.  Qt's own chatter (warnings
+// names another, so that no display is needed, into memory; the program
+// writes the bytes where they go.  Qt's own chatter (warnings
 // about the platform or the runtime folder) is kept off standard error, which
 // carries the program's one-line messages.
 #include <cstdio>
@@ -21,9 +22,9 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 }  // namespace
 
-extern "C" bool orvtamo_write_chart_image(const report::History& history,
-                                          const std::vector<std::string>& modeNames,
-                                          const std::string& path, std::string& error) {
+extern "C" bool orvtamo_render_chart_image(const report::History& history,
+                                           const std::vector<std::string>& modeNames, bool svg,
+                                           std::string& bytes, std::string& error) {
     qInstallMessageHandler(QuietMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
@@ -32,8 +33,11 @@ extern "C" bool orvtamo_write_chart_image(const report::History& history,
     QApplication app(argc, argv);
 
     QString message;
-    const bool written = charts::SaveChartImage({history, modeNames}, QString::fromStdString(path),
-                                                charts::kDefaultImageSize, message);
+    QByteArray image;
+    const bool drawn = charts::RenderChartImage(
+        {history, modeNames}, svg ? charts::ImageFormat::Svg : charts::ImageFormat::Png,
+        charts::kDefaultImageSize, image, message);
+    bytes = image.toStdString();
     error = message.toStdString();
-    return written;
+    return drawn;
 }

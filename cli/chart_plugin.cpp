@@ -9,16 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/replace_file.h"
 #include "report/format.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* kPluginName = "orvtamo-report-charts.so";
-constexpr const char* kEntryName = "orvtamo_write_chart_image";
+constexpr const char* kEntryName = "orvtamo_render_chart_image";
 
-using WriteFunction = bool (*)(const report::History&, const std::vector<std::string>&,
-                               const std::string&, std::string&);
+using RenderFunction = bool (*)(const report::History&, const std::vector<std::string>&, bool svg,
+                                std::string& bytes, std::string& error);
 
 std::string ExecutableFolder() {
     char buffer[PATH_MAX];
@@ -31,7 +32,7 @@ std::string ExecutableFolder() {
 
 // The plug-in stays loaded to the end of the process: Qt leaves handlers
 // behind that run at exit.
-WriteFunction LoadWriter(std::string& error) {
+RenderFunction LoadRenderer(std::string& error) {
     const std::string folder = ExecutableFolder();
     std::string failures;
     for (const std::string& candidate :
@@ -43,7 +44,7 @@ WriteFunction LoadWriter(std::string& error) {
             continue;
         }
         if (void* entry = ::dlsym(handle, kEntryName))
-            return reinterpret_cast<WriteFunction>(entry);
+            return reinterpret_cast<RenderFunction>(entry);
         failures = candidate + " has no " + kEntryName;
     }
     error = "cannot load the chart drawing plug-in " + std::string(kPluginName) +
@@ -52,23 +53,31 @@ WriteFunction LoadWriter(std::string& error) {
     return nullptr;
 }
 
-}  // namespace
-
-bool IsChartImageName(const std::string& path) {
+// The extension of the file name in `path`, in lower case; empty without one.
+std::string LowerExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
     std::string suffix = path.substr(dot + 1);
     std::transform(suffix.begin(), suffix.end(), suffix.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return suffix == "png" || suffix == "svg";
+    return suffix;
+}
+
+}  // namespace
+
+bool IsChartImageName(const std::string& path) {
+    const std::string suffix = LowerExtension(path);
+    return app::namesStandardOutput(path) || suffix == "png" || suffix == "svg";
 }
 
 bool WriteChartImage(const report::History& history, const std::string& path, std::string& error) {
-    WriteFunction write = LoadWriter(error);
-    if (!write) return false;
+    RenderFunction render = LoadRenderer(error);
+    if (!render) return false;
     std::vector<std::string> modeNames;
     for (int32_t mid : history.modes) modeNames.push_back(report::ModeName(mid));
-    return write(history, modeNames, path, error);
+    std::string bytes;
+    if (!render(history, modeNames, LowerExtension(path) == "svg", bytes, error)) return false;
+    return app::writeOutput(path, bytes, &error);
 }
 
 }  // namespace cli

@@ -12,12 +12,13 @@
 
 namespace cli {
 
-// Whether `path` ends in .png or .svg (any case), the kinds of picture the
-// charts are written as.
+// Whether `path` names a place for the charts' picture: a name ending in
+// .png or .svg (any case), or "-" (standard output, PNG).
 bool IsChartImageName(const std::string& path);
 
-// Writes the charts of `history` to `path` (PNG or SVG by its extension) at
-// 1200x900 pixels, without a display; false with a one-line message in
+// Writes the charts of `history` to `path` (PNG or SVG by its extension; "-"
+// is PNG on standard output) at 1200x900 pixels, without a display, as every
+// output is written (app/replace_file.h); false with a one-line message in
 // `error`.  A failure leaves no file at `path`.
 bool WriteChartImage(const report::History& history, const std::string& path, std::string& error);
 

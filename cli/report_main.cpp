@@ -25,7 +25,10 @@
 // --chart draws the same history as three charts in one PNG or SVG picture,
 // with no display needed (see chart_plugin.h).  --calendar writes the study
 // calendar of the period, one row per local day, as CSV (report/calendar.h),
-// with the daily goal of --goal or else of the settings file.  --list-users and
+// with the daily goal of --goal or else of the settings file.  Each file is
+// written by the rule of app/replace_file.h (a FIFO or a device is written
+// into); "-" names standard output (for --chart a PNG picture), which then
+// carries that output instead of the report, and only one output may name it.  --list-users and
 // --list-sets take no option but --database.
 //
 // Without --database, the database is the one the host program names in its
@@ -201,23 +204,29 @@ void AddOptions(CLI::App& app, Options& o) {
     app.add_option("--settings", o.settingsFile,
                    "settings file with the copy-time history (default: the window's option.ini)")
         ->type_name("FILE");
-    app.add_option("--series", o.seriesPath, "also write the study history as CSV to FILE")
+    app.add_option("--series", o.seriesPath,
+                   "also write the study history as CSV to FILE (- for standard output)")
         ->type_name("FILE")
         ->check([](const std::string& path) {
             return path.empty() ? std::string("--series needs a file name") : std::string();
         });
     app.add_option("--chart", o.chartPath,
-                   "also draw the study history as charts, PNG or SVG by the extension")
+                   "also draw the study history as charts, PNG or SVG by the extension "
+                   "(- for PNG on standard output)")
         ->type_name("FILE")
         ->check([](const std::string& path) {
-            return cli::IsChartImageName(path) ? std::string()
-                                               : "the picture's name must end in .png or .svg";
+            return cli::IsChartImageName(path)
+                       ? std::string()
+                       : "the picture's name must end in .png or .svg (or be - for standard "
+                         "output)";
         });
     app.add_option("--calendar", o.calendarPath,
                    "also write the study calendar, one row per day, as CSV")
         ->type_name("FILE.csv")
         ->check([](const std::string& path) {
-            return IsCsvName(path) ? std::string() : "the calendar's name must end in .csv";
+            return IsCsvName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the calendar's name must end in .csv (or be - for standard output)";
         });
     app.add_option("--goal", o.goalMinutes,
                    "the daily goal of --calendar in minutes, 0 to 1440 (default: the settings')")
@@ -239,10 +248,15 @@ void AddOptions(CLI::App& app, Options& o) {
 }
 
 // The copy-time history, newest first, of the settings file
-// (`settingsFile`, or where the window keeps it).
+// (`settingsFile`, or where the window keeps it).  A settings file that
+// exists but cannot be read (a folder) is a failure.
+void LoadSettings(app::AppContext& host, const std::optional<std::string>& settingsFile) {
+    if (!host.loadSettings(settingsFile)) throw Failure(host.settings.lastReadError());
+}
+
 std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
                                      const std::optional<std::string>& settingsFile) {
-    host.loadSettings(settingsFile);
+    LoadSettings(host, settingsFile);
     return report::CopyHistoryFromSlots(host.settings.copyTimeHistoryValues());
 }
 
@@ -251,7 +265,12 @@ std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
 // leaves the old file as it was.
 void RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile,
                 int64_t periodEnd) {
-    std::vector<int32_t> history = LoadCopyHistory(host, settingsFile);
+    std::vector<int32_t> history;
+    try {
+        history = LoadCopyHistory(host, settingsFile);
+    } catch (const Failure& e) {
+        throw Failure("the period's end is not recorded: " + std::string(e.what()));
+    }
     report::RecordCopyTime(history, static_cast<int32_t>(periodEnd));
     host.settings.setCopyTimeHistoryValues(report::CopyHistoryToSlots(history));
     if (!host.settings.saveAll())
@@ -312,7 +331,7 @@ report::AnalysisRequest RequestOfOptions(const Options& o, app::AppContext& host
     if (o.includeUnlearned || o.excludeUnlearned) {
         request.includeUnlearned = o.includeUnlearned;
     } else {
-        host.loadSettings(o.settingsFile);
+        LoadSettings(host, o.settingsFile);
         request.includeUnlearned = host.settings.m_includeNonreply.value;
     }
     return request;
@@ -422,8 +441,7 @@ void WriteHistory(const Options& o, const report::AnalysisRequest& request,
     }
     const report::History history = report::ComputeHistory(request, db, moments);
     std::string error;
-    if ((o.seriesPath &&
-         !app::replaceFileContents(*o.seriesPath, report::HistoryCsv(history), &error)) ||
+    if ((o.seriesPath && !app::writeOutput(*o.seriesPath, report::HistoryCsv(history), &error)) ||
         (o.chartPath && !cli::WriteChartImage(history, *o.chartPath, error)))
         throw Failure(error);
 }
@@ -435,13 +453,13 @@ void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
     if (o.goalMinutes) {
         goal = *o.goalMinutes;
     } else {
-        host.loadSettings(o.settingsFile);
+        LoadSettings(host, o.settingsFile);
         goal = host.settings.readDailyGoal();
     }
     const report::Calendar calendar =
         report::ComputeCalendar(request, db, goal, static_cast<int64_t>(std::time(nullptr)));
     std::string error;
-    if (!app::replaceFileContents(*o.calendarPath, report::CalendarCsv(calendar), &error))
+    if (!app::writeOutput(*o.calendarPath, report::CalendarCsv(calendar), &error))
         throw Failure(error);
 }
 
@@ -455,6 +473,10 @@ void Run(Options& o) {
     if (o.has("--step") && !o.seriesPath && !o.chartPath)
         throw UsageError("--step needs --series or --chart");
     if (o.goalMinutes && !o.calendarPath) throw UsageError("--goal needs --calendar");
+    const std::vector<std::string> onStandardOutput = app::standardOutputOptions(
+        {{"--series", o.seriesPath}, {"--chart", o.chartPath}, {"--calendar", o.calendarPath}});
+    if (onStandardOutput.size() > 1)
+        throw UsageError(app::standardOutputConflict(onStandardOutput));
     const bool listing = o.listUsers || o.listSets;
     if (listing) {
         for (const std::string& name : o.given)
@@ -463,6 +485,7 @@ void Run(Options& o) {
                                  (o.listUsers ? "--list-users" : "--list-sets"));
     } else {
         request = RequestOfOptions(o, host);
+        if (o.recordCopy) LoadCopyHistory(host, o.settingsFile);
     }
 
     try {
@@ -498,6 +521,7 @@ void Run(Options& o) {
     } catch (const report::AnalysisError& e) {
         throw Failure(e.what());
     }
+    if (!onStandardOutput.empty()) out.clear();  // standard output carries that output
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         throw Failure("cannot write the report to standard output");
     if (o.recordCopy) RecordCopy(host, o.settingsFile, request.end);

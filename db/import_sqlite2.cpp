@@ -1,15 +1,17 @@
 // Import of SQLite 2 host files into the SQLite 3 engine.
 //
 // The file is read whole by db/sqlite2 and copied into a new in-memory SQLite 3
-// database, table by table, in one transaction through one prepared INSERT per
-// table that takes a batch of rows.  Columns keep their names and order;
-// SQLite 2's numeric columns get NUMERIC affinity and its text columns TEXT
-// affinity, so values compare as they did in SQLite 2; the INTEGER PRIMARY KEY
-// stays the row id.  Rows are inserted in SQLite 2's row id order, so every
-// table is scanned in the order the host's engine scanned it (a table without
-// INTEGER PRIMARY KEY gets new, ascending row ids; the host's are never
-// shown).  The host's indexes, and those the caller's plan wants where the
-// host has none, are made before the rows go in; the views come last.
+// database, table by table, in one transaction: a batch of rows is read
+// (decoded into values) and then inserted through one INSERT of a VALUES list,
+// the same prepared statement for every full batch of a table.  Columns keep
+// their names and order; SQLite 2's numeric columns get NUMERIC affinity and
+// its text columns TEXT affinity, so values compare as they did in SQLite 2;
+// the INTEGER PRIMARY KEY stays the row id.  Rows are inserted in SQLite 2's
+// row id order, so every table is scanned in the order the host's engine
+// scanned it (a table without INTEGER PRIMARY KEY gets new, ascending row ids;
+// the host's are never shown).  The host's indexes, and those the caller's plan
+// wants where the host has none, are made before the rows go in; the views come
+// last.
 //
 // The caller's statements read a few tables only through one index and a
 // handful of columns; the plan names those indexes, searched column first.
@@ -41,6 +43,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -112,10 +115,16 @@ struct ImportedTable {
     TableDefinition definition;
 };
 
-// How the copy stores a field, as far as a list needs it: a field written
-// as a plain decimal integer (the row id column's among them) as that
-// integer, NULL as NULL, any other text in a form not followed here.
-enum class Stored : uint8_t { Integer, Null, Other };
+// A field of a row as the copy stores it: a field written as a plain
+// decimal integer in a numeric column (the row id column's among them) as
+// that integer, NULL as NULL, any other text as text, which the column's
+// affinity converts as SQLite 3 does.
+struct Value {
+    enum Kind : uint8_t { Null, Integer, Text };
+    Kind kind = Null;
+    uint32_t size = 0;   // Text: its length
+    int64_t number = 0;  // Integer: the value; Text: its offset in the batch's text
+};
 
 // One list of the plan (see ImportPlan), gathered while its table is copied.
 struct ListBuilder {
@@ -128,15 +137,133 @@ struct ListBuilder {
     // that this gathering cannot place (say "007"): the list is left out.
     bool usable = true;
 
-    void gather(const std::vector<Stored>& stored, const std::vector<int64_t>& numbers) {
-        if (!usable || stored[key] == Stored::Null) return;
-        if (stored[key] == Stored::Other) {
+    void gather(const Value* row) {
+        if (!usable || row[key].kind == Value::Null) return;
+        if (row[key].kind == Value::Text) {
             usable = false;
             return;
         }
-        keys.add(numbers[key],
-                 stored[value] == Stored::Integer ? std::optional(numbers[value]) : std::nullopt);
+        keys.add(row[key].number, row[value].kind == Value::Integer
+                                      ? std::optional(row[value].number)
+                                      : std::nullopt);
     }
+};
+
+// The rows of one table read so far and not yet inserted: `columns` values
+// a row, texts copied into one string (the record's bytes do not outlive the
+// reader's call).
+struct RowBatch {
+    explicit RowBatch(const TableDefinition& definition, int capacity)
+        : def(definition),
+          columns(static_cast<int>(definition.columns.size())),
+          values(static_cast<size_t>(capacity * columns)) {}
+
+    const TableDefinition& def;
+    const int columns;
+    std::vector<Value> values;
+    std::string text;
+    int rows = 0;
+
+    Value* row(int k) { return values.data() + static_cast<ptrdiff_t>(k) * columns; }
+
+    // Decodes one record into the next row.  Inlined: the import's hottest loop.
+    [[gnu::always_inline]] inline const Value* read(int32_t key, const sqlite2::Record& record) {
+        Value* out = row(rows++);
+        for (int i = 0; i < columns; ++i) {
+            Value& v = out[i];
+            if (i == def.rowidColumn) {
+                v.kind = Value::Integer;
+                v.number = key;
+                continue;
+            }
+            auto field = record.field(static_cast<size_t>(i));
+            if (!field) {
+                v.kind = Value::Null;
+            } else if (!def.columns[i].text && parseCanonicalInteger(*field, v.number)) {
+                v.kind = Value::Integer;
+            } else {
+                v.kind = Value::Text;
+                v.number = static_cast<int64_t>(text.size());
+                v.size = static_cast<uint32_t>(field->size());
+                text.append(*field);
+            }
+        }
+        return out;
+    }
+
+    void clear() {
+        rows = 0;
+        text.clear();
+    }
+};
+
+// The INSERT of one table's rows, a batch at a time through one statement of
+// a VALUES list: running one statement per row costs more than the rows.  A
+// full batch runs the statement prepared for the first; the last, shorter one
+// a statement of its own length (a shared statement cut short by a LIMIT
+// costs a subquery's copy of every row).
+class TableInserter {
+  public:
+    TableInserter(sqlite3* db, const std::string& table, const TableDefinition& def, int batchRows)
+        : db_(db), table_(table), batchRows_(batchRows) {
+        head_ = "INSERT INTO " + quoteName(table) + " (";
+        row_ = "(";
+        for (size_t i = 0; i < def.columns.size(); ++i) {
+            head_ += (i ? ", " : "") + quoteName(def.columns[i].name);
+            row_ += i ? ", ?" : "?";
+        }
+        head_ += ") VALUES ";
+        row_ += ")";
+    }
+
+    void insert(RowBatch& batch) {
+        if (batch.rows == 0) return;
+        StatementHandle tail;
+        if (batch.rows == batchRows_ && !full_) full_ = prepare(batchRows_);
+        if (batch.rows < batchRows_) tail = prepare(batch.rows);
+        sqlite3_stmt* stmt = tail ? tail.get() : full_.get();
+        int slot = 1;
+        for (const Value& v :
+             std::span(batch.values)
+                 .first(static_cast<size_t>(batch.rows) * static_cast<size_t>(batch.columns))) {
+            if (v.kind == Value::Integer)
+                sqlite3_bind_int64(stmt, slot, v.number);
+            else if (v.kind == Value::Null)
+                sqlite3_bind_null(stmt, slot);
+            else  // the batch's text stays put until the statement has run
+                sqlite3_bind_text(stmt, slot, batch.text.data() + v.number,
+                                  static_cast<int>(v.size), SQLITE_STATIC);
+            ++slot;
+        }
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc == SQLITE_CONSTRAINT)
+            sqlite2::malformed(fmt::format("table {} holds a row id twice", table_));
+        if (rc != SQLITE_DONE)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(sqlite3_errmsg(db_)));
+        batch.clear();
+    }
+
+  private:
+    StatementHandle prepare(int rows) const {
+        std::string sql = head_ + row_;
+        for (int b = 1; b < rows; ++b) sql += ", " + row_;
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), -1,
+                               rows == batchRows_ ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
+                               nullptr) != SQLITE_OK)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(sqlite3_errmsg(db_)));
+        return StatementHandle(raw);
+    }
+
+    sqlite3* db_;
+    const std::string& table_;
+    const int batchRows_;
+    std::string head_;
+    std::string row_;
+    StatementHandle full_;
 };
 
 // The number N of an automatic index's name "(table autoindex N)", or 0.
@@ -275,86 +402,23 @@ class Importer {
         tables_.push_back({entry.name, entry.rootPage, std::move(def)});
     }
 
-    // Copies a table's rows, kBatchRows at a time through one INSERT of a
-    // VALUES list: running one statement per row costs more than the rows.
-    // The last, partial batch runs the same statement with a smaller LIMIT.
+    // Copies a table's rows in row id order: each batch is read (decoded,
+    // and noted in the table's lists) and then inserted.
     void loadRows(const ImportedTable& table) {
         const TableDefinition& def = table.definition;
         const int columns = static_cast<int>(def.columns.size());
-        const int perRow = columns;
-        const int batchRows = std::max(1, std::min(kBatchRows, kMaxBatchValues / perRow));
-        std::string names;
-        std::string row = "(";
-        for (int i = 0; i < columns; ++i) {
-            names += (i ? ", " : "") + quoteName(def.columns[i].name);
-            row += i ? ", ?" : "?";
-        }
-        row += ")";
-        std::string insert = "INSERT INTO " + quoteName(table.name) + " (" + names +
-                             ") SELECT * FROM (VALUES " + row;
-        for (int b = 1; b < batchRows; ++b) insert += ", " + row;
-        insert += ") LIMIT ?";
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v3(db(), insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw,
-                               nullptr) != SQLITE_OK)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(sqlite3_errmsg(db())));
-        StatementHandle stmt(raw);
-        const int limitSlot = perRow * batchRows + 1;
-        int pending = 0;
-        auto flush = [&] {
-            sqlite3_bind_int(raw, limitSlot, pending);
-            int rc = sqlite3_step(raw);
-            sqlite3_reset(raw);
-            pending = 0;
-            if (rc == SQLITE_CONSTRAINT)
-                sqlite2::malformed(fmt::format("table {} holds a row id twice", table.name));
-            if (rc != SQLITE_DONE)
-                throw ConnectionException("Can't build the in-memory database: " +
-                                          std::string(sqlite3_errmsg(db())));
-        };
+        const int batchRows = std::max(1, std::min(kBatchRows, kMaxBatchValues / columns));
+        TableInserter inserter(db(), table.name, def, batchRows);
+        RowBatch batch(def, batchRows);
         std::vector<ListBuilder*> lists;
         for (ListBuilder& b : lists_)
             if (b.table == table.name) lists.push_back(&b);
-        // With kGather, how the copy stores each field is noted for the
-        // lists; the other tables do without that.
-        std::vector<Stored> stored(static_cast<size_t>(columns), Stored::Other);
-        std::vector<int64_t> numbers(static_cast<size_t>(columns), 0);
-        auto copyRow = [&]<bool kGather>(int32_t key, const sqlite2::Record& record) {
-            int slot = pending * perRow + 1;
-            for (int i = 0; i < columns; ++i, ++slot) {
-                if (i == def.rowidColumn) {
-                    sqlite3_bind_int64(raw, slot, key);
-                    if constexpr (kGather) stored[i] = Stored::Integer, numbers[i] = key;
-                    continue;
-                }
-                auto field = record.field(static_cast<size_t>(i));
-                int64_t number = 0;
-                if (!field) {
-                    sqlite3_bind_null(raw, slot);
-                    if constexpr (kGather) stored[i] = Stored::Null;
-                } else if (!def.columns[i].text && parseCanonicalInteger(*field, number)) {
-                    sqlite3_bind_int64(raw, slot, number);
-                    if constexpr (kGather) stored[i] = Stored::Integer, numbers[i] = number;
-                } else {  // copied: the record's bytes do not outlive this call
-                    sqlite3_bind_text(raw, slot, field->data(), static_cast<int>(field->size()),
-                                      SQLITE_TRANSIENT);
-                    if constexpr (kGather) stored[i] = Stored::Other;
-                }
-            }
-            if constexpr (kGather)
-                for (ListBuilder* b : lists) b->gather(stored, numbers);
-            if (++pending == batchRows) flush();
-        };
-        if (lists.empty())
-            reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
-                copyRow.operator()<false>(key, record);
-            });
-        else
-            reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
-                copyRow.operator()<true>(key, record);
-            });
-        if (pending > 0) flush();
+        reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
+            const Value* row = batch.read(key, record);
+            for (ListBuilder* b : lists) b->gather(row);
+            if (batch.rows == batchRows) inserter.insert(batch);
+        });
+        inserter.insert(batch);
     }
 
     // A builder for each list of the plan whose table and columns were

@@ -1,6 +1,8 @@
 // The clipboard text and the copy-time history (see clipboard.h).
 #include "report/clipboard.h"
 
+#include <algorithm>
+
 namespace report {
 namespace {
 
@@ -53,6 +55,20 @@ void RecordCopyTime(std::vector<int32_t>& history, int32_t periodEnd) {
     history.insert(history.begin(), periodEnd);
     if (history.size() > static_cast<std::size_t>(kCopyHistorySize))
         history.resize(kCopyHistorySize);
+}
+
+CopyHistorySlots ApplyCopyHistoryChanges(const CopyHistorySlots& slots,
+                                         const std::vector<CopyHistoryChange>& changes) {
+    std::vector<int32_t> history = CopyHistoryFromSlots(slots);
+    for (const CopyHistoryChange& change : changes) {
+        if (change.kind == CopyHistoryChange::Kind::Record) {
+            RecordCopyTime(history, change.time);
+        } else if (auto it = std::find(history.begin(), history.end(), change.time);
+                   it != history.end()) {
+            history.erase(it);
+        }
+    }
+    return CopyHistoryToSlots(history);
 }
 
 }  // namespace report

@@ -38,4 +38,18 @@ CopyHistorySlots CopyHistoryToSlots(const std::vector<int32_t>& history);
 // the oldest go.
 void RecordCopyTime(std::vector<int32_t>& history, int32_t periodEnd);
 
+// A change one program made to the history it read: a moment recorded, or
+// an entry deleted.  A save applies a program's changes to the history as
+// the settings file holds it then, so that what another program recorded
+// meanwhile is kept.
+struct CopyHistoryChange {
+    enum class Kind { Record, Delete };
+    Kind kind;
+    int32_t time;
+};
+// `slots` with `changes` applied in order: Record as RecordCopyTime, Delete
+// removing the newest entry of that time (if there is still one).
+CopyHistorySlots ApplyCopyHistoryChanges(const CopyHistorySlots& slots,
+                                         const std::vector<CopyHistoryChange>& changes);
+
 }  // namespace report

@@ -7,6 +7,7 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include "report/clipboard.h"
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
@@ -45,14 +46,23 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
     }
 
     // The window works on its own copy of the two settings and hands it back
-    // when it closes, or earlier when it wants them written at once.
+    // when it closes, or earlier when it wants them written at once.  A save
+    // writes its flag and applies its history changes to the file as it is
+    // then (orvtamo-report may have recorded an entry meanwhile); the window
+    // then holds the history saved.  Changes a failed save could not write
+    // wait for the next one.
     WindowSettings settings;
     settings.includeNonreply = m_app.settings.m_includeNonreply.value;
     settings.copyTimeHistory = m_app.settings.copyTimeHistoryValues();
     const auto saveSettings = [this, &settings] {
-        m_app.settings.m_includeNonreply.value = settings.includeNonreply;
-        m_app.settings.setCopyTimeHistoryValues(settings.copyTimeHistory);
-        m_app.saveSettings();
+        const bool saved = m_app.updateSettings([&settings](app::SettingsStore& store) {
+            store.m_includeNonreply.value = settings.includeNonreply;
+            store.setCopyTimeHistoryValues(report::ApplyCopyHistoryChanges(
+                store.copyTimeHistoryValues(), settings.copyHistoryChanges));
+        });
+        if (!saved) return;
+        settings.copyHistoryChanges.clear();
+        settings.copyTimeHistory = m_app.settings.copyTimeHistoryValues();
     };
 
     AnalysisDlgContext context;

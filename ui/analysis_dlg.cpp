@@ -234,7 +234,9 @@ void CAnalysisDlg::StoreSettings() {
 void CAnalysisDlg::SaveSettingsNow() {
     if (m_destroyed || !m_initialised) return;
     StoreSettings();
-    if (m_context.saveSettings) m_context.saveSettings();
+    if (!m_context.saveSettings) return;
+    m_context.saveSettings();
+    LoadHistory();
 }
 
 // The "選択" button: the chooser opens on the current choice; a choice sets

@@ -9,7 +9,9 @@
 // analyse, in a window of their own (history_charts_wnd.h).  The window reads
 // its two settings when it opens and writes them back when it closes (any way
 // it closes), and also whenever the history changes, so that a recorded or
-// deleted entry outlives a program that is killed.
+// deleted entry outlives a program that is killed.  A save writes the
+// window's own changes into the file as it is then, and the history box
+// shows what the file then holds.
 #pragma once
 
 #include <array>
@@ -36,6 +38,10 @@ struct WindowSettings {
     bool includeNonreply = true;
     // Newest first; an entry of 0 or below is an empty slot.
     report::CopyHistorySlots copyTimeHistory = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // What the window recorded and deleted since the history above was read;
+    // a save applies them to the file as it is then and hands back the
+    // history it saved.
+    std::vector<report::CopyHistoryChange> copyHistoryChanges;
 };
 
 // What the window needs of the running program.
@@ -45,7 +51,8 @@ struct AnalysisDlgContext {
     std::function<std::string()> hostUserName;     // the host's current user name
     std::function<std::string()> hostLastSection;  // the host's last question-set path
     // Writes `settings` to the settings file now; called after the window has
-    // put its values there.  May be empty.
+    // put its values there.  May be empty.  The window shows the history in
+    // `settings` afterwards.
     std::function<void()> saveSettings;
 };
 

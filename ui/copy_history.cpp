@@ -7,7 +7,7 @@
 // (report::RecordCopyTime: ten entries at most, newest first); choosing a
 // recorded entry makes it the start of the period, or with Ctrl held offers
 // to delete it.  A recorded or deleted entry is written to the settings
-// file at once.
+// file at once, as a change to the history the file then holds.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -62,6 +62,8 @@ void CAnalysisDlg::OnCopyToClipboard() {
     if (ShowMessageBox(this, prompt, Caption(), MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     report::RecordCopyTime(m_copyHistory, candidate);
+    m_context.settings->copyHistoryChanges.push_back(
+        {report::CopyHistoryChange::Kind::Record, candidate});
     FillHistoryCombo();
     SaveSettingsNow();
 }
@@ -80,8 +82,11 @@ void CAnalysisDlg::OnSelchangeHistory() {
         return;
     m_historyCombo->removeItem(index);
     m_historyCombo->setCurrentIndex(-1);
-    if (index < static_cast<int>(m_copyHistory.size()))
+    if (index < static_cast<int>(m_copyHistory.size())) {
+        m_context.settings->copyHistoryChanges.push_back(
+            {report::CopyHistoryChange::Kind::Delete, m_copyHistory[index]});
         m_copyHistory.erase(m_copyHistory.begin() + index);
+    }
     SaveSettingsNow();
 }
 

@@ -227,6 +227,41 @@ TEST(SettingsStore, ByteOrderMarkIsKept) {
     EXPECT_EQ(again.m_copyTimeHistory[0].value, 32);
 }
 
+// A write changes its key's line, or adds one, and no other byte: the
+// file's spacing, comments, garbage, order and line ends stay.
+TEST(SettingsStore, WriteChangesOnlyTheLineOfItsKey) {
+    const struct {
+        const char* name;
+        std::string before, after;  // writing a=5 in [Tamo]
+    } cases[] = {
+        {"spacing kept", "[Tamo]\n  a = 1\n", "[Tamo]\n  a = 5\n"},
+        {"after the section's last entry", "[Tamo]\nb=1\n\n; next\n[X]\n",
+         "[Tamo]\nb=1\na=5\n\n; next\n[X]\n"},
+        {"section without entries", "[Tamo]\n\n[X]\n", "[Tamo]\na=5\n\n[X]\n"},
+        {"new section, no final line end", "[X]\nk=v", "[X]\nk=v\n[Tamo]\na=5\n"},
+        {"new section in CR LF", "[X]\r\nk=v\r\n", "[X]\r\nk=v\r\n[Tamo]\r\na=5\r\n"},
+        {"empty file", "", "[Tamo]\na=5\n"},
+        {"the first of two blocks", "[Tamo]\nb=1\n[X]\n[tamo]\nc=1\n",
+         "[Tamo]\nb=1\na=5\n[X]\n[tamo]\nc=1\n"},
+        {"the key in the second block", "[Tamo]\nb=1\n[X]\n[TAMO]\nA=1\n",
+         "[Tamo]\nb=1\n[X]\n[TAMO]\nA=5\n"},
+        {"the same key elsewhere", "[X]\na=1\n[Tamo]\n", "[X]\na=1\n[Tamo]\na=5\n"},
+        {"garbage and comments", "[Tamo]\ngarbage\n# c\na=1\n", "[Tamo]\ngarbage\n# c\na=5\n"},
+        {"the first of a duplicate key", "[Tamo]\na=1\na=2\n", "[Tamo]\na=5\na=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir / "option.ini", c.before);
+        SettingsStore store;
+        pointAt(store, dir);
+        EXPECT_TRUE(store.writeInt("a", 5));
+        ASSERT_TRUE(store.lastWriteSucceeded()) << store.lastWriteError();
+        EXPECT_EQ(readFile(dir / "option.ini"), c.after);
+        EXPECT_EQ(store.readInt("a", 0), 5);
+    }
+}
+
 TEST(SettingsStore, SingleWritesChangeOneKeyEach) {
     TempDir dir;
     writeFile(dir / "option.ini", "[Tamo]\na=1\n[Other]\nb=2\n");

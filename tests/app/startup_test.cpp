@@ -184,6 +184,26 @@ TEST(SettingsPath, BesideAWritableExecutableFolderElseInTheUsersConfiguration) {
     }
 }
 
+// An installed program (a bin folder beside the installed licence: the
+// package, also unpacked elsewhere, or cmake --install) keeps its settings
+// in the user's configuration even when its folder is writable (root); a
+// bin folder without it is a portable copy.
+TEST(SettingsPath, InstalledProgramNeverWritesBesideItself) {
+    TempDir tmp;
+    const std::string xdg = (tmp / "xdg").string();
+    Environment env{{"HOME", (tmp / "home").c_str()}, {"XDG_CONFIG_HOME", xdg.c_str()}};
+    for (const char* tree : {"usr", "opt/orvtamo"}) {
+        const fs::path bin = tmp / tree / "bin";
+        fs::create_directories(bin);
+        EXPECT_FALSE(app::isInstalledDirectory(bin.string())) << tree;
+        EXPECT_EQ(app::settingsFilePath(bin.string()), (bin / "option.ini").string()) << tree;
+        fs::create_directories(tmp / tree / "share/doc/orvtamo");
+        writeFile(tmp / tree / "share/doc/orvtamo/copyright", "GPL-3.0-or-later\n");
+        EXPECT_TRUE(app::isInstalledDirectory(bin.string() + "/")) << tree;
+        EXPECT_EQ(app::settingsFilePath(bin.string()), xdg + "/orvtamo/option.ini") << tree;
+    }
+}
+
 TEST(SettingsPath, ExecutableFolderIsThisTestsFolder) {
     const std::string dir = app::executableDirectory();
     ASSERT_FALSE(dir.empty());

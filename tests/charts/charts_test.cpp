@@ -1,6 +1,7 @@
 // The charts of a history built by hand: one stacked bar series per mode whose
 // bars span their buckets and stack the modes' minutes, a line per mode, the
-// seven grades stacked; and the picture files, PNG and SVG, with a name of
+// seven grades stacked; buckets too many to draw one by one merged; and the
+// picture files, PNG and SVG, with a name of
 // another kind or a place that cannot be written refused without a file.
 #include <gtest/gtest.h>
 
@@ -91,6 +92,61 @@ TEST(HistoryCharts, AHistoryOfOneMomentStillMakesThreeCharts) {
     auto built = charts::BuildCharts(data);
     EXPECT_EQ(built[0]->series().size(), 0);
     EXPECT_EQ(built[2]->series().size(), 7);
+}
+
+// A history of `buckets` hours for one mode: bucket k (its row k) holds k
+// seconds of study; the low-rate count and grade S at row k are k.
+charts::ChartData HourlyData(size_t buckets) {
+    charts::ChartData data;
+    data.history.modes = {3};
+    data.modeNames = {"４択モード"};
+    for (size_t k = 0; k <= buckets; ++k) {
+        const auto n = static_cast<int64_t>(k);
+        data.history.rows.push_back(
+            {1141657200 + 3600 * n, {static_cast<double>(k)}, {n}, {n, 0, 0, 0, 0, 0, 0}});
+    }
+    return data;
+}
+
+TEST(HistoryCharts, MergeBucketsTooManyToDrawOneByOneKeepingTimesAndTotals) {
+    const struct {
+        size_t buckets;
+        size_t merged;  // buckets per drawn bucket
+        size_t rows;    // drawn rows, the first moment's among them
+    } cases[] = {{300, 1, 301}, {301, 2, 152}, {600, 2, 301}, {1827, 7, 262}};
+    for (const auto& c : cases) {
+        const charts::ChartData data = HourlyData(c.buckets);
+        const charts::ChartData drawn = charts::MergedForDrawing(data);
+        EXPECT_EQ(drawn.mergedBuckets, c.merged) << c.buckets;
+        const auto& rows = drawn.history.rows;
+        ASSERT_EQ(rows.size(), c.rows) << c.buckets;
+        EXPECT_EQ(rows.front().time, data.history.rows.front().time) << c.buckets;
+        EXPECT_EQ(rows.back().time, data.history.rows.back().time) << c.buckets;
+        double total = 0;
+        for (size_t k = 1; k < rows.size(); ++k) {
+            // A drawn bucket ends on one of the history's moments and holds the
+            // seconds of the buckets since the previous one.
+            const auto last = static_cast<size_t>((rows[k].time - rows[0].time) / 3600);
+            const auto first = static_cast<size_t>((rows[k - 1].time - rows[0].time) / 3600) + 1;
+            EXPECT_DOUBLE_EQ(rows[k].studySeconds[0], (first + last) * (last - first + 1) / 2.0)
+                << c.buckets << " " << k;
+            EXPECT_EQ(rows[k].lowRate[0], static_cast<int64_t>(last));
+            EXPECT_EQ(rows[k].grades[0], static_cast<int64_t>(last));
+            total += rows[k].studySeconds[0];
+        }
+        EXPECT_DOUBLE_EQ(total, c.buckets * (c.buckets + 1) / 2.0) << c.buckets;
+
+        // The charts draw the merged buckets and say so below each title.
+        auto built = charts::BuildCharts(data);
+        auto* bars = qobject_cast<QAreaSeries*>(built[0]->series()[0]);
+        ASSERT_TRUE(bars);
+        EXPECT_EQ(bars->upperSeries()->count(), 4 * static_cast<qsizetype>(c.rows - 1));
+        for (const auto& chart : built)
+            EXPECT_EQ(
+                chart->title().contains(QStringLiteral("%1 区間ずつまとめて表示").arg(c.merged)),
+                c.merged > 1)
+                << c.buckets << " " << chart->title().toStdString();
+    }
 }
 
 TEST(ChartImage, WritesPngAndSvgByTheExtension) {

@@ -52,6 +52,37 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/orvtamo-report" --dat
     fail "orvtamo-report --chart failed"
 [ "$(head -c 4 "$scratch/chart.png" | tail -c 3)" = PNG ] || fail "--chart wrote no PNG"
 
+# An installed program keeps its settings in $XDG_CONFIG_HOME/orvtamo/ and
+# writes nothing beside itself, although this unpacked root is writable (as
+# /usr is to root).  The window runs offscreen and is closed by SIGTERM, as
+# by its close box: it saves its settings then.
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/config" WINEPREFIX="$scratch/wine"
+mkdir -p "$HOME" "$WINEPREFIX"
+ini=$XDG_CONFIG_HOME/orvtamo/option.ini
+run_window() {
+    QT_QPA_PLATFORM=offscreen "$bin/orvtamo" --database "$scratch/basic.db" \
+        >"$scratch/window.out" 2>"$scratch/window.err" &
+    pid=$!
+    tries=0
+    until grep -q "last-section : /" "$scratch/window.out"; do
+        kill -0 "$pid" 2>/dev/null || fail "the window ended early: $(cat "$scratch/window.err")"
+        tries=$((tries + 1))
+        [ "$tries" -le 600 ] || { kill -KILL "$pid"; fail "the window did not open"; }
+        sleep 0.1
+    done
+    kill -TERM "$pid"
+    wait "$pid" || fail "the window exited with status $?: $(cat "$scratch/window.err")"
+}
+run_window
+grep -q '^clipboard-copytime-history9=-1$' "$ini" || fail "the window saved no settings in $ini"
+"$bin/orvtamo-report" --database "$scratch/basic.db" --uid 1 --from @1141657200 --to @1143471599 \
+    --record-copy >/dev/null || fail "orvtamo-report --record-copy failed"
+grep -q '^clipboard-copytime-history0=1143471599$' "$ini" || fail "--record-copy did not record in $ini"
+run_window
+grep -q '^clipboard-copytime-history0=1143471599$' "$ini" || fail "the window lost the recorded entry"
+[ "$(ls "$bin")" = "$(printf 'orvtamo\norvtamo-report\norvtamo-sql')" ] ||
+    fail "written beside the programs: $(ls "$bin")"
+
 # The installed tree as software centres read it: metainfo, desktop entry, icon.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 echo "package_test: $deb"

@@ -124,6 +124,52 @@ TEST(RecordCopy, RecordsAtTheFrontAsTheWindowDoesAndKeepsTheRestOfTheFile) {
     }
 }
 
+// A hand-written file: the save changes the history's lines only; every
+// other line (comments, blank lines, spacing, other sections, the order)
+// stays byte for byte, in the file's own line ends; missing history keys
+// are added after the section's last entry.
+TEST(RecordCopy, HandWrittenFileKeepsEveryOtherLineByteForByte) {
+    for (const std::string eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+        std::string original;
+        for (const char* line :
+             {"; OrvTamo settings, by hand", "", "[Window]", "  left = 10", "", "",
+              "; the analyser's own:", "[tamo]", "clipboard-copytime-history1 = 1141000000",
+              "include-nonreply-questions-to-lowrate-count=0", "  ; note within",
+              "clipboard-copytime-history0=1142000000", "", "; before the last section", "[Last]",
+              "k=v"})
+            original += line + eol;
+        const std::string settings = ScratchPath("hand.ini");
+        testsupport::writeFile(settings, original);
+        RunResult run = RunReportCli(ReportArgs(settings, At(kFrom), kTo, {"--record-copy"}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(HistorySlots(settings),
+                  (Slots{int32_t(kTo), 1142000000, 1141000000, -1, -1, -1, -1, -1, -1, -1}));
+
+        // The lines without the history's, and where the history's stand.
+        auto split = [&eol](const std::string& text) {
+            std::pair<std::string, std::vector<size_t>> out;
+            size_t index = 0;
+            for (size_t at = 0; at < text.size(); ++index) {
+                size_t end = text.find(eol, at);
+                end = end == std::string::npos ? text.size() : end + eol.size();
+                const std::string line = text.substr(at, end - at);
+                if (line.rfind("clipboard-copytime-history", 0) == 0)
+                    out.second.push_back(index);
+                else
+                    out.first += line;
+                at = end;
+            }
+            return out;
+        };
+        const auto [before, beforeAt] = split(original);
+        const auto [after, afterAt] = split(ReadFile(settings));
+        EXPECT_EQ(after, before);
+        // history1 and history0 where they were, 2 to 9 after the last entry.
+        EXPECT_EQ(afterAt, (std::vector<size_t>{8, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    }
+}
+
 // A save that cannot replace the file: a read-only file (root writes one
 // anyway, so the program then runs as an ordinary user, from a copy in a
 // folder anyone may enter), and a settings path below a regular file (no

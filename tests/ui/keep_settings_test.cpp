@@ -1,5 +1,6 @@
 // Nothing the user recorded is lost when the program does not end through
-// its close box: a history change is written to option.ini at once, and
+// its close box, nor what orvtamo-report recorded while the window was open:
+// a history change is applied to option.ini as it is then, at once, and
 // SIGTERM, SIGINT and SIGHUP close the window the ordinary way, settings
 // saved and exit status 0.  The signals are sent to the real program in a
 // child process.
@@ -86,15 +87,45 @@ void DeleteEntry(ui::CAnalysisDlg& dlg, PinnedEnvironment& env, MessageBoxScript
     env.modifiers = Qt::NoModifier;
 }
 
+// orvtamo-report --record-copy recording `end` into `ini`, as a weekly timer
+// does beside an open window; its exit status.
+int RecordWithTheCommandLine(const fs::path& ini, int64_t end) {
+    std::vector<std::string> args = {
+        ORV_REPORT_CLI,  "--database", testsupport::dataPath("basic.db").string(),
+        "--uid",         "1",          "--from",
+        "@1141657200",   "--to",       "@" + std::to_string(end),
+        "--record-copy", "--settings", ini.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save applies the window's own changes to the file as it is then: what
+// orvtamo-report --record-copy recorded meanwhile stays, and the history box
+// shows it from then on.
 TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
     PinnedEnvironment env(Local("2006-03-27 10:15:30"));
     MessageBoxScript boxes;
     testsupport::TempDir dir;
     const fs::path ini = dir / "option.ini";
     const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
+    const int32_t timer = int32_t(Local("2006-03-25 00:00:00"));
     const int32_t yesterdayEnd = int32_t(Local("2006-03-26 23:59:59"));
     const int32_t now = int32_t(Local("2006-03-27 10:15:30"));
     testsupport::writeFile(ini, IniText(0, {old}));
+    const auto commandLineRecords = [&](ui::CAnalysisDlg&) {
+        ASSERT_EQ(RecordWithTheCommandLine(ini, timer), 0);
+    };
 
     const struct {
         const char* name;
@@ -107,21 +138,23 @@ TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
              Record(dlg, boxes, ui::MessageAnswer::Yes);
          },
          {yesterdayEnd, old}},
+        {"orvtamo-report records", commandLineRecords, {timer, yesterdayEnd, old}},
         {"decline to record",
          [&](ui::CAnalysisDlg& dlg) {
              Choose(dlg.m_presetCombo, 0);
              Record(dlg, boxes, ui::MessageAnswer::No);
          },
-         {yesterdayEnd, old}},
+         {timer, yesterdayEnd, old}},
         {"record the end of ２４時間以内",
          [&](ui::CAnalysisDlg& dlg) { Record(dlg, boxes, ui::MessageAnswer::Yes); },
-         {now, yesterdayEnd, old}},
-        {"delete the middle entry",
+         {now, timer, yesterdayEnd, old}},
+        {"delete the second entry, orvtamo-report's",
          [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 1); },
-         {now, old}},
+         {now, yesterdayEnd, old}},
         {"delete the newest entry",
          [&](ui::CAnalysisDlg& dlg) { DeleteEntry(dlg, env, boxes, 0); },
-         {old}},
+         {yesterdayEnd, old}},
+        {"orvtamo-report records again", commandLineRecords, {timer, yesterdayEnd, old}},
     };
 
     bool shown = false;
@@ -137,7 +170,7 @@ TEST(KeepSettings, EveryHistoryChangeIsInOptionIniBeforeTheWindowCloses) {
     };
     EXPECT_EQ(program.InitInstance(testsupport::dataPath("basic.db").string(), ini.string()), 0);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({old})}));
+    EXPECT_EQ(Stored(ini), (StoredSettings{0, Slots({timer, yesterdayEnd, old})}));
 }
 
 TEST(KeepSettings, FailedSaveAfterRecordingSaysSoAndLeavesTheFileAsItWas) {

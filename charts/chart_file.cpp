@@ -1,0 +1,23 @@
+// The charts' picture as a file: drawn into memory (chart_image.cpp), then
+// written by the program's one rule for its files (app/replace_file.h).  Kept
+// apart from the drawing, which orvtamo-report's plug-in links alone.
+#include "app/replace_file.h"
+#include "charts/history_charts.h"
+
+namespace charts {
+
+bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QString& error) {
+    const std::optional<ImageFormat> format = ImageFormatOf(path);
+    if (!format) {
+        error = QStringLiteral("%1: the picture's name must end in .png or .svg").arg(path);
+        return false;
+    }
+    QByteArray bytes;
+    if (!RenderChartImage(data, *format, size, bytes, error)) return false;
+    std::string why;
+    if (app::replaceFileContents(path.toStdString(), bytes.toStdString(), &why)) return true;
+    error = QString::fromStdString(why);
+    return false;
+}
+
+}  // namespace charts
