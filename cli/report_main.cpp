@@ -254,6 +254,17 @@ void LoadSettings(app::AppContext& host, const std::optional<std::string>& setti
     if (!host.loadSettings(settingsFile)) throw Failure(host.settings.lastReadError());
 }
 
+// The settings for a default they only refine (the 未学習 flag, the daily
+// goal): a file named by --settings must be readable; the window's own file,
+// when it cannot be read, leaves the defaults.
+void LoadSettingsForDefaults(app::AppContext& host,
+                             const std::optional<std::string>& settingsFile) {
+    if (settingsFile)
+        LoadSettings(host, settingsFile);
+    else
+        host.loadSettings(settingsFile);
+}
+
 std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
                                      const std::optional<std::string>& settingsFile) {
     LoadSettings(host, settingsFile);
@@ -331,7 +342,7 @@ report::AnalysisRequest RequestOfOptions(const Options& o, app::AppContext& host
     if (o.includeUnlearned || o.excludeUnlearned) {
         request.includeUnlearned = o.includeUnlearned;
     } else {
-        LoadSettings(host, o.settingsFile);
+        LoadSettingsForDefaults(host, o.settingsFile);
         request.includeUnlearned = host.settings.m_includeNonreply.value;
     }
     return request;
@@ -453,7 +464,7 @@ void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
     if (o.goalMinutes) {
         goal = *o.goalMinutes;
     } else {
-        LoadSettings(host, o.settingsFile);
+        LoadSettingsForDefaults(host, o.settingsFile);
         goal = host.settings.readDailyGoal();
     }
     const report::Calendar calendar =

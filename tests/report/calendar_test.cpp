@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "db/sqliteplus.h"
+#include "in_process.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
@@ -144,6 +145,10 @@ TEST_P(FixtureCalendar, CommandLineAgreesWithTheReport) {
     std::vector<std::string> args = CliArguments(fixture);
     args.insert(args.end(), {"--crlf", "--calendar", csv, "--goal", "10"});
     RunResult run = RunReportCli(args);
+    if (testing_support::RefusedOnTheCommandLine(fixture)) {
+        EXPECT_EQ(run.status, 2) << "a user the database does not list is a usage error";
+        return;
+    }
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, text);
     ExpectAgrees(FromCsv(ReadFile(csv)), modes, time, fixture);
@@ -432,7 +437,7 @@ TEST(CalendarCommandLine, GoalFromTheSettingsUnlessGiven) {
         std::vector<std::string> args = {"--database", GoldenDatabase("basic"),
                                          "--uid",      "1",
                                          "--from",     "2006-03-07",
-                                         "--to",       "2006-03-27",
+                                         "--to",       "2006-03-27 00:00",
                                          "--settings", settings,
                                          "--calendar", csv};
         args.insert(args.end(), c.goal.begin(), c.goal.end());
