@@ -26,9 +26,9 @@ inline constexpr int kCopyHistorySize = 10;
 using CopyHistorySlots = std::array<int32_t, kCopyHistorySize>;
 // Slots without an entry.
 inline constexpr CopyHistorySlots kEmptyCopyHistory = [] {
-    CopyHistorySlots slots;
-    slots.fill(-1);
-    return slots;
+    CopyHistorySlots none;
+    none.fill(-1);
+    return none;
 }();
 
 // The clipboard text for `report`.
