@@ -85,6 +85,8 @@ class IntSetting final : public ProfileSetting {
 
 class SettingsStore {
   public:
+    // The copy-time history slots: report::kCopyHistorySize, which the window
+    // checks (app/ does not build on report/).
     static constexpr int kHistorySize = 10;
     static constexpr const char* kSection = "Tamo";
     static constexpr const char* kIncludeNonreplyKey =

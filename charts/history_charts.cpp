@@ -23,13 +23,14 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "charts/japanese_font.h"
+
 namespace charts {
 namespace {
 
-constexpr const char* kGradeNames[] = {"S", "A", "B", "C", "D", "E", "F"};
-// S (well learnt, green) to F (red).
-constexpr QRgb kGradeColours[] = {0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b,
-                                  0xfdae61, 0xf46d43, 0xd73027};
+// Per grade of report::kGradeLevels: S (well learnt, green) to F (red).
+constexpr std::array<QRgb, report::kGradeCount> kGradeColours = {
+    0x1a9850, 0x66bd63, 0xa6d96a, 0xfee08b, 0xfdae61, 0xf46d43, 0xd73027};
 // One colour per study mode id (0 to 6), the same in both charts of modes;
 // grey for any other id.
 // (No red or green, the ends of the grades' scale.)
@@ -40,13 +41,10 @@ constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
 // window 900 pixels wide.
 constexpr size_t kMaxDrawnBuckets = 300;
 
-// A Japanese font: the proportional IPA Gothic, else the first of the others
-// installed.  (Families are named, not looked up in the font list: under a
-// Japanese locale the list holds their Japanese names.)
+// The proportional Japanese font (japanese_font.h); without one, Qt's
+// default font at that size.
 QFont ChartFont(int pixelSize, bool bold = false) {
-    QFont font;
-    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans CJK JP")});
+    QFont font = JapaneseFont(FontPitch::Proportional, pixelSize).value_or(QFont());
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
@@ -82,10 +80,9 @@ std::unique_ptr<QChart> NewChart(const char* title, const ChartData& data) {
 
 // The date labels fit the length of the history.
 QString DateFormat(int64_t span) {
-    constexpr int64_t kDay = 86400;
-    if (span <= 2 * kDay) return QStringLiteral("MM/dd HH:mm");
-    if (span <= 62 * kDay) return QStringLiteral("MM/dd");
-    if (span <= 731 * kDay) return QStringLiteral("yyyy/MM/dd");
+    if (span <= 2 * report::kSecondsPerDay) return QStringLiteral("MM/dd HH:mm");
+    if (span <= report::kAutoDaysUpTo) return QStringLiteral("MM/dd");
+    if (span <= report::kAutoWeeksUpTo) return QStringLiteral("yyyy/MM/dd");
     return QStringLiteral("yyyy/MM");
 }
 
@@ -190,7 +187,7 @@ std::unique_ptr<QChart> GradesChart(const ChartData& data) {
     auto chart = NewChart("記憶レベル", data);
     const auto& rows = data.history.rows;
     std::vector<double> base(rows.size(), 0.0);
-    for (size_t g = 0; g < std::size(kGradeNames); ++g) {
+    for (size_t g = 0; g < report::kGradeCount; ++g) {
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;
         for (size_t k = 0; k < rows.size(); ++k) {
@@ -199,7 +196,7 @@ std::unique_ptr<QChart> GradesChart(const ChartData& data) {
             base[k] += static_cast<double>(rows[k].grades[g]);
             upper->append(x, base[k]);
         }
-        QAreaSeries* area = Area(upper, lower, QString::fromLatin1(kGradeNames[g]));
+        QAreaSeries* area = Area(upper, lower, QString(QLatin1Char(report::kGradeLevels[g].name)));
         area->setColor(QColor(kGradeColours[g]));
         chart->addSeries(area);
     }

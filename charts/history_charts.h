@@ -1,4 +1,4 @@
-// The three charts of a study history (report/history.h), on date axes in
+// The three charts of a study history (report/history_types.h), on date axes in
 // local time:
 //   学習時間                 minutes studied per bucket, stacked by mode; each bar spans
 //                            its bucket [previous moment, moment), so a short first or
@@ -21,7 +21,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "report/history.h"
+#include "report/history_types.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

@@ -1,83 +1,49 @@
+// The chart plug-in, orvtamo-report-charts.so, which orvtamo-report loads
+// for --chart (chart_loader.h): draws the charts with Qt on the offscreen
+// platform unless the caller's environment names another, so that no display
+// is needed, into memory; the program writes the bytes where they go.
+// Besides the drawing entry it exports its version, which the loader checks
+// first (chart_plugin.h).  Qt's own chatter (warnings
+// about the platform or the runtime folder) is kept off standard error, which
+// carries the program's one-line messages.
 #include "cli/chart_plugin.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <string_view>
+#include <cstdio>
+#include <string>
 #include <vector>
 
-#include "app/replace_file.h"
-#include "report/format.h"
+#include <QApplication>
+#include <QByteArray>
 
-namespace cli {
+#include "charts/history_charts.h"
+
 namespace {
 
-constexpr const char* kPluginName = "orvtamo-report-charts.so";
-constexpr const char* kEntryName = "orvtamo_render_chart_image";
-
-using RenderFunction = bool (*)(const report::History&, const std::vector<std::string>&, bool svg,
-                                std::string& bytes, std::string& error);
-
-std::string ExecutableFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return ".";
-    const std::string path(buffer, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-// The plug-in stays loaded to the end of the process: Qt leaves handlers
-// behind that run at exit.
-RenderFunction LoadRenderer(std::string& error) {
-    const std::string folder = ExecutableFolder();
-    std::string failures;
-    for (const std::string& candidate :
-         {folder + "/" + kPluginName, folder + "/" + ORV_CHART_PLUGIN_DIR + "/" + kPluginName}) {
-        if (::access(candidate.c_str(), F_OK) != 0) continue;
-        void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            failures = ::dlerror();
-            continue;
-        }
-        if (void* entry = ::dlsym(handle, kEntryName))
-            return reinterpret_cast<RenderFunction>(entry);
-        failures = candidate + " has no " + kEntryName;
-    }
-    error = "cannot load the chart drawing plug-in " + std::string(kPluginName) +
-            (failures.empty() ? " (not found beside the program or in its library folder)"
-                              : ": " + failures);
-    return nullptr;
-}
-
-// The extension of the file name in `path`, in lower case; empty without one.
-std::string LowerExtension(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
-    std::string suffix = path.substr(dot + 1);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return suffix;
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 }  // namespace
 
-bool IsChartImageName(const std::string& path) {
-    const std::string suffix = LowerExtension(path);
-    return app::namesStandardOutput(path) || suffix == "png" || suffix == "svg";
-}
+extern "C" const char* orvtamo_chart_plugin_version() { return cli::kChartPluginVersion; }
 
-bool WriteChartImage(const report::History& history, const std::string& path, std::string& error) {
-    RenderFunction render = LoadRenderer(error);
-    if (!render) return false;
-    std::vector<std::string> modeNames;
-    for (int32_t mid : history.modes) modeNames.push_back(report::ModeName(mid));
-    std::string bytes;
-    if (!render(history, modeNames, LowerExtension(path) == "svg", bytes, error)) return false;
-    return app::writeOutput(path, bytes, &error);
-}
+extern "C" bool orvtamo_render_chart_image(const report::History& history,
+                                           const std::vector<std::string>& modeNames, bool svg,
+                                           std::string& bytes, std::string& error) {
+    qInstallMessageHandler(QuietMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "orvtamo-report";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
 
-}  // namespace cli
+    QString message;
+    QByteArray image;
+    const bool drawn = charts::RenderChartImage(
+        {history, modeNames}, svg ? charts::ImageFormat::Svg : charts::ImageFormat::Png,
+        charts::kDefaultImageSize, image, message);
+    bytes = image.toStdString();
+    error = message.toStdString();
+    return drawn;
+}

@@ -1,25 +1,34 @@
-// --chart of orvtamo-report: the charts of the study history as a picture.
-// The drawing needs Qt, which the report alone must not start (nor even load:
-// loading its libraries costs more than a small report).  So the drawing is a
-// plug-in, orvtamo-report-charts.so, loaded only when a picture is asked for:
-// beside the program in the build tree, in the library folder
-// (lib/orvtamo/) once installed.
+// What orvtamo-report and its chart plug-in (chart_plugin.cpp) share across
+// dlopen: the names of the plug-in's two entry points, the type of the one
+// that draws, and the version both are built with.  The drawing entry takes
+// C++ types (the history and strings), whose layout only a plug-in of the
+// same build is sure to share; so the loader (chart_loader.cpp) first asks
+// the plug-in its version, through a plain C function, and refuses any other
+// before it hands the plug-in a thing.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "report/history.h"
+#include "report/history_types.h"
 
 namespace cli {
 
-// Whether `path` names a place for the charts' picture: a name ending in
-// .png or .svg (any case), or "-" (standard output, PNG).
-bool IsChartImageName(const std::string& path);
+// The plug-in's version: the program's version (ORV_PROGRAM_VERSION, set by
+// the build) and the number of the interface below, which changes whenever
+// these types or the entries do.
+inline constexpr const char* kChartPluginVersion = ORV_PROGRAM_VERSION " charts-interface 2";
 
-// Writes the charts of `history` to `path` (PNG or SVG by its extension; "-"
-// is PNG on standard output) at 1200x900 pixels, without a display, as every
-// output is written (app/replace_file.h); false with a one-line message in
-// `error`.  A failure leaves no file at `path`.
-bool WriteChartImage(const report::History& history, const std::string& path, std::string& error);
+// The entry points: `const char* orvtamo_chart_plugin_version()`, and the
+// drawing, a ChartRenderer.
+inline constexpr const char* kChartPluginVersionEntry = "orvtamo_chart_plugin_version";
+inline constexpr const char* kChartPluginRenderEntry = "orvtamo_render_chart_image";
+
+// Draws the charts of `history` (`modeNames` one per mode) as a PNG or, with
+// `svg`, an SVG picture into `bytes`; false with a one-line message in
+// `error`.
+using ChartRenderer = bool (*)(const report::History& history,
+                               const std::vector<std::string>& modeNames, bool svg,
+                               std::string& bytes, std::string& error);
 
 }  // namespace cli

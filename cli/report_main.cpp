@@ -23,7 +23,7 @@
 // between the period's two moments as CSV to FILE (replaced whole, never
 // left half written), at the local-time boundaries of --step (default auto);
 // --chart draws the same history as three charts in one PNG or SVG picture,
-// with no display needed (see chart_plugin.h).  --calendar writes the study
+// with no display needed (see chart_loader.h).  --calendar writes the study
 // calendar of the period, one row per local day, as CSV (report/calendar.h),
 // with the daily goal of --goal or else of the settings file.  Each file is
 // written by the rule of app/replace_file.h (a FIFO or a device is written
@@ -75,7 +75,7 @@
 #include "app/replace_file.h"
 #include "app/standard_output.h"
 #include "app/startup.h"
-#include "cli/chart_plugin.h"
+#include "cli/chart_loader.h"
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"

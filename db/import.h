@@ -26,7 +26,4 @@ sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
 // The same, for callers that need no description.
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan);
 
-// The indexes an SQLite 3 file declares, from its own sqlite_master.
-std::vector<HostIndex> readSqlite3Indexes(sqlite3* db);
-
 }  // namespace sqliteplus::detail

@@ -33,8 +33,8 @@
 // values just read for the copy.
 //
 // Beside the copy, the import describes the indexes the file itself declares
-// (never those it adds), in sqlite_master's order: an engine that answered
-// the host's statements chose its plan from them.
+// (never those it adds), in sqlite_master's order (db/host_indexes.h): an
+// engine that answered the host's statements chose its plan from them.
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -47,10 +47,12 @@
 #include <string>
 #include <vector>
 
+#include "db/host_indexes.h"
 #include "db/import.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
 #include "db/sqliteplus.h"
+#include "db/statement_handle.h"
 
 namespace sqliteplus::detail {
 namespace {
@@ -65,11 +67,7 @@ using sqlite2::TableDefinition;
 struct DatabaseCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 using WantedIndex = ImportPlan::Index;
 
@@ -266,19 +264,6 @@ class TableInserter {
     StatementHandle full_;
 };
 
-// The number N of an automatic index's name "(table autoindex N)", or 0.
-size_t autoIndexNumber(std::string_view name) {
-    const std::string_view mark = " autoindex ";
-    const size_t at = name.rfind(mark);
-    if (at == std::string_view::npos || name.empty() || name.back() != ')') return 0;
-    size_t number = 0;
-    for (char c : name.substr(at + mark.size(), name.size() - 1 - at - mark.size())) {
-        if (c < '0' || c > '9' || number > 100000) return 0;
-        number = number * 10 + static_cast<size_t>(c - '0');
-    }
-    return number;
-}
-
 class Importer {
   public:
     Importer(sqlite2::FileImage image, const ImportPlan& plan)
@@ -309,7 +294,9 @@ class Importer {
         for (const MasterEntry& e : master)
             if (e.type == "index") createHostIndex(e);
         createWantedIndexes();
-        hostIndexes = describeHostIndexes(master);
+        std::vector<CopiedTable> copied;
+        for (const ImportedTable& t : tables_) copied.push_back({t.name, &t.definition});
+        hostIndexes = describeSqlite2Indexes(master, copied);
         prepareLists();
         for (const ImportedTable& t : tables_) loadRows(t);
         reader_.release();  // the file's bytes are no longer needed
@@ -337,47 +324,6 @@ class Importer {
         if (required) throw ConnectionException("Can't read table " + name + ": " + reason);
         std::fprintf(stderr, "SQLite 2 import: %s %s skipped: %s\n", kind, name.c_str(),
                      reason.c_str());
-    }
-
-    // The file's own indexes on the tables copied, in sqlite_master's order.
-    // An index without a CREATE text is the automatic index of a PRIMARY KEY
-    // or UNIQUE constraint: its columns come from the table's definition.
-    std::vector<HostIndex> describeHostIndexes(const std::vector<MasterEntry>& master) const {
-        std::vector<HostIndex> out;
-        std::vector<std::pair<std::string, size_t>> automatic;  // per table, seen so far
-        for (const MasterEntry& e : master) {
-            if (e.type != "index") continue;
-            const ImportedTable* table = findTable(e.tableName);
-            if (!table) continue;
-            std::vector<std::string> columns;
-            if (e.sql) {
-                try {
-                    columns = sqlite2::parseCreateIndex(*e.sql).columns;
-                } catch (const SchemaError&) {
-                    continue;
-                }
-            } else {
-                auto seen = std::find_if(automatic.begin(), automatic.end(),
-                                         [&](const auto& a) { return a.first == table->name; });
-                if (seen == automatic.end())
-                    seen = automatic.insert(automatic.end(), {table->name, 0});
-                size_t number = autoIndexNumber(e.name);
-                if (number == 0) number = seen->second + 1;
-                seen->second = number;
-                const auto& keys = table->definition.constraintIndexes;
-                if (number > keys.size()) continue;
-                columns = keys[number - 1];
-            }
-            HostIndex index{e.name, table->name, {}};
-            for (const std::string& name : columns) {
-                const sqlite2::Column* column = findColumn(*table, name);
-                if (!column) break;
-                index.columns.push_back({column->name, column->text});
-            }
-            if (index.columns.size() == columns.size() && !columns.empty())
-                out.push_back(std::move(index));
-        }
-        return out;
     }
 
     void createTable(const MasterEntry& entry) {

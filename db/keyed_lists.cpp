@@ -7,9 +7,9 @@
 // usually finds each key in one run and only records where it lies; when a
 // key comes back after another, the runs are sorted by key, stably, and the
 // values laid out again, so that each key's values keep their row order.
-#include <algorithm>
+#include "db/keyed_lists.h"
 
-#include "db/sqliteplus.h"
+#include <algorithm>
 
 namespace sqliteplus {
 

@@ -67,6 +67,20 @@ bool queryIntList(const StatementPtr& stmt, std::vector<int32_t>& out, const std
     }
 }
 
+bool forEachRow(const StatementPtr& stmt, const std::string& sql,
+                const std::function<void(const SqliteCursor&)>& row, bool quiet) {
+    const std::optional<std::string> bounded = detail::boundedSql(sql, kQueryLimit);
+    if (!bounded) return false;
+    try {
+        CursorPtr cursor = stmt->query(*bounded);
+        while (cursor->next()) row(*cursor);
+        return true;
+    } catch (const SqliteException& e) {
+        if (!quiet) std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
+        return false;
+    }
+}
+
 std::string replaceAll(const std::string& text, const std::string& search,
                        const std::string& replacement) {
     if (search.empty()) return text;

@@ -1,6 +1,7 @@
 // Query helpers: one function for each shape of database access (run a
-// statement, fetch one integer, one text or a list of integers), each in a
-// form taking a complete SQL text and a printf-style form.  They turn the
+// statement, fetch one integer, one text or a list of integers, or walk the
+// rows), each in a form taking a complete SQL text and (but for the walk) a
+// printf-style form.  They turn the
 // exceptions of sqliteplus into the result conventions callers rely on and
 // write a diagnostic line for failed statements.
 //
@@ -9,12 +10,14 @@
 // others (counted in Unicode code points).  A text over its limit is never
 // cut and never run: the call fails with its usual convention and writes
 // "sql too long (N characters, limit L): <start of the text>" to standard
-// error.
+// error.  The walk over the rows holds its complete text to kQueryLimit the
+// same way.
 #pragma once
 
 #include <fmt/printf.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +36,13 @@ bool executeSql(const StatementPtr& stmt, const std::string& sql);
 int32_t queryInt(const StatementPtr& stmt, const std::string& sql);  // throws QueryError
 bool queryString(const StatementPtr& stmt, std::string& out, const std::string& sql);
 bool queryIntList(const StatementPtr& stmt, std::vector<int32_t>& out, const std::string& sql);
+
+// Runs `sql` and calls `row` with the cursor on each result row.  A
+// failure ends the rows (those before it were handed out) and answers false,
+// with a diagnostic line on standard error unless `quiet`; a text over
+// kQueryLimit runs no row.
+bool forEachRow(const StatementPtr& stmt, const std::string& sql,
+                const std::function<void(const SqliteCursor&)>& row, bool quiet = false);
 
 std::string replaceAll(const std::string& text, const std::string& search,
                        const std::string& replacement);

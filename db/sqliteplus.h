@@ -17,21 +17,23 @@
 // The host's engine read its file afresh for every statement; the in-memory
 // copy of an SQLite 2 file is made at open.  A long-lived connection calls
 // refresh() before each action: the copy is made again when the file or its
-// journal changed, and replaced only once the new copy is complete.
+// journal changed, and replaced only once the new copy is complete.  What
+// the import is asked for and what it leaves beside the copy have headers of
+// their own: the plan (import_plan.h), the lists (keyed_lists.h), the
+// description of the file's own indexes (host_indexes.h).
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "db/host_indexes.h"
+#include "db/import_plan.h"
+#include "db/keyed_lists.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -62,78 +64,6 @@ class ConnectionException : public SqliteException {
   public:
     using SqliteException::SqliteException;
     const char* what() const noexcept override { return "ConnectionException"; }
-};
-
-// What the caller needs from the import of an SQLite 2 file: the tables it
-// cannot do without (one of them present but unreadable fails the open;
-// any other unreadable table or view is left out with a line on standard
-// error), and the indexes its statements want, each a table and its columns,
-// the searched one first.  A wanted index makes the import widen a host
-// index that starts with the same columns, or build one where the host has
-// none starting with the searched column; such indexes serve speed only.
-//
-// A wanted list makes the import keep, beside the copy, for each integer
-// value of `key` in `table`, the values of `value` in the rows holding it,
-// in row order, or none when one of them is not an integer; a row whose key
-// is NULL is in no list.  Reading the lists of a few keys costs far less
-// than walking their rows in the engine.  A list serves speed only: it is
-// left out when the table or a column is missing or of text kind, or when a
-// key is written other than as a plain decimal integer or NULL (the copy
-// may make "007" an integer by conversion); an SQLite 3 host file, read as
-// it is, has none.
-struct ImportPlan {
-    struct Index {
-        std::string table;
-        std::vector<std::string> columns;
-    };
-    struct List {
-        std::string name;
-        std::string table;
-        std::string key;
-        std::string value;
-    };
-    std::vector<std::string> requiredTables;
-    std::vector<Index> indexes;
-    std::vector<List> lists;
-};
-
-// One list of an ImportPlan in a copy: for each key, the values of its rows
-// in row order, or none when one of them is not an integer.
-class KeyedLists {
-  public:
-    // Notes one row; nullopt for a value that is not an integer.
-    void add(int64_t key, std::optional<int64_t> value);
-    // Makes the rows noted searchable; called once, after the last add.
-    void finish();
-    // The values of `key`'s rows: empty for a key in no row, nullopt when
-    // one of them is not an integer.
-    std::optional<std::span<const int64_t>> find(int64_t key) const;
-
-  private:
-    struct Run {
-        int64_t key;
-        size_t begin;  // its first value's place in values_
-    };
-    std::vector<Run> runs_;        // rows of one key in a row, until finish
-    std::vector<int64_t> values_;  // per row, grouped by key at finish
-    std::unordered_map<int64_t, std::pair<size_t, size_t>> ranges_;  // key -> [begin, end)
-    std::unordered_set<int64_t> broken_;  // keys with a value that is not an integer
-};
-// The lists of a copy, by name.
-using NamedLists = std::map<std::string, KeyedLists, std::less<>>;
-
-// One index the host file itself declares (never one the import adds), with
-// its columns in order; `text` tells a column of text kind in SQLite 2's
-// sense (its declared type holds BLOB, CHAR, CLOB or TEXT) from a numeric one.
-// The automatic index of a PRIMARY KEY or UNIQUE constraint counts.
-struct HostIndex {
-    struct Column {
-        std::string name;
-        bool text = false;
-    };
-    std::string name;
-    std::string table;
-    std::vector<Column> columns;
 };
 
 namespace detail {

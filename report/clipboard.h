@@ -24,6 +24,12 @@ namespace report {
 
 inline constexpr int kCopyHistorySize = 10;
 using CopyHistorySlots = std::array<int32_t, kCopyHistorySize>;
+// Slots without an entry.
+inline constexpr CopyHistorySlots kEmptyCopyHistory = [] {
+    CopyHistorySlots none;
+    none.fill(-1);
+    return none;
+}();
 
 // The clipboard text for `report`.
 std::string BuildClipboardText(const std::string& report);

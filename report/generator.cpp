@@ -12,8 +12,8 @@
 #include <limits>
 #include <utility>
 
-#include "db/group_order.h"
 #include "db/query.h"
+#include "db/tie_order.h"
 #include "model/model.h"
 #include "model/schema.h"
 #include "report/format.h"
@@ -51,10 +51,10 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
     // The set is read from the lists of answers by session where the copy
     // has them, else as the plain list of answers: removing repeats in the
     // database would cost more than the rest of the ordering.
-    sqliteplus::orderAsSqlite2(db,
-                               {"section", "qid", "sid", AnsweredQuestionsSql(request),
-                                [&] { return AnsweredQuestionIds(request, db); }},
-                               rows);
+    sqliteplus::orderTies(db,
+                          {"section", "qid", "sid", AnsweredQuestionsSql(request),
+                           [&] { return AnsweredQuestionIds(request, db); }},
+                          rows);
     std::vector<int32_t> sids;
     sids.reserve(rows.size());
     for (const auto& row : rows)

@@ -30,30 +30,18 @@
 #include "report/history.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <optional>
 #include <unordered_map>
 
+#include "db/query.h"
 #include "report/sections.h"
 
 namespace report::detail {
 
 namespace {
 
-// Runs `sql` and calls `row` for every result row; a failure ends the rows
-// with a diagnostic line on standard error, as the query helpers do (unless
-// `quiet`, as the memory levels of the report are).
-void ForEachRow(const sqliteplus::StatementPtr& db, const std::string& sql,
-                const std::function<void(const sqliteplus::SqliteCursor&)>& row,
-                bool quiet = false) {
-    try {
-        sqliteplus::CursorPtr cursor = db->query(sql);
-        while (cursor->next()) row(*cursor);
-    } catch (const sqliteplus::SqliteException& e) {
-        if (!quiet) std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
-    }
-}
+using sqliteplus::forEachRow;
 
 // A column's numeric value as the database's sum() takes it (NULL adds 0).
 double Number(const sqliteplus::SqliteCursor& cursor, int column) {
@@ -70,7 +58,7 @@ int ModeIndex(const std::vector<int32_t>& modes, int32_t mid) {
 LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       const std::vector<int32_t>& modes) {
     LogModes logModes;
-    ForEachRow(db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
+    forEachRow(db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
                [&](const sqliteplus::SqliteCursor& c) {
                    int mode = ModeIndex(modes, c.getInt(1));
                    if (mode < 0) return;
@@ -99,7 +87,7 @@ std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
         double answers = 0;
     };
     std::unordered_map<int32_t, Sums> sums;  // by did
-    ForEachRow(db,
+    forEachRow(db,
                fmt::sprintf("SELECT did, sum(ReplySec), sum(nc1)+sum(ni1) FROM daily_question_log "
                             "WHERE did IN  (SELECT did %s) %s AND ReplySec>0 GROUP BY did",
                             sessions, request.scopeFilter),
@@ -114,7 +102,7 @@ std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
                                                     Low32(request.start), Low32(request.end))
                                      : std::string("1");
     std::vector<CountedSession> out;
-    ForEachRow(db, fmt::sprintf("SELECT did, lid, StartTime, %s %s", inPeriod, sessions),
+    forEachRow(db, fmt::sprintf("SELECT did, lid, StartTime, %s %s", inPeriod, sessions),
                [&](const sqliteplus::SqliteCursor& c) {
                    auto sum = sums.find(c.getInt(0));
                    if (sum == sums.end()) return;
@@ -165,7 +153,7 @@ struct Answers {
 // The report's HAVING clause on a question's sums.
 bool IsLowRate(double correct, double incorrect) {
     double total = correct + incorrect;
-    return (total > 0 && correct / total <= detail::kLowRateThreshold) || total == 0;
+    return (total > 0 && correct / total <= kLowRateThreshold) || total == 0;
 }
 
 // The low-rate counts of every mode at one moment, as answers are added.
@@ -228,19 +216,22 @@ class LowRateTally {
     int64_t sectionNullRows_;
 };
 
-void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                      const std::vector<int32_t>& modes, const LogModes& logModes,
-                      const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
-    std::vector<int64_t> thresholds;
-    for (int64_t t : moments) thresholds.push_back(Low32(t));
-    auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
+// The answers the low-rate counts are made of, read once for all moments:
+// those of the sessions that ended before the earliest moment, summed per
+// log and question, and the later ones one by one, in order of EndTime.
+struct AnswerRows {
+    std::vector<Answers> before;
+    std::vector<Answers> later;
+};
 
+AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                       const LogModes& logModes, int32_t lowest, int32_t highest) {
     const std::string joined = fmt::sprintf(
         "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (SELECT "
         "lid FROM log_id WHERE uid=%d) %s",
         request.uid, request.scopeFilter);
     auto read = [&](const std::string& sql, bool timed, std::vector<Answers>& out) {
-        ForEachRow(db, sql, [&](const sqliteplus::SqliteCursor& c) {
+        forEachRow(db, sql, [&](const sqliteplus::SqliteCursor& c) {
             Answers a;
             a.endTime = timed ? c.getInt(4) : 0;
             a.qid = c.getInt(1);
@@ -253,50 +244,65 @@ void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::Statemen
             }
         });
     };
-    std::vector<Answers> before;  // summed per log and question
+    AnswerRows answers;
     read(fmt::sprintf("SELECT lid, qid, sum(nc1), sum(ni1) %s AND EndTime<%d GROUP BY lid, qid",
-                      joined, *lowest),
-         false, before);
-    std::vector<Answers> later;  // one by one
-    if (*highest > *lowest) {
+                      joined, lowest),
+         false, answers.before);
+    if (highest > lowest) {
         read(fmt::sprintf("SELECT lid, qid, nc1, ni1, EndTime %s AND %d <= EndTime AND EndTime<%d",
-                          joined, *lowest, *highest),
-             true, later);
-        std::stable_sort(later.begin(), later.end(),
+                          joined, lowest, highest),
+             true, answers.later);
+        std::stable_sort(answers.later.begin(), answers.later.end(),
                          [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; });
     }
+    return answers;
+}
 
-    std::unordered_map<int32_t, int64_t> sectionRows;
-    int64_t sectionTotal = 0;
-    int64_t sectionNullRows = 0;
-    if (request.includeUnlearned) {
-        std::string sql = request.sid > 0
-                              ? fmt::sprintf("SELECT qid FROM section WHERE sid=%d", request.sid)
-                              : std::string("SELECT qid FROM section");
-        try {
-            sqliteplus::CursorPtr cursor = db->query(sql);
-            while (cursor->next()) {
-                ++sectionTotal;
-                if (cursor->isNull(0))
-                    ++sectionNullRows;
-                else
-                    ++sectionRows[cursor->getInt(0)];
-            }
-        } catch (const sqliteplus::SqliteException&) {
-            throw AnalysisError(
-                "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
+// The rows of `section` in scope, for the never-studied questions: how many
+// hold each question id, how many in all and how many hold NULL.
+struct SectionRows {
+    std::unordered_map<int32_t, int64_t> byQid;
+    int64_t total = 0;
+    int64_t nullRows = 0;
+};
+
+SectionRows ReadSectionRows(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+    SectionRows section;
+    std::string sql = request.sid > 0
+                          ? fmt::sprintf("SELECT qid FROM section WHERE sid=%d", request.sid)
+                          : std::string("SELECT qid FROM section");
+    try {
+        sqliteplus::CursorPtr cursor = db->query(sql);
+        while (cursor->next()) {
+            ++section.total;
+            if (cursor->isNull(0))
+                ++section.nullRows;
+            else
+                ++section.byQid[cursor->getInt(0)];
         }
+    } catch (const sqliteplus::SqliteException&) {
+        throw AnalysisError(
+            "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
     }
+    return section;
+}
 
+// The low-rate counts at every moment (statements' thresholds: `thresholds`)
+// from the answers read; `section` null when never-studied questions do not
+// count.
+void TallyLowRates(std::size_t modeCount, const std::vector<int64_t>& thresholds,
+                   const AnswerRows& answers, const SectionRows* section,
+                   std::vector<HistoryRow>& rows) {
     auto fresh = [&] {
-        LowRateTally tally(modes.size(), request.includeUnlearned ? &sectionRows : nullptr,
-                           sectionTotal, sectionNullRows);
-        for (const Answers& a : before) tally.Add(a);
+        LowRateTally tally(modeCount, section ? &section->byQid : nullptr,
+                           section ? section->total : 0, section ? section->nullRows : 0);
+        for (const Answers& a : answers.before) tally.Add(a);
         return tally;
     };
+    const std::vector<Answers>& later = answers.later;
     LowRateTally tally = fresh();
     std::size_t added = 0;
-    for (std::size_t k = 0; k < moments.size(); ++k) {
+    for (std::size_t k = 0; k < thresholds.size(); ++k) {
         auto upTo = static_cast<std::size_t>(
             std::lower_bound(later.begin(), later.end(), thresholds[k],
                              [](const Answers& a, int64_t t) { return a.endTime < t; }) -
@@ -307,21 +313,33 @@ void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::Statemen
             added = 0;
         }
         for (; added < upTo; ++added) tally.Add(later[added]);
-        for (std::size_t m = 0; m < modes.size(); ++m) rows[k].lowRate[m] = tally.Count(m);
+        for (std::size_t m = 0; m < modeCount; ++m) rows[k].lowRate[m] = tally.Count(m);
     }
+}
+
+void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                      const std::vector<int32_t>& modes, const LogModes& logModes,
+                      const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
+    std::vector<int64_t> thresholds;
+    for (int64_t t : moments) thresholds.push_back(Low32(t));
+    auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
+    const AnswerRows answers = ReadAnswers(request, db, logModes, static_cast<int32_t>(*lowest),
+                                           static_cast<int32_t>(*highest));
+    std::optional<SectionRows> section;
+    if (request.includeUnlearned) section = ReadSectionRows(request, db);
+    TallyLowRates(modes.size(), thresholds, answers, section ? &*section : nullptr, rows);
 }
 
 void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
     std::array<int, 10> gradeOfLevel{};
-    for (std::size_t g = 0; g < detail::kGradeLevels.size(); ++g)
-        for (int level = detail::kGradeLevels[g].low; level <= detail::kGradeLevels[g].high;
-             ++level)
+    for (std::size_t g = 0; g < kGradeCount; ++g)
+        for (int level = kGradeLevels[g].low; level <= kGradeLevels[g].high; ++level)
             gradeOfLevel[static_cast<std::size_t>(level)] = static_cast<int>(g);
 
     const std::size_t n = moments.size();
-    std::vector<std::array<int64_t, 7>> change(n + 1);  // per moment, per grade
-    ForEachRow(
+    std::vector<GradeCounts> change(n + 1);  // per moment, per grade
+    forEachRow(
         db, detail::MemoryRateSql(request),
         [&](const sqliteplus::SqliteCursor& c) {
             c.getInt(0);
@@ -348,9 +366,9 @@ void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& d
             }
         },
         true);
-    std::array<int64_t, 7> running{};
+    GradeCounts running{};
     for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t g = 0; g < 7; ++g) running[g] += change[k][g];
+        for (std::size_t g = 0; g < kGradeCount; ++g) running[g] += change[k][g];
         rows[k].grades = running;
     }
 }

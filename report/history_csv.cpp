@@ -19,7 +19,8 @@ std::string HistoryCsv(const History& history) {
     std::string out = "time,date";
     for (int32_t mid : history.modes) out += fmt::format(",study_sec_m{}", mid);
     for (int32_t mid : history.modes) out += fmt::format(",lowrate_m{}", mid);
-    out += ",S,A,B,C,D,E,F\n";
+    for (const GradeLevels& grade : kGradeLevels) out += fmt::format(",{}", grade.name);
+    out += '\n';
     for (const HistoryRow& row : history.rows) {
         std::time_t t = static_cast<std::time_t>(row.time);
         std::tm local{};

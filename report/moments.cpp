@@ -18,10 +18,6 @@ namespace report {
 
 namespace {
 
-constexpr int64_t kDay = 86400;
-constexpr int64_t kAutoDaysUpTo = 62 * kDay;
-constexpr int64_t kAutoWeeksUpTo = 731 * kDay;  // two years, one of them a leap year
-
 SeriesStep Resolve(SeriesStep step, int64_t start, int64_t end) {
     if (step != SeriesStep::Auto) return step;
     int64_t length = end - start;

@@ -23,6 +23,7 @@
 
 #include "db/sqliteplus.h"
 #include "model/model.h"
+#include "report/history_types.h"
 
 namespace report {
 
@@ -107,7 +108,7 @@ struct ReportFigures {
         int32_t atEnd = 0;
         bool shown = true;
     };
-    std::array<Grade, 7> grades{};
+    std::array<Grade, kGradeCount> grades{};
 };
 
 // The report text of `figures`, lines ending in "\r\n".

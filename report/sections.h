@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "report/answered.h"
+#include "report/history_types.h"
 #include "report/report.h"
 
 namespace report::detail {
@@ -33,9 +35,6 @@ inline int32_t Low32(int64_t t) { return static_cast<int32_t>(static_cast<uint32
 // (CP932); characters it cannot express count as two bytes.
 std::size_t Cp932Width(const std::string& utf8);
 
-// The largest correct-answer rate that still counts as low.
-inline constexpr double kLowRateThreshold = 0.9;
-
 // The mode list: the study modes the user used inside the period, in any
 // question set, ascending (the rows read so far on a failure).
 std::vector<int32_t> StudyModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db);
@@ -45,15 +44,8 @@ std::string MemoryRateSql(const AnalysisRequest& request);
 // The memory level at `moment` of a row with current `level` and the times
 // it reached levels 1 to 10: 0 to 10.
 int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment);
-// The memory grades S, A, B, C, D, E, F, each a name and a range of levels;
-// level 10 belongs to none.
-struct GradeLevels {
-    char name;
-    int low;
-    int high;
-};
-inline constexpr std::array<GradeLevels, 7> kGradeLevels = {
-    {{'S', 8, 9}, {'A', 5, 7}, {'B', 4, 4}, {'C', 3, 3}, {'D', 2, 2}, {'E', 1, 1}, {'F', 0, 0}}};
+// The memory grades (kGradeLevels) and the low rate (kLowRateThreshold) are
+// report/history_types.h's.
 
 // The condition on a daily_log row of a session that lies wholly inside the
 // period (built from start and end).
@@ -62,17 +54,6 @@ std::string PeriodConditionSql(const AnalysisRequest& request);
 // default the request's userLogsSql) that lie wholly inside the period.
 std::string SessionsInPeriodSql(const AnalysisRequest& request, const std::string& logsSql);
 std::string SessionsInPeriodSql(const AnalysisRequest& request);
-// The questions answered in the period, in scope, by the request's user, one
-// row an answer: studiedQuestionsSql without its GROUP BY (built from
-// start, end, userLogsSql and scopeFilter).
-std::string AnsweredQuestionsSql(const AnalysisRequest& request);
-// The same answers' question ids, from the copy's lists of answers by
-// session (a few thousand sessions where the answers are tens of
-// thousands); nullopt when the copy has no lists (an SQLite 3 host file) or
-// an answer of the period has a qid that is not an integer: the caller
-// reads AnsweredQuestionsSql then.
-std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& request,
-                                                        const sqliteplus::StatementPtr& db);
 
 // The study time session by session, as the report counts it (history.cpp):
 // one entry per daily_log row of the user whose session has answers in scope

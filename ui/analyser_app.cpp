@@ -15,8 +15,9 @@
 
 namespace ui {
 
-// The window's copy of the settings and the settings store must agree.
-static_assert(kHistorySize == app::SettingsStore::kHistorySize);
+// The settings store keeps its own count of history slots (app/ stands
+// beside report/, not above it); it must be the report's.
+static_assert(report::kCopyHistorySize == app::SettingsStore::kHistorySize);
 static_assert(std::string_view(kAppTitle) == std::string_view(app::kApplicationName));
 
 namespace {

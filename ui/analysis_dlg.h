@@ -31,13 +31,11 @@ class QDateTimeEdit;
 
 namespace ui {
 
-inline constexpr int kHistorySize = report::kCopyHistorySize;
-
 // The window's part of the program's settings.
 struct WindowSettings {
     bool includeNonreply = true;
     // Newest first; an entry of 0 or below is an empty slot.
-    report::CopyHistorySlots copyTimeHistory = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    report::CopyHistorySlots copyTimeHistory = report::kEmptyCopyHistory;
     // What the window recorded and deleted since the history above was read;
     // a save applies them to the file as it is then and hands back the
     // history it saved.

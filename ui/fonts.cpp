@@ -1,11 +1,13 @@
 #include "ui/fonts.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStringList>
+
+#include "charts/japanese_font.h"
 
 namespace ui {
 namespace {
@@ -22,21 +24,9 @@ int EvenPixelSize(int pointSize) {
 }  // namespace
 
 QFont DialogFont(int pointSize) {
-    // The font database lists a family under its local name where the
-    // desktop's language has one (IPAGothic is "IPAゴシック" in Japanese).
-    static const QStringList preferred = {QStringLiteral("IPAGothic"),
-                                          QStringLiteral("IPAゴシック"),
-                                          QStringLiteral("Noto Sans Mono CJK JP")};
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& family : preferred) {
-        if (installed.contains(family, Qt::CaseInsensitive)) {
-            QFont font(family);
-            font.setPixelSize(EvenPixelSize(pointSize));
-            font.setStyleHint(QFont::Monospace);
-            font.setFixedPitch(true);
-            return font;
-        }
-    }
+    if (std::optional<QFont> font =
+            charts::JapaneseFont(charts::FontPitch::Fixed, EvenPixelSize(pointSize)))
+        return *font;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(pointSize);
     return font;

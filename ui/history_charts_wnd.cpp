@@ -1,6 +1,10 @@
+// The charts window: the history of its request at the chosen step, drawn
+// by charts/, and its picture saved where the user says.  Every failure is
+// told in a Japanese message box.
 #include "ui/history_charts_wnd.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,6 +20,15 @@
 
 namespace ui {
 namespace {
+
+// The window's own messages.  The failures below it speak English to the
+// command line (a series too long, a picture not written): here they are
+// said in Japanese.
+constexpr const char* kTooManyMoments =
+    "期間が長すぎて、この間隔ではグラフを描けません。もっと長い間隔を選んでください。";
+constexpr const char* kNoHistory = "学習の履歴を計算できませんでした。";
+constexpr const char* kNotAPictureName = "画像の名前は .png か .svg で終わるものにしてください：%1";
+constexpr const char* kNotSaved = "画像を保存できませんでした：%1";
 
 // The save dialog; a name without a picture extension takes the chosen type's.
 QString AskImagePath(QWidget* owner) {
@@ -74,11 +87,20 @@ void CHistoryChartsWnd::OnSelchangeStep() {
         m_data.history = report::ComputeHistory(
             m_request, db, report::SeriesMoments(m_request.start, m_request.end, step));
     } catch (const sqliteplus::SqliteException& e) {
+        // The database's own words, as the analysis window gives them.
         ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
                        MessageButtons::Ok);
         return;
-    } catch (const std::exception& e) {
+    } catch (const report::AnalysisError& e) {
         ShowMessageBox(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
+        return;
+    } catch (const std::length_error&) {
+        ShowMessageBox(this, QString::fromUtf8(kTooManyMoments), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
+        return;
+    } catch (const std::exception&) {
+        ShowMessageBox(this, QString::fromUtf8(kNoHistory), QString::fromUtf8(kAppTitle),
                        MessageButtons::Ok);
         return;
     }
@@ -91,8 +113,12 @@ void CHistoryChartsWnd::OnSaveImage() {
     const QString path = m_choosePath ? m_choosePath(this) : QString();
     if (path.isEmpty()) return;
     QString error;
-    if (!charts::SaveChartImage(m_data, path, charts::kDefaultImageSize, error))
-        ShowMessageBox(this, error, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    if (!charts::ImageFormatOf(path))
+        ShowMessageBox(this, QString::fromUtf8(kNotAPictureName).arg(path),
+                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    else if (!charts::SaveChartImage(m_data, path, charts::kDefaultImageSize, error))
+        ShowMessageBox(this, QString::fromUtf8(kNotSaved).arg(path), QString::fromUtf8(kAppTitle),
+                       MessageButtons::Ok);
 }
 
 }  // namespace ui

@@ -19,10 +19,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "db/group_order.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
 #include "db/sqlite2/snapshot.h"
+#include "db/tie_order.h"
 
 namespace sqliteplus::sqlite2 {
 namespace {
@@ -78,7 +78,7 @@ std::string record(const std::vector<const StoredValue*>& fields) {
 // The key of one column's value in an index.
 void appendColumnKey(std::string& out, const StoredValue& value, bool textColumn) {
     if (!value || !textColumn) {
-        out += sqlite2order::groupKey(value);
+        out += tie_order::groupKey(value);
         return;
     }
     out += 'c';

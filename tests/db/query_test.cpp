@@ -73,6 +73,34 @@ TEST_F(QueryHelpers, IntListAppendsAndReportsFailures) {
     EXPECT_EQ(ids.size(), 6u);
 }
 
+TEST_F(QueryHelpers, RowWalkHandsOutEveryRowAndReportsFailures) {
+    std::vector<std::string> seen;
+    auto take = [&](const SqliteCursor& c) { seen.push_back(c.getString(1)); };
+    EXPECT_TRUE(forEachRow(stmt, "SELECT id, name FROM t ORDER BY id", take));
+    EXPECT_EQ(seen, (std::vector<std::string>{"minus", "a", ""}));
+    struct Case {
+        const char* name;
+        std::string sql;
+        bool quiet;
+        std::string diagnostic;
+    };
+    const Case cases[] = {
+        {"no table", "SELECT id, name FROM nowhere", false,
+         "QueryException : no such table: nowhere\n"},
+        {"no table, quiet", "SELECT id, name FROM nowhere", true, ""},
+        {"over the limit", "SELECT id, name FROM t --" + std::string(1000, 'x'), true,
+         "sql too long (1025 characters, limit 1023): SELECT id, name FROM t --" +
+             std::string(35, 'x') + "...\n"},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        CaptureStream err(stderr);
+        EXPECT_FALSE(forEachRow(stmt, c.sql, take, c.quiet)) << c.name;
+        EXPECT_EQ(err.text(), c.diagnostic) << c.name;
+        EXPECT_TRUE(seen.empty()) << c.name;
+    }
+}
+
 TEST_F(QueryHelpers, ExecuteReportsFailures) {
     EXPECT_TRUE(executeSql(stmt, "SELECT 1"));
     CaptureStream err(stderr);

@@ -1,7 +1,8 @@
 // orvtamo-report --chart: the picture of the study history, PNG or SVG by the
 // name, drawn with no display and no Qt platform in the environment, beside
-// the unchanged report; a name of another kind and a place that cannot be
-// written are refused with one line and no file.
+// the unchanged report; a name of another kind, a place that cannot be
+// written and a plug-in of another build are refused with one line and no
+// file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,6 +84,37 @@ TEST_F(NoDisplay, ChartRefusalsLeaveNoFile) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"folder.png"});
+}
+
+// A plug-in left from another build is refused before it is handed
+// anything: one line, exit 1, no picture (the stale plug-ins would write one).
+TEST_F(NoDisplay, ChartPluginOfAnotherBuildIsRefused) {
+    const struct {
+        const char* name;
+        const char* plugin;
+        const char* version;
+    } cases[] = {
+        {"older", ORV_STALE_CHART_PLUGIN, "(0.9.0 charts-interface 2;"},
+        {"unversioned", ORV_UNVERSIONED_CHART_PLUGIN, "(none;"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path folder = ScratchPath(std::string("plugin-") + c.name);
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path program = folder / "orvtamo-report";
+        std::filesystem::copy_file(ORV_REPORT_CLI, program);
+        std::filesystem::copy_file(c.plugin, folder / "orvtamo-report-charts.so");
+        const std::filesystem::path png = folder / "charts.png";
+        std::vector<std::string> argv = Basic01({"--chart", png.string()});
+        argv.insert(argv.begin(), program.string());
+        RunResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_TRUE(IsOneErrorLine(run.err)) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find("is of another version " + std::string(c.version)),
+                  std::string::npos)
+            << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(png)) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // ツール, 学習グラフ: the charts window opens, beside the analysis window, for
 // the request 解析開始 would analyse, with a series per mode and per grade,
-// follows the step choice, refuses without a user as the analysis does, and
-// saves its picture.
+// follows the step choice, refuses without a user as the analysis does and
+// a step too short for its period in Japanese, and saves its picture.
 #include <gtest/gtest.h>
 
 #include <QAbstractSeries>
@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "harness.h"
+#include "report/report.h"
 #include "support/fixtures.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/resources.h"
@@ -97,6 +98,33 @@ TEST(ChartsWindow, WithoutAUserGivesTheAnalysisMessageAndNoWindow) {
     EXPECT_EQ(boxes.shown[0].caption, boxes.shown[1].caption);
     EXPECT_EQ(boxes.shown[0].buttons, boxes.shown[1].buttons);
     EXPECT_TRUE(dlg.findChildren<ui::CHistoryChartsWnd*>().isEmpty());
+}
+
+// Three centuries are charted by month, but by day they are more moments than
+// a series may have: the window says so in Japanese (not in the English of
+// the command line) and keeps the charts it has.
+TEST(ChartsWindow, APeriodTooLongForTheStepIsRefusedInJapanese) {
+    MessageBoxScript boxes;
+    sqliteplus::SqliteConnection connection{schema::importPlan()};
+    connection.open(testsupport::dataPath("basic.db").string());
+    report::AnalysisRequest request;
+    request.start = Local("2006-03-07 00:00:00");
+    request.end = request.start + int64_t{300} * 366 * 86400;
+    request.uid = 1;
+    report::PrepareRequest(request, connection.createStatement(), 0, nullptr);
+    QWidget owner;
+    auto* window = new ui::CHistoryChartsWnd(connection, request, QStringLiteral("t"), &owner);
+    ASSERT_TRUE(boxes.shown.empty());
+    const qsizetype months = LinePoints(*window);  // drawn merged, but drawn
+    EXPECT_GT(months, 0);
+
+    Choose(window->m_stepCombo, window->m_stepCombo->findText(QStringLiteral("日")));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.toStdString(),
+              "期間が長すぎて、この間隔ではグラフを描けません。もっと長い間隔を選んでください。");
+    EXPECT_EQ(boxes.shown[0].owner, window);
+    EXPECT_EQ(boxes.shown[0].buttons, ui::MessageButtons::Ok);
+    EXPECT_EQ(LinePoints(*window), months);
 }
 
 TEST(ChartsWindow, SavesThePictureWhereTheUserSays) {

@@ -1,8 +1,8 @@
-// The order in which SQLite 2.8 returns the groups of
+// The tied sets' order: the order in which SQLite 2.8 returns the groups of
 //
 //   SELECT g, count(c) FROM t WHERE c IN (<set>) GROUP BY g ORDER BY count(c) DESC
 //
-// Three steps of the engine decide it.
+// worked out on the in-memory copy.  Three steps of the engine decide it.
 //
 // The scan.  With an index of t whose first column is c (the last such in
 // sqlite_master, automatic indexes of PRIMARY KEY and UNIQUE constraints
@@ -31,22 +31,22 @@
 // negated for a negative number, then offset by 1024 and 0.5) as two
 // digits, and up to ten base-64 digits of the mantissa; the digits are
 // 0-9, A-Z, a-z, "|", "~".
-#include "db/group_order.h"
+#include "db/tie_order.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <list>
-#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "db/sqlite2/schema.h"
+#include "db/statement_handle.h"
 
 namespace sqliteplus {
-namespace sqlite2order {
+namespace tie_order {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz|~";
@@ -159,17 +159,13 @@ std::vector<std::size_t> sortedByCount(const std::vector<int64_t>& counts) {
     return order;
 }
 
-}  // namespace sqlite2order
+}  // namespace tie_order
 
 namespace {
 
 using sqlite2::equalsNoCase;
 using sqlite2::quoteName;
-using sqlite2order::groupKey;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
+using tie_order::groupKey;
 
 // The key of column `i` of the current row, as SQLite 2 built it for a
 // numeric column; a text column's values are all texts.
@@ -177,22 +173,12 @@ std::string columnKey(sqlite3_stmt* row, int i, bool text) {
     const int type = sqlite3_column_type(row, i);
     if (type == SQLITE_NULL) return std::string("a\0", 2);
     if (!text && type == SQLITE_INTEGER)
-        return sqlite2order::numberKey(static_cast<double>(sqlite3_column_int64(row, i)));
-    if (!text && type == SQLITE_FLOAT)
-        return sqlite2order::numberKey(sqlite3_column_double(row, i));
+        return tie_order::numberKey(static_cast<double>(sqlite3_column_int64(row, i)));
+    if (!text && type == SQLITE_FLOAT) return tie_order::numberKey(sqlite3_column_double(row, i));
     std::string value(reinterpret_cast<const char*>(sqlite3_column_text(row, i)),
                       static_cast<std::size_t>(sqlite3_column_bytes(row, i)));
     if (text) return "c" + value + '\0';
     return groupKey(value);
-}
-
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-Statement prepare(sqlite3* handle, const std::string& sql) {
-    sqlite3_stmt* raw = nullptr;
-    if (!handle || sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        sqlite3_finalize(raw), raw = nullptr;
-    return Statement(raw);
 }
 
 // The values of a set, compared as the engine compares a numeric column's
@@ -246,7 +232,7 @@ class ValueSet {
             value = sqlite3_column_double(row, i);
         } else {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
-            if (!text || !sqlite2order::isNumber(text)) return false;
+            if (!text || !tie_order::isNumber(text)) return false;
             value = std::strtod(text, nullptr);
         }
         if (!(value >= -9.0e15 && value <= 9.0e15) ||
@@ -260,56 +246,67 @@ class ValueSet {
     std::unordered_set<std::string> others_;
 };
 
-// The groups' keys in the order the scan first meets them; nullopt when the
-// rows cannot be read.  The set is read once (unless given), as the plain
-// list its SELECT gives; t is read whole and its rows are kept when their
-// searched value is in the set, as the engine's search kept them.
-std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db,
-                                                          const GroupedSearch& search,
-                                                          std::size_t groups) {
+// The index of t the engine's search takes: the last of the host file's own
+// whose first column is c; nullptr when there is none.
+const HostIndex* searchIndex(const StatementPtr& db, const GroupedSearch& search) {
     const HostIndex* index = nullptr;
     for (const HostIndex& candidate : db->connection()->hostIndexes())
         if (equalsNoCase(candidate.table, search.table) &&
             equalsNoCase(candidate.columns.front().name, search.searchColumn))
             index = &candidate;
-    sqlite3* handle = db->connection()->handle();
+    return index;
+}
 
+// The set, read once: the integers given, or else the plain list its
+// SELECT gives; nullopt when it cannot be read.
+std::optional<ValueSet> readSet(sqlite3* handle, const GroupedSearch& search) {
     ValueSet set;
-    int rc;
     std::optional<std::vector<int64_t>> given;
     if (search.setValues) given = search.setValues();
     if (given) {
         for (int64_t value : *given) set.insert(value);
-    } else {
-        Statement setRows = prepare(handle, search.setSql);
-        if (!setRows) return std::nullopt;
-        while ((rc = sqlite3_step(setRows.get())) == SQLITE_ROW) set.insert(setRows.get(), 0);
-        if (rc != SQLITE_DONE) return std::nullopt;
+        return set;
     }
+    StatementHandle setRows = prepareStatement(handle, search.setSql);
+    if (!setRows) return std::nullopt;
+    int rc;
+    while ((rc = sqlite3_step(setRows.get())) == SQLITE_ROW) set.insert(setRows.get(), 0);
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return set;
+}
 
+// A group and the place in the scan of its first row: with the index, the
+// searched value's text, the further columns' keys (each closed by a NUL,
+// so that comparing the joined texts compares them in turn), the row id.
+struct FirstRow {
+    std::string key;
+    std::string position;
+    int64_t rowid;
+};
+
+// The first row of each group among the rows of t whose searched value is in
+// the set, groups in the order first met; nullopt when t cannot be read.  t
+// is read whole (in row id order, and without an index only until all
+// `groups` groups are met), as the engine's search kept its rows.
+std::optional<std::vector<FirstRow>> readFirstRows(sqlite3* handle, const GroupedSearch& search,
+                                                   const HostIndex* index, const ValueSet& set,
+                                                   std::size_t groups) {
     std::string sql =
         "SELECT rowid, " + quoteName(search.searchColumn) + ", " + quoteName(search.groupColumn);
     if (index)
         for (std::size_t i = 1; i < index->columns.size(); ++i)
             sql += ", " + quoteName(index->columns[i].name);
     sql += " FROM " + quoteName(search.table) + " ORDER BY rowid";
-    Statement rows = prepare(handle, sql);
+    StatementHandle rows = prepareStatement(handle, sql);
     if (!rows) return std::nullopt;
     sqlite3_stmt* raw = rows.get();
 
-    // Per group, the place in the scan of its first row: with the index, the
-    // searched value's text, the further columns' keys (each closed by a NUL,
-    // so that comparing the joined texts compares them in turn), the row id.
-    struct First {
-        std::string position;
-        int64_t rowid;
-    };
-    std::vector<std::string> keys;
-    std::vector<First> firsts;
+    std::vector<FirstRow> firsts;
     std::unordered_map<std::string, std::size_t> found;
+    int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         if (!set.contains(raw, 1)) continue;
-        First here{{}, sqlite3_column_int64(raw, 0)};
+        FirstRow here{columnKey(raw, 2, false), {}, sqlite3_column_int64(raw, 0)};
         if (index) {
             here.position.assign(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
                                  static_cast<std::size_t>(sqlite3_column_bytes(raw, 1)));
@@ -317,37 +314,49 @@ std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db
             for (std::size_t i = 1; i < index->columns.size(); ++i)
                 here.position += columnKey(raw, static_cast<int>(i) + 2, index->columns[i].text);
         }
-        std::string key = columnKey(raw, 2, false);
-        auto [at, added] = found.try_emplace(std::move(key), keys.size());
+        auto [at, added] = found.try_emplace(here.key, firsts.size());
         if (added) {
-            keys.push_back(at->first);
             firsts.push_back(std::move(here));
             // In row id order the first row met is the first: once every
             // group is met, the rest of the table changes nothing.
-            if (!index && keys.size() == groups) break;
+            if (!index && firsts.size() == groups) break;
             continue;
         }
-        First& first = firsts[at->second];
+        FirstRow& first = firsts[at->second];
         if (std::tie(here.position, here.rowid) < std::tie(first.position, first.rowid))
             first = std::move(here);
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return std::nullopt;
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::tie(firsts[a].position, firsts[a].rowid) <
-               std::tie(firsts[b].position, firsts[b].rowid);
+    return firsts;
+}
+
+// The groups' keys in the order the scan first meets them.
+std::vector<std::string> scanOrder(std::vector<FirstRow> firsts) {
+    std::stable_sort(firsts.begin(), firsts.end(), [](const FirstRow& a, const FirstRow& b) {
+        return std::tie(a.position, a.rowid) < std::tie(b.position, b.rowid);
     });
     std::vector<std::string> scanned;
-    scanned.reserve(order.size());
-    for (std::size_t i : order) scanned.push_back(std::move(keys[i]));
+    scanned.reserve(firsts.size());
+    for (FirstRow& first : firsts) scanned.push_back(std::move(first.key));
     return scanned;
+}
+
+// The groups' keys in the order the scan first meets them; nullopt when the
+// rows cannot be read.
+std::optional<std::vector<std::string>> groupsInScanOrder(const StatementPtr& db,
+                                                          const GroupedSearch& search,
+                                                          std::size_t groups) {
+    sqlite3* handle = db->connection()->handle();
+    const std::optional<ValueSet> set = readSet(handle, search);
+    if (!set) return std::nullopt;
+    auto firsts = readFirstRows(handle, search, searchIndex(db, search), *set, groups);
+    if (!firsts) return std::nullopt;
+    return scanOrder(std::move(*firsts));
 }
 
 }  // namespace
 
-void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
-                    std::vector<GroupCount>& rows) {
+void orderTies(const StatementPtr& db, const GroupedSearch& search, std::vector<GroupCount>& rows) {
     auto byCount = [](const GroupCount& a, const GroupCount& b) { return a.count > b.count; };
     std::stable_sort(rows.begin(), rows.end(), byCount);
     if (std::adjacent_find(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
@@ -359,7 +368,7 @@ void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
 
     std::unordered_map<std::string, std::size_t> row;  // key -> index in rows
     for (std::size_t i = 0; i < rows.size(); ++i) row.emplace(groupKey(rows[i].group), i);
-    const std::vector<std::size_t> listed = sqlite2order::hashListOrder(*scanned);
+    const std::vector<std::size_t> listed = tie_order::hashListOrder(*scanned);
     std::vector<int64_t> counts;  // in list order; a group the statement lacks counts 0
     counts.reserve(listed.size());
     for (std::size_t k : listed) {
@@ -369,7 +378,7 @@ void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
     std::vector<GroupCount> ordered;
     ordered.reserve(rows.size());
     std::vector<bool> taken(rows.size(), false);
-    for (std::size_t i : sqlite2order::sortedByCount(counts)) {
+    for (std::size_t i : tie_order::sortedByCount(counts)) {
         auto at = row.find((*scanned)[listed[i]]);
         if (at == row.end() || taken[at->second]) continue;
         taken[at->second] = true;

@@ -1,14 +1,16 @@
-// The order in which the host's engine, SQLite 2.8, returns the groups of
+// The tied sets' order: the order in which the host's engine, SQLite 2.8,
+// returns the groups of
 //
 //   SELECT g, count(c) FROM t WHERE c IN (<set>) GROUP BY g ORDER BY count(c) DESC
 //
+// (the report's question sets ranked by the questions studied in them).
 // Groups of equal counts come back in an order the engine makes up from how
 // it visits the rows of t, how its grouping hash lists the groups and how its
-// sort keeps ties; SQLite 3 orders them otherwise.  orderAsSqlite2 puts the
-// rows of such a statement, as this connection returned them, into SQLite
-// 2.8's order, from the indexes the host file declares (the connection's
-// hostIndexes) and the rows the search finds.  The engine's facts it is built
-// from are below, for their tests.
+// sort keeps ties; SQLite 3 orders them otherwise.  orderTies puts the rows
+// of such a statement, as this connection returned them, into SQLite 2.8's
+// order, from the indexes the host file declares (the connection's
+// hostIndexes) and the rows the search finds on the in-memory copy.  The
+// engine's facts it is built from are below (tie_order), for their tests.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +48,9 @@ struct GroupCount {
 // rows of equal counts into SQLite 2.8's order.  Only when two counts are
 // equal does it read the set (unless given) and t; if that read fails,
 // equal counts keep the order given.
-void orderAsSqlite2(const StatementPtr& db, const GroupedSearch& search,
-                    std::vector<GroupCount>& rows);
+void orderTies(const StatementPtr& db, const GroupedSearch& search, std::vector<GroupCount>& rows);
 
-namespace sqlite2order {
+namespace tie_order {
 
 // The key SQLite 2 builds for a value of a numeric column, its final NUL
 // included: "a" for NULL, "b" and the sortable text for a number, "c" and
@@ -68,5 +69,5 @@ std::vector<std::size_t> hashListOrder(const std::vector<std::string>& keys);
 // indexes into `counts`.
 std::vector<std::size_t> sortedByCount(const std::vector<int64_t>& counts);
 
-}  // namespace sqlite2order
+}  // namespace tie_order
 }  // namespace sqliteplus

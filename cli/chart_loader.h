@@ -1,0 +1,26 @@
+// --chart of orvtamo-report: the charts of the study history as a picture.
+// The drawing needs Qt, which the report alone must not start (nor even load:
+// loading its libraries costs more than a small report).  So the drawing is a
+// plug-in, orvtamo-report-charts.so, loaded only when a picture is asked for:
+// beside the program in the build tree, in the library folder
+// (lib/orvtamo/) once installed.  The plug-in itself is chart_plugin.cpp;
+// what the two share, chart_plugin.h.
+#pragma once
+
+#include <string>
+
+#include "report/history_types.h"
+
+namespace cli {
+
+// Whether `path` names a place for the charts' picture: a name ending in
+// .png or .svg (any case), or "-" (standard output, PNG).
+bool IsChartImageName(const std::string& path);
+
+// Writes the charts of `history` to `path` (PNG or SVG by its extension; "-"
+// is PNG on standard output) at 1200x900 pixels, without a display, as every
+// output is written (app/replace_file.h); false with a one-line message in
+// `error`.  A failure leaves no file at `path`.
+bool WriteChartImage(const report::History& history, const std::string& path, std::string& error);
+
+}  // namespace cli
