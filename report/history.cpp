@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -56,16 +57,18 @@ int ModeIndex(const std::vector<int32_t>& modes, int32_t mid) {
 }
 
 LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                      const std::vector<int32_t>& modes) {
+                      const std::vector<int32_t>& modes, bool* whole) {
     LogModes logModes;
-    forEachRow(db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
-               [&](const sqliteplus::SqliteCursor& c) {
-                   int mode = ModeIndex(modes, c.getInt(1));
-                   if (mode < 0) return;
-                   auto& list = logModes[c.getInt(0)];
-                   if (std::find(list.begin(), list.end(), mode) == list.end())
-                       list.push_back(mode);
-               });
+    bool done = forEachRow(
+        db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
+        [&](const sqliteplus::SqliteCursor& c) {
+            int mode = ModeIndex(modes, c.getInt(1));
+            if (mode < 0) return;
+            auto& list = logModes[c.getInt(0)];
+            if (std::find(list.begin(), list.end(), mode) == list.end()) list.push_back(mode);
+        },
+        whole != nullptr);
+    if (whole) *whole = done;
     return logModes;
 }
 
@@ -183,11 +186,16 @@ class LowRateTally {
         if (q.low) ++mode.lowCount;
     }
 
-    int64_t Count(std::size_t mode) const {
+    int64_t Count(std::size_t mode) const { return LowCount(mode) + NeverStudied(mode); }
+    // The questions met whose rate is low (the HAVING clause's rows).
+    int64_t LowCount(std::size_t mode) const { return modes_[mode].lowCount; }
+    // The rows of `section` in scope whose question was not met (the NOT IN
+    // count); 0 when never-studied questions do not count.
+    int64_t NeverStudied(std::size_t mode) const {
         const Mode& m = modes_[mode];
-        if (!sectionRows_) return m.lowCount;
-        if (m.questions.empty()) return m.lowCount + sectionTotal_;
-        return m.lowCount + sectionTotal_ - sectionNullRows_ - m.metSectionRows;
+        if (!sectionRows_) return 0;
+        if (m.questions.empty()) return sectionTotal_;
+        return sectionTotal_ - sectionNullRows_ - m.metSectionRows;
     }
 
   private:
@@ -217,56 +225,73 @@ class LowRateTally {
 };
 
 // The answers the low-rate counts are made of, read once for all moments:
-// those of the sessions that ended before the earliest moment, summed per
-// log and question, and the later ones one by one, in order of EndTime.
+// those of the sessions that ended before the earliest threshold, summed per
+// log and question, and the later ones (before the latest threshold) one by
+// one, in order of EndTime where more than two thresholds need that order.
+// `whole` says whether both statements ran to their end; a failure is
+// written out unless `quiet`.
 struct AnswerRows {
     std::vector<Answers> before;
     std::vector<Answers> later;
+    bool whole = true;
 };
 
 AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                       const LogModes& logModes, int32_t lowest, int32_t highest) {
+                       const LogModes& logModes, const std::vector<int64_t>& thresholds,
+                       bool quiet) {
+    const auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
     const std::string joined = fmt::sprintf(
         "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (SELECT "
         "lid FROM log_id WHERE uid=%d) %s",
         request.uid, request.scopeFilter);
-    auto read = [&](const std::string& sql, bool timed, std::vector<Answers>& out) {
-        forEachRow(db, sql, [&](const sqliteplus::SqliteCursor& c) {
-            Answers a;
-            a.endTime = timed ? c.getInt(4) : 0;
-            a.qid = c.getInt(1);
-            a.qidNull = c.isNull(1);
-            a.correct = Number(c, 2);
-            a.incorrect = Number(c, 3);
-            for (int mode : ModesOf(logModes, c.getInt(0))) {
-                a.mode = mode;
-                out.push_back(a);
-            }
-        });
-    };
     AnswerRows answers;
+    auto read = [&](const std::string& sql, bool timed, std::vector<Answers>& out) {
+        answers.whole &= forEachRow(
+            db, sql,
+            [&](const sqliteplus::SqliteCursor& c) {
+                Answers a;
+                a.endTime = timed ? c.getInt(4) : 0;
+                a.qid = c.getInt(1);
+                a.qidNull = c.isNull(1);
+                a.correct = Number(c, 2);
+                a.incorrect = Number(c, 3);
+                for (int mode : ModesOf(logModes, c.getInt(0))) {
+                    a.mode = mode;
+                    out.push_back(a);
+                }
+            },
+            quiet);
+    };
+    const auto low = static_cast<int32_t>(*lowest);
+    const auto high = static_cast<int32_t>(*highest);
     read(fmt::sprintf("SELECT lid, qid, sum(nc1), sum(ni1) %s AND EndTime<%d GROUP BY lid, qid",
-                      joined, lowest),
+                      joined, low),
          false, answers.before);
-    if (highest > lowest) {
+    if (high > low) {
         read(fmt::sprintf("SELECT lid, qid, nc1, ni1, EndTime %s AND %d <= EndTime AND EndTime<%d",
-                          joined, lowest, highest),
+                          joined, low, high),
              true, answers.later);
-        std::stable_sort(answers.later.begin(), answers.later.end(),
-                         [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; });
+        // With two thresholds every later answer counts at the higher one
+        // and none at the lower: their order does not matter.
+        if (thresholds.size() > 2)
+            std::stable_sort(
+                answers.later.begin(), answers.later.end(),
+                [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; });
     }
     return answers;
 }
 
 // The rows of `section` in scope, for the never-studied questions: how many
-// hold each question id, how many in all and how many hold NULL.
+// hold each question id, how many in all and how many hold NULL; nothing
+// when they cannot be read.
 struct SectionRows {
     std::unordered_map<int32_t, int64_t> byQid;
     int64_t total = 0;
     int64_t nullRows = 0;
 };
 
-SectionRows ReadSectionRows(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+std::optional<SectionRows> ReadSectionRows(const AnalysisRequest& request,
+                                           const sqliteplus::StatementPtr& db) {
     SectionRows section;
     std::string sql = request.sid > 0
                           ? fmt::sprintf("SELECT qid FROM section WHERE sid=%d", request.sid)
@@ -281,18 +306,17 @@ SectionRows ReadSectionRows(const AnalysisRequest& request, const sqliteplus::St
                 ++section.byQid[cursor->getInt(0)];
         }
     } catch (const sqliteplus::SqliteException&) {
-        throw AnalysisError(
-            "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
+        return std::nullopt;
     }
     return section;
 }
 
-// The low-rate counts at every moment (statements' thresholds: `thresholds`)
-// from the answers read; `section` null when never-studied questions do not
-// count.
+// Calls `at(k, tally)` with the tally of every mode at threshold k (the
+// statements' thresholds: the moments' low 32 bits), from the answers read;
+// `section` null when never-studied questions do not count.
 void TallyLowRates(std::size_t modeCount, const std::vector<int64_t>& thresholds,
                    const AnswerRows& answers, const SectionRows* section,
-                   std::vector<HistoryRow>& rows) {
+                   const std::function<void(std::size_t, const LowRateTally&)>& at) {
     auto fresh = [&] {
         LowRateTally tally(modeCount, section ? &section->byQid : nullptr,
                            section ? section->total : 0, section ? section->nullRows : 0);
@@ -313,21 +337,33 @@ void TallyLowRates(std::size_t modeCount, const std::vector<int64_t>& thresholds
             added = 0;
         }
         for (; added < upTo; ++added) tally.Add(later[added]);
-        for (std::size_t m = 0; m < modeCount; ++m) rows[k].lowRate[m] = tally.Count(m);
+        at(k, tally);
     }
+}
+
+std::vector<int64_t> Thresholds(const std::vector<int64_t>& moments) {
+    std::vector<int64_t> thresholds;
+    for (int64_t t : moments) thresholds.push_back(Low32(t));
+    return thresholds;
 }
 
 void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       const std::vector<int32_t>& modes, const LogModes& logModes,
                       const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
-    std::vector<int64_t> thresholds;
-    for (int64_t t : moments) thresholds.push_back(Low32(t));
-    auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
-    const AnswerRows answers = ReadAnswers(request, db, logModes, static_cast<int32_t>(*lowest),
-                                           static_cast<int32_t>(*highest));
+    const std::vector<int64_t> thresholds = Thresholds(moments);
+    const AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, false);
     std::optional<SectionRows> section;
-    if (request.includeUnlearned) section = ReadSectionRows(request, db);
-    TallyLowRates(modes.size(), thresholds, answers, section ? &*section : nullptr, rows);
+    if (request.includeUnlearned) {
+        section = ReadSectionRows(request, db);
+        if (!section)
+            throw AnalysisError(
+                "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
+    }
+    TallyLowRates(modes.size(), thresholds, answers, section ? &*section : nullptr,
+                  [&](std::size_t k, const LowRateTally& tally) {
+                      for (std::size_t m = 0; m < modes.size(); ++m)
+                          rows[k].lowRate[m] = tally.Count(m);
+                  });
 }
 
 void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
@@ -396,6 +432,30 @@ History ComputeHistory(const AnalysisRequest& request, const sqliteplus::Stateme
     detail::AddLowRateCounts(request, db, history.modes, logModes, moments, history.rows);
     detail::AddGrades(request, db, moments, history.rows);
     return history;
+}
+
+std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisRequest& request,
+                                                               const sqliteplus::StatementPtr& db,
+                                                               const std::vector<int32_t>& modes) {
+    using namespace detail;
+    bool whole = true;
+    const LogModes logModes = ReadLogModes(request, db, modes, &whole);
+    if (!whole) return std::nullopt;
+    const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
+    const AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
+    if (!answers.whole) return std::nullopt;
+    std::optional<SectionRows> section;
+    if (request.includeUnlearned) {
+        section = ReadSectionRows(request, db);
+        if (!section) return std::nullopt;
+    }
+    std::vector<LowRateAtEnds> counts(modes.size());
+    TallyLowRates(modes.size(), thresholds, answers, section ? &*section : nullptr,
+                  [&](std::size_t k, const LowRateTally& tally) {
+                      for (std::size_t m = 0; m < modes.size(); ++m)
+                          counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
+                  });
+    return counts;
 }
 
 }  // namespace report

@@ -32,6 +32,22 @@ std::vector<int64_t> SeriesMoments(int64_t start, int64_t end, SeriesStep step);
 History ComputeHistory(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                        const std::vector<int64_t>& moments);
 
+// The report's low-rate counts at request.start and request.end (in that
+// order) for each mode of `modes`, from the rows the history reads (a fixed
+// number of statements, where the report's own statements read every answer
+// before each moment once per mode and moment): the questions met whose rate
+// is low and the never-studied rows apart, as the report's diagnostic lines
+// show them.  Nothing when any statement fails, and then nothing is written
+// out: the report's own statements decide, with their failure conventions.
+struct LowRateParts {
+    int64_t lowRate = 0;
+    int64_t neverStudied = 0;
+};
+using LowRateAtEnds = std::array<LowRateParts, 2>;
+std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisRequest& request,
+                                                               const sqliteplus::StatementPtr& db,
+                                                               const std::vector<int32_t>& modes);
+
 // The history as CSV text: the header
 // "time,date,study_sec_m<mid>...,lowrate_m<mid>...,S,A,B,C,D,E,F" (modes
 // ascending), then one line per row: the time in seconds since the epoch,

@@ -6,10 +6,18 @@
 // user's sessions of that mode ended before T come to a rate of 0.9 or less
 // (or have rows with no answers at all), plus, when never-studied questions
 // count, the rows of `section` (in scope) the user never met in that mode
-// before T.  Where the questions met at the start and at the end of the
-// period are the same, that last count is the same statement twice; within
-// one report it is read once and its figure reused (the database does not
-// change while the report is written).
+// before T.
+//
+// The counts are taken from the history engine at the two moments
+// (ComputeLowRateAtEnds: a handful of statements that read the answers once,
+// where the fixed statements below read every answer before each moment
+// once per mode and moment, 2.5 to 5 ms each on five years).  The engine
+// counts exactly as these statements do; only when one of its statements
+// fails do the fixed statements run, so that a failure shows their own
+// lines and message.  Where the questions met at the start and at the end
+// of the period are the same, the never-studied count is the same statement
+// twice; within one report it is read once and its figure reused (the
+// database does not change while the report is written).
 //
 // Memory level at a moment T of one memory_rate row: the highest level i,
 // not above the row's current level (at most 10), whose time l<i>_time lies
@@ -22,6 +30,7 @@
 #include "db/query.h"
 #include "model/schema.h"
 #include "report/format.h"
+#include "report/history.h"
 #include "report/report.h"
 #include "report/sections.h"
 
@@ -104,6 +113,26 @@ std::string MemoryRateSql(const AnalysisRequest& request) {
 
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                           std::FILE* diagnostics, ReportFigures& figures) {
+    if (figures.modes.empty()) return;
+    std::vector<int32_t> mids;
+    for (const ReportFigures::Mode& mode : figures.modes) mids.push_back(mode.mid);
+    if (auto counts = ComputeLowRateAtEnds(request, db, mids)) {
+        for (std::size_t m = 0; m < mids.size(); ++m) {
+            std::array<int32_t, 2> total{};
+            for (std::size_t k = 0; k < 2; ++k) {
+                const LowRateParts& parts = (*counts)[m][k];
+                Diag(diagnostics, " n-lowrate : %d\n", static_cast<int32_t>(parts.lowRate));
+                Diag(diagnostics, " n-not     : %d\n", static_cast<int32_t>(parts.neverStudied));
+                total[k] =
+                    static_cast<int32_t>(parts.lowRate) + static_cast<int32_t>(parts.neverStudied);
+            }
+            figures.modes[m].lowRateAtStart = total[0];
+            figures.modes[m].lowRateAtEnd = total[1];
+        }
+        return;
+    }
+    // A statement of the history failed: the fixed statements, mode by mode
+    // and moment by moment, give the failure's own lines and message.
     CountsRead countsRead;
     for (ReportFigures::Mode& mode : figures.modes) {
         mode.lowRateAtStart =

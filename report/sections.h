@@ -76,8 +76,10 @@ std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
 int ModeIndex(const std::vector<int32_t>& modes, int32_t mid);
 // The modes (as indexes of the mode list) of each of the user's logs.
 using LogModes = std::unordered_map<int32_t, std::vector<int>>;
+// `whole`, when given, says whether the statement ran to its end (a failure
+// is then not written out).
 LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                      const std::vector<int32_t>& modes);
+                      const std::vector<int32_t>& modes, bool* whole = nullptr);
 const std::vector<int>& ModesOf(const LogModes& logModes, int32_t lid);
 
 // A session's time counts once per mode, even should its did stand twice in

@@ -416,4 +416,40 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
     EXPECT_GT(answersRead, 20);  // every request whose sets tie
 }
 
+// The low-rate counts come from one reading of the answers for both
+// moments; the per-mode statements run only when that reading fails (here:
+// no ni1 column), so that the failure shows their own lines, and the report
+// is still written.
+TEST(Analysis, LowRateCountsReadTheAnswersOnceUnlessThatFails) {
+    const struct {
+        const char* name;
+        std::string sql;
+        bool perModeStatements;
+    } cases[] = {
+        {"whole", kStudySql, false},
+        {"no-ni1", std::string(kStudySql) + "ALTER TABLE daily_question_log DROP COLUMN ni1;",
+         true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host(std::string("low-rate-") + c.name, c.sql);
+        AnalysisRequest request;
+        request.start = k0900;
+        request.end = k0900 + 30 * kMinute;
+        request.uid = 1;
+        report::PrepareRequest(request, host.db, 0, nullptr);
+        sqliteplus::SqliteConnection connection(schema::importPlan());
+        connection.open(host.path());
+        int perMode = 0;
+        connection.setStatementObserver([&](std::string_view sql) {
+            perMode += sql.starts_with("SELECT qid FROM daily_log AS dl");
+        });
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        std::string text;
+        generator.Generate(request, connection.createStatement(), text);
+        EXPECT_EQ(perMode > 0, c.perModeStatements) << perMode;
+        EXPECT_NE(text.find("[カードモード]\r\n\r\n記憶レベル"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
