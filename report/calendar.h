@@ -14,23 +14,15 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "report/calendar_types.h"
 #include "report/report.h"
 
 namespace report {
-
-// A local calendar date.
-struct CivilDate {
-    int year = 1970;
-    int month = 1;  // 1 to 12
-    int day = 1;    // 1 to 31
-    auto operator<=>(const CivilDate&) const = default;
-};
 
 // Days since 1970-01-01 of a date (proleptic Gregorian), and back.
 int64_t DayNumber(const CivilDate& date);
@@ -67,9 +59,6 @@ struct CalendarSummary {
     double averagePerStudiedDay = 0;
     double averagePerDay = 0;
 };
-
-// The shade steps of a square: 0 for a day without study, 1 to kShadeSteps.
-inline constexpr int kShadeSteps = 5;
 
 struct Calendar {
     std::vector<int32_t> modes;  // the report's mode list, ascending

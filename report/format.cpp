@@ -17,8 +17,6 @@ namespace report {
 
 namespace {
 
-constexpr std::array<const char*, 7> kWeekdays = {"日", "月", "火", "水", "木", "金", "土"};
-
 constexpr std::array<const char*, 7> kModeNames = {
     "タイピングモード", "４択モードR",  "タイピングモードR", "４択モード",
     "SpeedReply",       "カードモード", "ディクテーション"};
@@ -32,7 +30,8 @@ std::string FormatDateTime(int32_t t) {
     if (!localtime_r(&time, &local)) return {};
     if (t == 0) return "<未設定>";
     return fmt::sprintf("%4d/%02d/%02d(%s) %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                        local.tm_mday, kWeekdays.at(local.tm_wday), local.tm_hour, local.tm_min);
+                        local.tm_mday, kWeekdayNames.at(local.tm_wday), local.tm_hour,
+                        local.tm_min);
 }
 
 std::string FormatDuration(int32_t seconds) {

@@ -3,10 +3,15 @@
 // Calendar fields are taken in the process's local time zone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace report {
+
+// The weekdays' one-character names, Sunday first.
+inline constexpr std::array<const char*, 7> kWeekdayNames = {"日", "月", "火", "水",
+                                                             "木", "金", "土"};
 
 // "2006/03/18(土) 09:05"; "<未設定>" for 0; empty when t cannot be converted (t < 0).
 std::string FormatDateTime(int32_t t);

@@ -9,7 +9,9 @@
 // across midnight, a streak begun before the period, one broken by an empty
 // day, today without study yet, a goal met by exactly its seconds, a day of
 // 23 hours, the weeks' Sunday; and that the number of statements does not
-// grow with the number of days.  Then the command line's bad input.
+// grow with the number of days.  The same year as drawn: its squares, their
+// tooltips, the summary's lines, the period of a run of days.  Then the
+// command line's bad input.
 #include "report/calendar.h"
 
 #include <fmt/format.h>
@@ -21,6 +23,7 @@
 
 #include "db/sqliteplus.h"
 #include "in_process.h"
+#include "report/calendar_year.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
@@ -371,6 +374,85 @@ TEST_F(SmallCalendar, StatementsDoNotGrowWithTheDays) {
     EXPECT_EQ(decade.second, 3652u);
     EXPECT_GT(week.first, 0);
     EXPECT_EQ(decade.first, week.first);
+}
+
+// 2024 as drawn, today being 12 March just after midnight: a leap year
+// beginning on a Monday, so 1 January is the second square of the first
+// column and 31 December (a Tuesday) the third of the 53rd.
+TEST_F(SmallCalendar, TheYearAsDrawn) {
+    const std::optional<report::Period> year = report::YearPeriod(2024);
+    ASSERT_TRUE(year);
+    EXPECT_EQ(year->start, report::MakeLocalTime(2024, 1, 1, 0, 0, 0));
+    EXPECT_EQ(year->end, report::MakeLocalTime(2025, 1, 1, 0, 0, 0));
+    const auto request = Request(year->start, year->end);
+    const int64_t now = Mar(12, 0, 1);
+
+    const report::CalendarYear drawn =
+        report::CalendarYearOf(report::ComputeCalendar(request, db, 0, now), 2024, now);
+    ASSERT_EQ(drawn.squares.size(), 366u);
+    EXPECT_EQ(drawn.columns, 53);
+    ASSERT_EQ(drawn.months.size(), 12u);
+    EXPECT_EQ(drawn.months[2].column, 8);  // 1 March, a Friday, in the ninth week
+    const struct {
+        std::size_t index;
+        int column, row;
+        bool today;
+    } places[] = {{0, 0, 1, false},
+                  {69, 10, 0, false},  // 10 March, a Sunday of 23 hours
+                  {71, 10, 2, true},
+                  {365, 52, 2, false}};
+    for (const auto& p : places) {
+        const report::CalendarSquare& square = drawn.squares.at(p.index);
+        EXPECT_EQ(square.column, p.column) << p.index;
+        EXPECT_EQ(square.row, p.row) << p.index;
+        EXPECT_EQ(square.today, p.today) << p.index;
+    }
+    // Across midnight, in mode 5, the third day in a row; an empty day.
+    EXPECT_EQ(drawn.squares.at(64).toolTip,
+              "2024/03/05(火)\n学習時間 : 20分00秒\n  カードモード : 20分00秒\n"
+              "セッション : 1 回\n解答 : 5 問\n連続 3 日目");
+    EXPECT_EQ(drawn.squares.at(64).shade, 4);
+    EXPECT_EQ(drawn.squares.at(66).toolTip,
+              "2024/03/07(木)\n学習時間 :  0秒\nセッション : 0 回\n解答 : 0 問");
+    EXPECT_EQ(drawn.squares.at(66).shade, 0);
+    // 6399 seconds on 8 days: 799.9 a studied day, 17.5 a day.
+    EXPECT_EQ(drawn.summary, std::vector<std::string>({
+                                 "現在の連続学習日数 : 4 日",
+                                 "最長の連続学習日数 : 4 日 (2024/03/03 〜 2024/03/06)",
+                                 "学習日数 : 8 日 / 366 日 (2.2 %)",
+                                 "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 17秒",
+                             }));
+
+    // A goal of 30 minutes: only 6 March, of exactly 1800 seconds, meets it.
+    const report::CalendarYear goal =
+        report::CalendarYearOf(report::ComputeCalendar(request, db, 30, now), 2024, now);
+    EXPECT_EQ(goal.goalMinutes, 30);
+    std::vector<std::size_t> outlined;
+    for (std::size_t i = 0; i < goal.squares.size(); ++i)
+        if (goal.squares[i].goalMet) outlined.push_back(i);
+    EXPECT_EQ(outlined, std::vector<std::size_t>({65}));
+    EXPECT_NE(goal.squares[65].toolTip.find("\n目標達成"), std::string::npos);
+    EXPECT_EQ(goal.summary, std::vector<std::string>({
+                                "現在の連続学習日数 : 0 日",
+                                "最長の連続学習日数 : 1 日 (2024/03/06 〜 2024/03/06)",
+                                "学習日数 : 8 日 / 366 日 (2.2 %)",
+                                "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 17秒",
+                                "1 日の目標 : 30 分 (達成 1 日)",
+                            }));
+
+    // A run of days is from the first one's midnight to the midnight after
+    // the last, however long the days.
+    const std::optional<report::Period> sunday = report::DaysPeriod({2024, 3, 10}, {2024, 3, 10});
+    ASSERT_TRUE(sunday);
+    EXPECT_EQ(sunday->end - sunday->start, 23 * 3600);
+    const std::optional<report::Period> days = report::DaysPeriod({2024, 2, 28}, {2024, 3, 1});
+    ASSERT_TRUE(days);
+    EXPECT_EQ(days->start, report::MakeLocalTime(2024, 2, 28, 0, 0, 0));
+    EXPECT_EQ(days->end, Mar(2));
+    // Years the host's 32-bit times cannot hold.
+    EXPECT_FALSE(report::YearPeriod(1901));
+    EXPECT_FALSE(report::YearPeriod(2038));
+    EXPECT_TRUE(report::YearPeriod(2037));
 }
 
 // --- The command line's errors ------------------------------------------------

@@ -1,0 +1,29 @@
+// The study calendar a year at a time, as the window and the picture of
+// orvtamo-report --calendar show it: the periods a year and a run of days
+// stand for, and one year of a computed calendar laid out as squares in week
+// columns, with each square's tooltip and the summary's lines in Japanese.
+// Both front ends draw what this gives, so they say the same.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "report/calendar.h"
+#include "report/calendar_types.h"
+#include "report/period.h"
+
+namespace report {
+
+// From 1 January of `year` 00:00 to 1 January of the next year 00:00, local
+// time; nothing when either end is not a moment the host's times hold.
+std::optional<Period> YearPeriod(int year);
+
+// From `first` 00:00 to the day after `last` 00:00, local time (first <=
+// last); nothing when either end is not a moment the host's times hold.
+std::optional<Period> DaysPeriod(const CivilDate& first, const CivilDate& last);
+
+// The year of the calendar's days as drawn.  `calendar` was computed over
+// YearPeriod(year); today is the local day of `now`.
+CalendarYear CalendarYearOf(const Calendar& calendar, int year, int64_t now);
+
+}  // namespace report
