@@ -1,6 +1,7 @@
 // The charts as one picture: the chart view drawn, off screen, into a PNG
-// image or an SVG generator, both writing into memory.  Where the bytes go
-// is the caller's (chart_file.cpp, orvtamo-report's plug-in).
+// image or an SVG generator, both writing into memory (RenderWidgetImage,
+// which draws the calendar's view too).  Where the bytes go is the caller's
+// (chart_file.cpp, orvtamo-report's plug-in).
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QSvgGenerator>
 
 #include "charts/history_charts.h"
+#include "charts/widget_image.h"
 
 namespace charts {
 
@@ -19,14 +21,12 @@ std::optional<ImageFormat> ImageFormatOf(const QString& path) {
     return std::nullopt;
 }
 
-bool RenderChartImage(const ChartData& data, ImageFormat format, QSize size, QByteArray& bytes,
-                      QString& error) {
-    HistoryChartsView view;
+bool RenderWidgetImage(QWidget& view, ImageFormat format, QSize size, const QString& title,
+                       QByteArray& bytes) {
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(size);
-    view.setData(data);
     view.show();
-    // Lays the charts out (posted layout requests) before they are drawn.
+    // Lays the view out (posted layout requests) before it is drawn.
     QCoreApplication::sendPostedEvents();
 
     bytes.clear();
@@ -45,14 +45,22 @@ bool RenderChartImage(const ChartData& data, ImageFormat format, QSize size, QBy
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(QStringLiteral("学習グラフ"));
+        svg.setTitle(title);
         QPainter painter(&svg);
         painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
         view.render(&painter);
         drawn = painter.end();
     }
-    if (!drawn) error = QStringLiteral("cannot draw the charts as a picture");
     return drawn;
+}
+
+bool RenderChartImage(const ChartData& data, ImageFormat format, QSize size, QByteArray& bytes,
+                      QString& error) {
+    HistoryChartsView view;
+    view.setData(data);
+    if (RenderWidgetImage(view, format, size, QStringLiteral("学習グラフ"), bytes)) return true;
+    error = QStringLiteral("cannot draw the charts as a picture");
+    return false;
 }
 
 }  // namespace charts

@@ -72,6 +72,12 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
     context.hostUserName = [this] { return m_app.registry.getDefaultUserName(); };
     context.hostLastSection = [this] { return m_app.registry.getLastSection(); };
     context.saveSettings = saveSettings;
+    context.dailyGoal = [this] { return m_app.settings.readDailyGoal(); };
+    context.setDailyGoal = [this](int minutes, std::string& error) {
+        if (m_app.settings.writeDailyGoal(minutes)) return true;
+        error = m_app.settings.lastWriteError();
+        return false;
+    };
 
     // Caught until the settings are written: a signal after the window has
     // closed waits for the save.

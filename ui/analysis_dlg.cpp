@@ -178,6 +178,9 @@ void CAnalysisDlg::OnCommand(int id) {
         case ID_TOOL_CHARTS:
             OnCharts();
             break;
+        case ID_TOOL_CALENDAR:
+            OnCalendar();
+            break;
         case IDC_ANALYZE:
             OnAnalyze();
             break;

@@ -6,7 +6,9 @@
 // to the clipboard wrapped for a web page, after which the end of the period
 // may be recorded in a ten-entry history.  Built from template 102 with menu
 // 129.  ツール, 学習グラフ opens the charts of the request 解析開始 would
-// analyse, in a window of their own (history_charts_wnd.h).  The window reads
+// analyse, in a window of their own (history_charts_wnd.h); 学習カレンダー
+// opens the study calendar (study_calendar_wnd.h), whose chosen days come
+// back as the period of 解析開始.  The window reads
 // its two settings when it opens and writes them back when it closes (any way
 // it closes), and also whenever the history changes, so that a recorded or
 // deleted entry outlives a program that is killed.  A save writes the
@@ -20,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QPointer>
 
 #include "db/sqliteplus.h"
 #include "report/clipboard.h"
@@ -52,6 +56,11 @@ struct AnalysisDlgContext {
     // put its values there.  May be empty.  The window shows the history in
     // `settings` afterwards.
     std::function<void()> saveSettings;
+    // The daily study goal in minutes as the settings file holds it now, and
+    // writing a new one there (false with a one-line reason when it was not
+    // written).  Either may be empty: no goal, none written.
+    std::function<int()> dailyGoal;
+    std::function<bool(int minutes, std::string& error)> setDailyGoal;
 };
 
 // Chooses a question set: given the database, the current choice and the
@@ -90,6 +99,7 @@ class CAnalysisDlg : public TemplateDialog {
     void OnAbout();
     void OnOptions();
     void OnCharts();
+    void OnCalendar();
     void OnDestroy();
     // Puts the flag and the history into the settings and has them written
     // (context.saveSettings).  Nothing before the window is initialised or
@@ -138,9 +148,14 @@ class CAnalysisDlg : public TemplateDialog {
     // prepared; nothing, once the user has been told, when no user is
     // selected, or when an end of the period cannot be represented.
     std::optional<report::AnalysisRequest> CurrentRequest();
+    // The current request over [start, end) instead of the pickers' period,
+    // prepared after the host file was followed; nothing once the user has
+    // been told why.
+    std::optional<report::AnalysisRequest> CalendarRequest(int64_t start, int64_t end);
 
     AnalysisDlgContext m_context;
     SectionChooser m_chooseSection;
+    QPointer<QWidget> m_calendar;  // the calendar window while it is open
     bool m_initialised = false;
     bool m_destroyed = false;
 };

@@ -86,6 +86,8 @@ ui::CAnalysisDlg& WindowOnFixture::open() {
     context.settings = &settings;
     context.hostUserName = [this] { return userName; };
     context.hostLastSection = [this] { return lastSection; };
+    context.dailyGoal = dailyGoal;
+    context.setDailyGoal = setDailyGoal;
     dlg = std::make_unique<ui::CAnalysisDlg>(context);
     dlg->show();
     return *dlg;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ struct WindowOnFixture {
 
     sqliteplus::SqliteConnection connection{schema::importPlan()};
     ui::WindowSettings settings;
+    // Handed to the window as its daily goal's hooks (may stay empty).
+    std::function<int()> dailyGoal;
+    std::function<bool(int minutes, std::string& error)> setDailyGoal;
     std::string userName;
     std::string lastSection;
     std::unique_ptr<ui::CAnalysisDlg> dlg;

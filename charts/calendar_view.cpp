@@ -1,0 +1,265 @@
+// CalendarView: the year grid painted square by square from fixed measures,
+// so that a square's place, the hit test and the picture agree; the range
+// under the mouse or the keyboard; the tooltips.
+#include "charts/calendar_view.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "charts/japanese_font.h"
+#include "charts/widget_image.h"
+#include "report/format.h"
+
+namespace charts {
+namespace {
+
+constexpr int kCell = 13;          // a square's side
+constexpr int kPitch = kCell + 3;  // from one square to the next
+constexpr int kMargin = 12;        // around everything
+constexpr int kTitleHeight = 26;   // the year
+constexpr int kMonthHeight = 18;   // the month labels
+constexpr int kWeekdayWidth = 24;  // the weekday labels
+constexpr int kLineHeight = 20;    // a line of the legend or the summary
+constexpr int kMaxColumns = 54;
+constexpr int kMaxSummaryLines = 5;
+
+constexpr int kGridLeft = kMargin + kWeekdayWidth;
+constexpr int kGridTop = kMargin + kTitleHeight + kMonthHeight;
+constexpr int kGridBottom = kGridTop + 7 * kPitch;
+
+// No study, then the shades from least to most.
+constexpr std::array<QRgb, report::kShadeSteps + 1> kShades = {0xe3e5e8, 0xc6e9b4, 0x9bd88a,
+                                                               0x5fb85c, 0x2f8c3c, 0x175c28};
+constexpr QRgb kGoalOutline = 0xe08e00;
+constexpr QRgb kRange = 0x1f6feb;
+
+QFont ViewFont(int pixelSize, bool bold = false) {
+    QFont font = JapaneseFont(FontPitch::Proportional, pixelSize).value_or(QFont());
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void DrawGoalOutline(QPainter& p, const QRect& square) {
+    p.setPen(QPen(QColor(kGoalOutline), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(square).adjusted(1, 1, -1, -1));
+}
+
+}  // namespace
+
+CalendarView::CalendarView(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // a drag follows the mouse; a move alone does nothing
+    setFont(ViewFont(12));
+    setMinimumSize(sizeHint());
+}
+
+QSize CalendarView::sizeHint() const {
+    const int lines = summaryDrawn_ ? kMaxSummaryLines + 1 : 0;
+    return {kGridLeft + kMaxColumns * kPitch + kMargin,
+            kGridBottom + 6 + kLineHeight * (1 + lines) + kMargin};
+}
+
+void CalendarView::setYear(report::CalendarYear year) {
+    year_ = std::move(year);
+    const int last = std::max(static_cast<int>(year_.squares.size()) - 1, 0);
+    focus_ = std::clamp(focus_, 0, last);
+    anchor_ = std::clamp(anchor_, 0, last);
+    dragging_ = false;
+    update();
+}
+
+void CalendarView::setSummaryDrawn(bool drawn) {
+    summaryDrawn_ = drawn;
+    setMinimumSize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+QRect CalendarView::squareRect(int index) const {
+    if (index < 0 || index >= static_cast<int>(year_.squares.size())) return {};
+    const report::CalendarSquare& square = year_.squares[static_cast<std::size_t>(index)];
+    return {kGridLeft + square.column * kPitch, kGridTop + square.row * kPitch, kCell, kCell};
+}
+
+int CalendarView::squareAt(QPoint point) const {
+    if (year_.squares.empty() || point.x() < kGridLeft || point.y() < kGridTop) return -1;
+    const int column = (point.x() - kGridLeft) / kPitch;
+    const int row = (point.y() - kGridTop) / kPitch;
+    if (row > 6) return -1;
+    const int index = column * 7 + row - year_.squares.front().row;
+    return squareRect(index).contains(point) ? index : -1;
+}
+
+void CalendarView::setFocusIndex(int index, bool extend) {
+    if (year_.squares.empty()) return;
+    focus_ = std::clamp(index, 0, static_cast<int>(year_.squares.size()) - 1);
+    if (!extend) anchor_ = focus_;
+    update();
+}
+
+void CalendarView::chooseRange() {
+    if (year_.squares.empty()) return;
+    emit rangeChosen(std::min(anchor_, focus_), std::max(anchor_, focus_));
+}
+
+bool CalendarView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = squareAt(help->pos());
+        if (index >= 0)
+            QToolTip::showText(
+                help->globalPos(),
+                QString::fromStdString(year_.squares[static_cast<std::size_t>(index)].toolTip),
+                this, squareRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CalendarView::mousePressEvent(QMouseEvent* event) {
+    const int index = squareAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || index < 0) return QWidget::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    dragging_ = true;
+    setFocusIndex(index);
+}
+
+void CalendarView::mouseMoveEvent(QMouseEvent* event) {
+    const int index = squareAt(event->position().toPoint());
+    if (dragging_ && index >= 0 && index != focus_) setFocusIndex(index, true);
+}
+
+void CalendarView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    dragging_ = false;
+    const int index = squareAt(event->position().toPoint());
+    if (index >= 0) setFocusIndex(index, true);
+    chooseRange();
+}
+
+void CalendarView::keyPressEvent(QKeyEvent* event) {
+    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
+    switch (event->key()) {
+        case Qt::Key_Up:
+            return setFocusIndex(focus_ - 1, extend);
+        case Qt::Key_Down:
+            return setFocusIndex(focus_ + 1, extend);
+        case Qt::Key_Left:
+            return setFocusIndex(focus_ - 7, extend);
+        case Qt::Key_Right:
+            return setFocusIndex(focus_ + 7, extend);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return chooseRange();
+        case Qt::Key_PageUp:
+            emit yearStepRequested(-1);
+            return;
+        case Qt::Key_PageDown:
+            emit yearStepRequested(1);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void CalendarView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(Qt::black);
+    p.setFont(ViewFont(17, true));
+    p.drawText(QRect(kMargin, kMargin, width() - 2 * kMargin, kTitleHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1年").arg(year_.year));
+    p.setFont(font());
+
+    p.setPen(Qt::darkGray);
+    for (const report::CalendarMonthLabel& label : year_.months)
+        p.drawText(QRect(kGridLeft + label.column * kPitch, kGridTop - kMonthHeight, 4 * kPitch,
+                         kMonthHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1月").arg(label.month));
+    for (int row = 0; row < 7; ++row)
+        p.drawText(QRect(kMargin, kGridTop + row * kPitch, kWeekdayWidth - 4, kCell),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(report::kWeekdayNames[static_cast<std::size_t>(row)]));
+
+    const int low = std::min(anchor_, focus_), high = std::max(anchor_, focus_);
+    for (int i = 0; i < static_cast<int>(year_.squares.size()); ++i) {
+        const report::CalendarSquare& square = year_.squares[static_cast<std::size_t>(i)];
+        const QRect r = squareRect(i);
+        p.fillRect(r, QColor(kShades[static_cast<std::size_t>(
+                          std::clamp(square.shade, 0, report::kShadeSteps))]));
+        if (square.goalMet) DrawGoalOutline(p, r);
+        if (square.today) {
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(-1, -1, 0, 0));
+            p.setBrush(Qt::black);
+            p.drawEllipse(QRectF(r).center(), 2, 2);
+            p.setBrush(Qt::NoBrush);
+        }
+        if (hasFocus() && i >= low && i <= high) {
+            p.fillRect(r, QColor(qRed(kRange), qGreen(kRange), qBlue(kRange), 90));
+            if (i == focus_) {
+                p.setPen(QPen(QColor(kRange), 1, Qt::DashLine));
+                p.drawRect(r.adjusted(-2, -2, 1, 1));
+            }
+        }
+    }
+
+    // The legend: the shades from least to most, the goal's outline.
+    int y = kGridBottom + 6;
+    int x = kGridLeft;
+    p.setPen(Qt::darkGray);
+    const QFontMetrics metrics(font());
+    auto label = [&](const QString& text) {
+        p.setPen(Qt::darkGray);
+        const int w = metrics.horizontalAdvance(text);
+        p.drawText(QRect(x, y, w, kCell), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += w + 6;
+    };
+    label(QStringLiteral("少"));
+    for (QRgb shade : kShades) {
+        p.fillRect(QRect(x, y, kCell, kCell), QColor(shade));
+        x += kPitch;
+    }
+    label(QStringLiteral("多"));
+    if (year_.goalMinutes > 0) {
+        x += 12;
+        const QRect sample(x, y, kCell, kCell);
+        p.fillRect(sample, QColor(kShades[0]));
+        DrawGoalOutline(p, sample);
+        x += kPitch + 2;
+        label(QStringLiteral("目標 %1 分を達成").arg(year_.goalMinutes));
+    }
+
+    if (!summaryDrawn_) return;
+    p.setPen(Qt::black);
+    y += kLineHeight + 6;
+    for (const std::string& line : year_.summary) {
+        p.drawText(QRect(kGridLeft, y, width() - kGridLeft - kMargin, kLineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line));
+        y += kLineHeight;
+    }
+}
+
+bool RenderCalendarImage(const report::CalendarYear& year, ImageFormat format, QByteArray& bytes,
+                         QString& error) {
+    CalendarView view;
+    view.setSummaryDrawn(true);
+    view.setYear(year);
+    if (RenderWidgetImage(view, format, view.sizeHint(), QStringLiteral("学習カレンダー"), bytes))
+        return true;
+    error = QStringLiteral("cannot draw the calendar as a picture");
+    return false;
+}
+
+}  // namespace charts

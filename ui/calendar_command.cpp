@@ -1,0 +1,78 @@
+// The calendar command of the analysis window (ツール, 学習カレンダー): one
+// calendar window, brought to the front when it is open, which asks here for
+// the request of each year it shows and hands chosen days back as the period
+// of 解析開始.  It follows the user and the scope chosen here: a change of
+// either shows its year again.
+#include <optional>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "report/calendar.h"
+#include "report/report.h"
+#include "ui/analysis_dlg.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+#include "ui/study_calendar_wnd.h"
+
+namespace ui {
+
+// The checks and messages of 解析開始 (the host file read again when it
+// changed) for another period, without touching the report or the title.
+std::optional<report::AnalysisRequest> CAnalysisDlg::CalendarRequest(int64_t start, int64_t end) {
+    UpdateData(true);
+    std::optional<report::AnalysisRequest> request = CurrentRequest();
+    if (!request) return std::nullopt;
+    request->start = start;
+    request->end = end;
+    std::optional<QString> failure;
+    try {
+        FollowHostFile();
+        report::PrepareRequest(*request, m_context.connection->createStatement(), m_sectionId,
+                               nullptr);
+    } catch (const report::AnalysisError& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (const sqliteplus::SqliteException& e) {
+        failure = QString::fromStdString(e.message);
+    }
+    if (!failure) return request;
+    ShowMessageBox(this, *failure, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    return std::nullopt;
+}
+
+void CAnalysisDlg::OnCalendar() {
+    if (m_calendar) {
+        m_calendar->raise();
+        m_calendar->activateWindow();
+        return;
+    }
+    UpdateData(true);
+    std::optional<report::AnalysisRequest> request = CurrentRequest();
+    if (!request) return;
+
+    StudyCalendarHooks hooks;
+    hooks.request = [this](int64_t start, int64_t end) { return CalendarRequest(start, end); };
+    hooks.analyse = [this](int64_t start, int64_t end) {
+        SetPickers(m_fromDate, m_fromTime, start);
+        SetPickers(m_toDate, m_toTime, end);
+        OnAnalyze();
+    };
+    hooks.goal = m_context.dailyGoal;
+    hooks.setGoal = m_context.setDailyGoal;
+    // The year of the period's last moment.
+    const int64_t last = request->end > request->start ? request->end - 1 : request->end;
+    auto* window = new CStudyCalendarWnd(*m_context.connection, std::move(hooks),
+                                         report::LocalDate(last), this);
+    m_calendar = window;
+    connect(m_userCombo, &QComboBox::currentIndexChanged, window, [window] { window->Refresh(); });
+    for (int id : {IDC_SCOPE_ALL, IDC_SCOPE_SMART, IDC_SCOPE_ONE})
+        connect(item<QRadioButton>(id), &QRadioButton::toggled, window, [window](bool checked) {
+            if (checked) window->Refresh();
+        });
+    connect(item<QPushButton>(IDC_SELECT_SECTION), &QPushButton::clicked, window,
+            [window] { window->Refresh(); });
+    window->show();
+}
+
+}  // namespace ui

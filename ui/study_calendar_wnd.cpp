@@ -1,0 +1,130 @@
+// The calendar window: the year asked of the analysis window, computed by
+// report/ (ComputeCalendar, CalendarYearOf) and drawn by charts/
+// (CalendarView); the summary in a label beside the grid; the goal written
+// through the hook the program gives.  Every failure is told in a Japanese
+// message box.
+#include "ui/study_calendar_wnd.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "report/calendar.h"
+#include "report/calendar_year.h"
+#include "ui/environment.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+
+namespace ui {
+namespace {
+
+constexpr const char* kGoalNotKept = "1 日の目標を保存できませんでした：%1";
+
+void Tell(QWidget* owner, const QString& text) {
+    ShowMessageBox(owner, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+}
+
+}  // namespace
+
+CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
+                                     StudyCalendarHooks hooks, const report::CivilDate& first,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window), m_connection(connection), m_hooks(std::move(hooks)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("学習カレンダー"));
+
+    m_previous = new QPushButton(QStringLiteral("◀ 前の年"), this);
+    m_next = new QPushButton(QStringLiteral("次の年 ▶"), this);
+    m_view = new charts::CalendarView(this);
+    m_summary = new QLabel(this);
+    m_summary->setWordWrap(true);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_summary->setMinimumWidth(260);
+    m_goal = new QSpinBox(this);
+    m_goal->setRange(0, 1440);
+    m_goal->setSuffix(QStringLiteral(" 分"));
+    m_goal->setSpecialValueText(QStringLiteral("なし"));
+    m_goal->setKeyboardTracking(false);
+    m_goal->setValue(m_hooks.goal ? m_hooks.goal() : 0);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_previous);
+    bar->addWidget(m_next);
+    bar->addStretch();
+    auto* goalRow = new QHBoxLayout;
+    goalRow->addWidget(new QLabel(QStringLiteral("1 日の目標："), this));
+    goalRow->addWidget(m_goal);
+    goalRow->addStretch();
+    auto* side = new QVBoxLayout;
+    side->addWidget(m_summary);
+    side->addLayout(goalRow);
+    side->addStretch();
+    auto* body = new QHBoxLayout;
+    body->addWidget(m_view);
+    body->addLayout(side, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addLayout(body, 1);
+
+    connect(m_previous, &QPushButton::clicked, this, [this] { ShowYear(m_year - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { ShowYear(m_year + 1); });
+    connect(m_view, &charts::CalendarView::yearStepRequested, this,
+            [this](int delta) { ShowYear(m_year + delta); });
+    connect(m_view, &charts::CalendarView::rangeChosen, this,
+            [this](int from, int to) { OnRangeChosen(from, to); });
+    connect(m_goal, &QSpinBox::valueChanged, this, [this](int minutes) { OnGoalChanged(minutes); });
+
+    ShowYear(first.year);
+    m_view->setFocusIndex(
+        static_cast<int>(report::DayNumber(first) - report::DayNumber({first.year, 1, 1})));
+    m_view->setFocus();
+}
+
+void CStudyCalendarWnd::ShowYear(int year) {
+    const std::optional<report::Period> period = report::YearPeriod(year);
+    if (!period || !m_hooks.request) return;
+    std::optional<report::AnalysisRequest> request = m_hooks.request(period->start, period->end);
+    if (!request) return;
+    const int64_t now = CurrentTime();
+    report::Calendar calendar;
+    try {
+        calendar =
+            report::ComputeCalendar(*request, m_connection.createStatement(), m_goal->value(), now);
+    } catch (const sqliteplus::SqliteException& e) {
+        // The database's own words, as the analysis window gives them.
+        Tell(this, QString::fromStdString(e.message));
+        return;
+    }
+    m_year = year;
+    const report::CalendarYear shown = report::CalendarYearOf(calendar, year, now);
+    QStringList lines;
+    for (const std::string& line : shown.summary) lines << QString::fromStdString(line);
+    m_summary->setText(lines.join(QLatin1Char('\n')));
+    m_view->setYear(shown);
+    m_previous->setEnabled(report::YearPeriod(year - 1).has_value());
+    m_next->setEnabled(report::YearPeriod(year + 1).has_value());
+    setWindowTitle(QStringLiteral("学習カレンダー %1年").arg(year));
+}
+
+void CStudyCalendarWnd::OnGoalChanged(int minutes) {
+    std::string error;
+    if (m_hooks.setGoal && !m_hooks.setGoal(minutes, error))
+        Tell(this, QString::fromUtf8(kGoalNotKept).arg(QString::fromStdString(error)));
+    Refresh();
+}
+
+void CStudyCalendarWnd::OnRangeChosen(int first, int last) {
+    const auto& squares = m_view->year().squares;
+    if (first < 0 || first > last || last >= static_cast<int>(squares.size())) return;
+    const std::optional<report::Period> period =
+        report::DaysPeriod(squares[static_cast<std::size_t>(first)].date,
+                           squares[static_cast<std::size_t>(last)].date);
+    if (!period || !m_hooks.analyse) return;
+    m_hooks.analyse(period->start, period->end);
+    // The analysis may have read a changed file: show what it found.
+    Refresh();
+}
+
+}  // namespace ui

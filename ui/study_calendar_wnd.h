@@ -1,0 +1,73 @@
+// CStudyCalendarWnd: the study calendar a year at a time, in a window of its
+// own beside the analysis window (menu ツール, 学習カレンダー).  Unlike the
+// charts window it keeps no request: each year it shows is asked of the
+// analysis window afresh (its user, scope and 未学習 flag at that moment), so
+// it follows them.  Beside the grid: the summary of the year and the daily
+// goal, which is kept in the settings.  A day or a run of days chosen on the
+// grid goes back to the analysis window as its period, and 解析開始 runs
+// there with its usual checks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "charts/calendar_view.h"
+#include "db/sqliteplus.h"
+#include "report/calendar_types.h"
+#include "report/report.h"
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace ui {
+
+// What the calendar needs of the analysis window and the program.
+struct StudyCalendarHooks {
+    // The request of the analysis window's user and scope over [start, end),
+    // prepared, the host file read again first when it changed; nothing once
+    // the user has been told why there is none.
+    std::function<std::optional<report::AnalysisRequest>(int64_t start, int64_t end)> request;
+    // Sets the analysis window's period to [start, end) and runs 解析開始.
+    std::function<void(int64_t start, int64_t end)> analyse;
+    // The daily goal in minutes, and keeping a new one (false with a
+    // one-line reason when it was not kept).  Either may be empty: no goal
+    // read, none kept.
+    std::function<int()> goal;
+    std::function<bool(int minutes, std::string& error)> setGoal;
+};
+
+class CStudyCalendarWnd : public QWidget {
+    Q_OBJECT
+  public:
+    // Shows the year of `first` first, its focus square on that day.  A
+    // top-level window owned by `parent`; deletes itself when closed.
+    CStudyCalendarWnd(sqliteplus::SqliteConnection& connection, StudyCalendarHooks hooks,
+                      const report::CivilDate& first, QWidget* parent);
+
+    // Computes and shows `year` for the analysis window's user and scope
+    // now; a year whose period the host's times cannot hold is not shown.
+    void ShowYear(int year);
+    // The same year again.
+    void Refresh() { ShowYear(m_year); }
+    int year() const { return m_year; }
+    void OnGoalChanged(int minutes);
+    void OnRangeChosen(int first, int last);
+
+    charts::CalendarView* m_view = nullptr;
+    QLabel* m_summary = nullptr;
+    QSpinBox* m_goal = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+
+  private:
+    sqliteplus::SqliteConnection& m_connection;
+    StudyCalendarHooks m_hooks;
+    int m_year = 0;
+};
+
+}  // namespace ui
