@@ -1,7 +1,7 @@
 // The loader of the chart plug-in (chart_loader.h): finds
 // orvtamo-report-charts.so beside the program or in its library folder,
 // checks that it is of this build (chart_plugin.h), has it draw the history
-// and writes the picture where it goes.
+// or the calendar's year and writes the picture where it goes.
 #include "cli/chart_loader.h"
 
 #include <dlfcn.h>
@@ -33,10 +33,10 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// The plug-in stays loaded to the end of the process: Qt leaves handlers
-// behind that run at exit.  One of another version is refused, whatever
-// else is found.
-ChartRenderer LoadRenderer(std::string& error) {
+// The plug-in's drawing entry `entry`.  The plug-in stays loaded to the end
+// of the process: Qt leaves handlers behind that run at exit.  One of
+// another version is refused, whatever else is found.
+void* LoadRenderer(const char* entryName, std::string& error) {
     const std::string folder = ExecutableFolder();
     std::string failures;
     for (const std::string& candidate :
@@ -56,9 +56,8 @@ ChartRenderer LoadRenderer(std::string& error) {
                     "; this program is " + kChartPluginVersion + ")";
             return nullptr;
         }
-        if (void* entry = ::dlsym(handle, kChartPluginRenderEntry))
-            return reinterpret_cast<ChartRenderer>(entry);
-        failures = candidate + " has no " + kChartPluginRenderEntry;
+        if (void* entry = ::dlsym(handle, entryName)) return entry;
+        failures = candidate + " has no " + entryName;
     }
     error = "cannot load the chart drawing plug-in " + std::string(kPluginName) +
             (failures.empty() ? " (not found beside the program or in its library folder)"
@@ -84,12 +83,22 @@ bool IsChartImageName(const std::string& path) {
 }
 
 bool WriteChartImage(const report::History& history, const std::string& path, std::string& error) {
-    ChartRenderer render = LoadRenderer(error);
+    auto render = reinterpret_cast<ChartRenderer>(LoadRenderer(kChartPluginRenderEntry, error));
     if (!render) return false;
     std::vector<std::string> modeNames;
     for (int32_t mid : history.modes) modeNames.push_back(report::ModeName(mid));
     std::string bytes;
     if (!render(history, modeNames, LowerExtension(path) == "svg", bytes, error)) return false;
+    return app::writeOutput(path, bytes, &error);
+}
+
+bool WriteCalendarImage(const report::CalendarYear& year, const std::string& path,
+                        std::string& error) {
+    auto render =
+        reinterpret_cast<CalendarRenderer>(LoadRenderer(kCalendarPluginRenderEntry, error));
+    if (!render) return false;
+    std::string bytes;
+    if (!render(year, LowerExtension(path) == "svg", bytes, error)) return false;
     return app::writeOutput(path, bytes, &error);
 }
 

@@ -1,4 +1,5 @@
-// --chart of orvtamo-report: the charts of the study history as a picture.
+// --chart of orvtamo-report: the charts of the study history as a picture;
+// --calendar with a picture's name: one year of the study calendar.
 // The drawing needs Qt, which the report alone must not start (nor even load:
 // loading its libraries costs more than a small report).  So the drawing is a
 // plug-in, orvtamo-report-charts.so, loaded only when a picture is asked for:
@@ -9,6 +10,7 @@
 
 #include <string>
 
+#include "report/calendar_types.h"
 #include "report/history_types.h"
 
 namespace cli {
@@ -22,5 +24,10 @@ bool IsChartImageName(const std::string& path);
 // output is written (app/replace_file.h); false with a one-line message in
 // `error`.  A failure leaves no file at `path`.
 bool WriteChartImage(const report::History& history, const std::string& path, std::string& error);
+
+// Writes `year` of the study calendar, drawn with its summary, to `path` as
+// WriteChartImage writes the charts (at the calendar's own size).
+bool WriteCalendarImage(const report::CalendarYear& year, const std::string& path,
+                        std::string& error);
 
 }  // namespace cli

@@ -1,15 +1,16 @@
 // What orvtamo-report and its chart plug-in (chart_plugin.cpp) share across
-// dlopen: the names of the plug-in's two entry points, the type of the one
-// that draws, and the version both are built with.  The drawing entry takes
-// C++ types (the history and strings), whose layout only a plug-in of the
-// same build is sure to share; so the loader (chart_loader.cpp) first asks
-// the plug-in its version, through a plain C function, and refuses any other
-// before it hands the plug-in a thing.
+// dlopen: the names of the plug-in's entry points, the types of the two that
+// draw (the charts, the calendar), and the version both are built with.  The
+// drawing entries take C++ types (the history, the calendar's year, strings), whose layout only a
+// plug-in of the same build is sure to share; so the loader (chart_loader.cpp) first asks the
+// plug-in its version, through a plain C function, and refuses any other before it hands the
+// plug-in a thing.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "report/calendar_types.h"
 #include "report/history_types.h"
 
 namespace cli {
@@ -17,12 +18,13 @@ namespace cli {
 // The plug-in's version: the program's version (ORV_PROGRAM_VERSION, set by
 // the build) and the number of the interface below, which changes whenever
 // these types or the entries do.
-inline constexpr const char* kChartPluginVersion = ORV_PROGRAM_VERSION " charts-interface 2";
+inline constexpr const char* kChartPluginVersion = ORV_PROGRAM_VERSION " charts-interface 3";
 
 // The entry points: `const char* orvtamo_chart_plugin_version()`, and the
-// drawing, a ChartRenderer.
+// drawings, a ChartRenderer and a CalendarRenderer.
 inline constexpr const char* kChartPluginVersionEntry = "orvtamo_chart_plugin_version";
 inline constexpr const char* kChartPluginRenderEntry = "orvtamo_render_chart_image";
+inline constexpr const char* kCalendarPluginRenderEntry = "orvtamo_render_calendar_image";
 
 // Draws the charts of `history` (`modeNames` one per mode) as a PNG or, with
 // `svg`, an SVG picture into `bytes`; false with a one-line message in
@@ -30,5 +32,11 @@ inline constexpr const char* kChartPluginRenderEntry = "orvtamo_render_chart_ima
 using ChartRenderer = bool (*)(const report::History& history,
                                const std::vector<std::string>& modeNames, bool svg,
                                std::string& bytes, std::string& error);
+
+// Draws one year of the study calendar, with its summary, as a PNG or, with
+// `svg`, an SVG picture into `bytes`; false with a one-line message in
+// `error`.
+using CalendarRenderer = bool (*)(const report::CalendarYear& year, bool svg, std::string& bytes,
+                                  std::string& error);
 
 }  // namespace cli

@@ -8,7 +8,8 @@
 //                  [--html | --json[=pretty]] [--record-copy] [--settings FILE]
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
-//                  [--calendar FILE.csv] [--goal MINUTES] [--version] [--help]
+//                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
+//                  [--version] [--help]
 //
 // The period starts as the preset (default last24h) computed at the present
 // moment; --from and --to then replace its start and its end, in the forms
@@ -25,7 +26,9 @@
 // --chart draws the same history as three charts in one PNG or SVG picture,
 // with no display needed (see chart_loader.h).  --calendar writes the study
 // calendar of the period, one row per local day, as CSV (report/calendar.h),
-// with the daily goal of --goal or else of the settings file.  Each file is
+// or with a .png or .svg name draws the whole year of the period's last
+// moment with its summary (report/calendar_year.h), through the same
+// plug-in; either with the daily goal of --goal or else of the settings file.  Each file is
 // written by the rule of app/replace_file.h (a FIFO or a device is written
 // into); "-" names standard output (for --chart a PNG picture), which then
 // carries that output instead of the report, and only one output may name it.  --list-users and
@@ -80,6 +83,7 @@
 #include "model/model.h"
 #include "model/schema.h"
 #include "report/calendar.h"
+#include "report/calendar_year.h"
 #include "report/clipboard.h"
 #include "report/history.h"
 #include "report/period.h"
@@ -221,12 +225,14 @@ void AddOptions(CLI::App& app, Options& o) {
                          "output)";
         });
     app.add_option("--calendar", o.calendarPath,
-                   "also write the study calendar, one row per day, as CSV")
-        ->type_name("FILE.csv")
+                   "also write the study calendar, one row per day, as CSV, or draw the "
+                   "period's last year as a PNG or SVG picture, by the extension")
+        ->type_name("FILE.csv|FILE.png|FILE.svg")
         ->check([](const std::string& path) {
-            return IsCsvName(path) || app::namesStandardOutput(path)
+            return IsCsvName(path) || cli::IsChartImageName(path)
                        ? std::string()
-                       : "the calendar's name must end in .csv (or be - for standard output)";
+                       : "the calendar's name must end in .csv, .png or .svg (or be - for CSV "
+                         "on standard output)";
         });
     app.add_option("--goal", o.goalMinutes,
                    "the daily goal of --calendar in minutes, 0 to 1440 (default: the settings')")
@@ -467,10 +473,27 @@ void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
         LoadSettingsForDefaults(host, o.settingsFile);
         goal = host.settings.readDailyGoal();
     }
-    const report::Calendar calendar =
-        report::ComputeCalendar(request, db, goal, static_cast<int64_t>(std::time(nullptr)));
+    const auto now = static_cast<int64_t>(std::time(nullptr));
     std::string error;
-    if (!app::writeOutput(*o.calendarPath, report::CalendarCsv(calendar), &error))
+    if (IsCsvName(*o.calendarPath) || app::namesStandardOutput(*o.calendarPath)) {
+        const report::Calendar calendar = report::ComputeCalendar(request, db, goal, now);
+        if (!app::writeOutput(*o.calendarPath, report::CalendarCsv(calendar), &error))
+            throw Failure(error);
+        return;
+    }
+    // A picture: the year of the period's last moment, whole.
+    const int year =
+        report::LocalDate(request.end > request.start ? request.end - 1 : request.end).year;
+    const std::optional<report::Period> period = report::YearPeriod(year);
+    if (!period)
+        throw UsageError("--calendar: the year " + std::to_string(year) + " reaches " + kHostRange);
+    report::AnalysisRequest yearRequest = request;
+    yearRequest.start = period->start;
+    yearRequest.end = period->end;
+    report::BuildSqlFragments(yearRequest);
+    const report::Calendar calendar = report::ComputeCalendar(yearRequest, db, goal, now);
+    if (!cli::WriteCalendarImage(report::CalendarYearOf(calendar, year, now), *o.calendarPath,
+                                 error))
         throw Failure(error);
 }
 

@@ -2,7 +2,8 @@
 // name, drawn with no display and no Qt platform in the environment, beside
 // the unchanged report; a name of another kind, a place that cannot be
 // written and a plug-in of another build are refused with one line and no
-// file.
+// file.  --calendar with a picture's name draws the study calendar's year
+// through the same plug-in, by the same rules.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -115,6 +116,69 @@ TEST_F(NoDisplay, ChartPluginOfAnotherBuildIsRefused) {
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_FALSE(std::filesystem::exists(png)) << c.name;
     }
+}
+
+// The calendar of the year of the period's end, 2006, for 山田太郎 of
+// basic.db.  The texts are looked for where a run of text is sure to hold
+// them whole (the SVG splits a line where its font changes).
+TEST_F(NoDisplay, CalendarPictureBesideTheUnchangedReport) {
+    const std::vector<std::string> request = {
+        "--database", GoldenDatabase("basic"), "--uid", "1", "--from", "2006-03-07", "--to",
+        "2006-03-27"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = request;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const std::string report = RunReportCli(request).out;
+    ASSERT_FALSE(report.empty());
+
+    // With the charts in the same run: the plug-in draws twice.
+    const std::string png = ScratchPath("calendar.png"), charts = ScratchPath("both.png");
+    RunResult run = RunReportCli(with({"--calendar", png, "--chart", charts}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, report);
+    const std::string image = ReadFile(png);
+    ASSERT_GT(image.size(), 24u);
+    EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(BigEndian(image, 16), BigEndian(image, 20)) << "a year is wider than high";
+    EXPECT_EQ(ReadFile(charts).substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    const std::string svg = ScratchPath("calendar.svg");
+    run = RunReportCli(with({"--calendar", svg, "--goal", "5"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, report);
+    const std::string text = ReadFile(svg);
+    for (const char* shown :
+         {"<title>学習カレンダー</title>", ">2006年<", ">1月<", ">12月<", ">日<", ">土<",
+          "(2006/03/13 〜 2006/03/14)", "学習日数 : 17 日 / 365 日"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown;
+}
+
+TEST_F(NoDisplay, CalendarPictureRefusalsLeaveNoFile) {
+    const std::string folder = ScratchPath("calendar-refusals");
+    std::filesystem::create_directories(folder + "/folder.svg");
+    const struct {
+        const char* name;
+        std::string path;
+        int status;
+    } cases[] = {
+        {"gif", folder + "/calendar.gif", 2},
+        {"missing folder", folder + "/missing/calendar.png", 1},
+        {"a folder", folder + "/folder.svg", 1},
+    };
+    for (const auto& c : cases) {
+        RunResult run = RunReportCli({"--database", GoldenDatabase("basic"), "--uid", "1", "--from",
+                                      "2006-03-07", "--calendar", c.path});
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_TRUE(IsOneErrorLine(run.err)) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"folder.svg"});
 }
 
 }  // namespace
