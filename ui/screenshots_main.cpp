@@ -6,7 +6,8 @@
 // analysis of user 山田太郎 on the set "問題集/例題セットA" from 2006-03-07
 // 00:00 to 2006-03-27 23:59:59, and saves OUTDIR/window.png; then saves the
 // charts of the same request (ツール, 学習グラフ) as OUTDIR/charts.png, the
-// about box as OUTDIR/about.png, and the question-set chooser opened on
+// study calendar of 2006 with a daily goal of 3 minutes (ツール, 学習カレンダー)
+// as OUTDIR/calendar.png, the about box as OUTDIR/about.png, and the question-set chooser opened on
 // "Level 1/Unit 1/Words 1" as OUTDIR/chooser.png.  Meant for the offscreen platform
 // (QT_QPA_PLATFORM=offscreen) with TZ=Asia/Tokyo; no message box is shown.
 // The offscreen platform draws no window frame, so a plain title bar with the
@@ -31,6 +32,7 @@
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/select_section_dlg.h"
+#include "ui/study_calendar_wnd.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     context.settings = &settings;
     context.hostUserName = [] { return std::string("山田"); };
     context.hostLastSection = [] { return std::string("問題集/例題セットA"); };
+    context.dailyGoal = [] { return 3; };
     ui::CAnalysisDlg dlg(context);
     dlg.show();
     dlg.m_fromDate->setDateTime(start);
@@ -104,6 +107,13 @@ int main(int argc, char** argv) {
     charts->resize(900, 760);
     QApplication::processEvents();
     if (!Save(*charts, out + "/charts.png")) return 1;
+
+    dlg.FindCommand(ui::ID_TOOL_CALENDAR)->trigger();
+    auto* calendar = dlg.findChild<ui::CStudyCalendarWnd*>();
+    if (!calendar) return 1;
+    calendar->adjustSize();
+    QApplication::processEvents();
+    if (!Save(*calendar, out + "/calendar.png")) return 1;
 
     ui::CAboutDlg about;
     about.show();
