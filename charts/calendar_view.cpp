@@ -39,13 +39,6 @@ constexpr std::array<QRgb, report::kShadeSteps + 1> kShades = {0xe3e5e8, 0xc6e9b
 constexpr QRgb kGoalOutline = 0xe08e00;
 constexpr QRgb kRange = 0x1f6feb;
 
-QFont ViewFont(int pixelSize, bool bold = false) {
-    QFont font = JapaneseFont(FontPitch::Proportional, pixelSize).value_or(QFont());
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 void DrawGoalOutline(QPainter& p, const QRect& square) {
     p.setPen(QPen(QColor(kGoalOutline), 2));
     p.setBrush(Qt::NoBrush);
@@ -57,7 +50,7 @@ void DrawGoalOutline(QPainter& p, const QRect& square) {
 CalendarView::CalendarView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);  // a drag follows the mouse; a move alone does nothing
-    setFont(ViewFont(12));
+    setFont(ChartFont(12));
     setMinimumSize(sizeHint());
 }
 
@@ -176,7 +169,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.setPen(Qt::black);
-    p.setFont(ViewFont(17, true));
+    p.setFont(ChartFont(17, true));
     p.drawText(QRect(kMargin, kMargin, width() - 2 * kMargin, kTitleHeight),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1年").arg(year_.year));
     p.setFont(font());

@@ -41,15 +41,6 @@ constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
 // window 900 pixels wide.
 constexpr size_t kMaxDrawnBuckets = 300;
 
-// The proportional Japanese font (japanese_font.h); without one, Qt's
-// default font at that size.
-QFont ChartFont(int pixelSize, bool bold = false) {
-    QFont font = JapaneseFont(FontPitch::Proportional, pixelSize).value_or(QFont());
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QColor ModeColour(int32_t mid) {
     return mid >= 0 && mid < static_cast<int32_t>(std::size(kModeColours))
                ? QColor(kModeColours[mid])

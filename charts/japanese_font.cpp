@@ -43,4 +43,11 @@ std::optional<QFont> JapaneseFont(FontPitch pitch, int pixelSize) {
     return font;
 }
 
+QFont ChartFont(int pixelSize, bool bold) {
+    QFont font = JapaneseFont(FontPitch::Proportional, pixelSize).value_or(QFont());
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
 }  // namespace charts

@@ -24,4 +24,8 @@ enum class FontPitch {
 // nothing when none is installed.
 std::optional<QFont> JapaneseFont(FontPitch pitch, int pixelSize);
 
+// The texts of the charts and the calendar: the proportional Japanese font
+// at `pixelSize` pixels, bold or not; without one, Qt's default font so.
+QFont ChartFont(int pixelSize, bool bold = false);
+
 }  // namespace charts

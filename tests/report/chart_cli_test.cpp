@@ -3,11 +3,12 @@
 // the unchanged report; a name of another kind, a place that cannot be
 // written and a plug-in of another build are refused with one line and no
 // file.  --calendar with a picture's name draws the study calendar's year
-// through the same plug-in, by the same rules.
+// through the same plug-in, by the same rules and refusals.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "support.h"
 
@@ -38,6 +39,14 @@ uint32_t BigEndian(const std::string& bytes, size_t at) {
     return v;
 }
 
+// The width and height of the PNG picture of the file `path` (its IHDR);
+// 0 by 0 when the file is not a PNG picture.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
+    const std::string image = ReadFile(path);
+    if (image.size() <= 24 || image.substr(0, 8) != "\x89PNG\r\n\x1a\n") return {0, 0};
+    return {BigEndian(image, 16), BigEndian(image, 20)};
+}
+
 TEST_F(NoDisplay, ChartWritesPngAndSvgBesideTheUnchangedReport) {
     const std::string report = RunReportCli(Basic01({})).out;
     ASSERT_FALSE(report.empty());
@@ -47,11 +56,7 @@ TEST_F(NoDisplay, ChartWritesPngAndSvgBesideTheUnchangedReport) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, report);
-    const std::string image = ReadFile(png);
-    ASSERT_GT(image.size(), 24u);
-    EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_EQ(BigEndian(image, 16), 1200u);  // IHDR width and height
-    EXPECT_EQ(BigEndian(image, 20), 900u);
+    EXPECT_EQ(PngSize(png), std::make_pair(1200u, 900u));
 
     const std::string svg = ScratchPath("charts.SVG");
     run = RunReportCli(Basic01({"--chart", svg, "--step", "week"}));
@@ -74,6 +79,9 @@ TEST_F(NoDisplay, ChartRefusalsLeaveNoFile) {
         {"no extension", {"--chart", folder + "/charts"}, 2},
         {"missing folder", {"--chart", folder + "/missing/charts.png"}, 1},
         {"a folder", {"--chart", folder + "/folder.png"}, 1},
+        {"calendar gif", {"--calendar", folder + "/calendar.gif"}, 2},
+        {"calendar in a missing folder", {"--calendar", folder + "/missing/calendar.svg"}, 1},
+        {"calendar on a folder", {"--calendar", folder + "/folder.png"}, 1},
     };
     for (const auto& c : cases) {
         RunResult run = RunReportCli(Basic01(c.args));
@@ -139,11 +147,10 @@ TEST_F(NoDisplay, CalendarPictureBesideTheUnchangedReport) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, report);
-    const std::string image = ReadFile(png);
-    ASSERT_GT(image.size(), 24u);
-    EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_GT(BigEndian(image, 16), BigEndian(image, 20)) << "a year is wider than high";
-    EXPECT_EQ(ReadFile(charts).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto [width, height] = PngSize(png);
+    EXPECT_GT(width, height) << "a year is wider than high";
+    EXPECT_GT(height, 0u);
+    EXPECT_EQ(PngSize(charts), std::make_pair(1200u, 900u));
 
     const std::string svg = ScratchPath("calendar.svg");
     run = RunReportCli(with({"--calendar", svg, "--goal", "5"}));
@@ -154,31 +161,6 @@ TEST_F(NoDisplay, CalendarPictureBesideTheUnchangedReport) {
          {"<title>学習カレンダー</title>", ">2006年<", ">1月<", ">12月<", ">日<", ">土<",
           "(2006/03/13 〜 2006/03/14)", "学習日数 : 17 日 / 365 日"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown;
-}
-
-TEST_F(NoDisplay, CalendarPictureRefusalsLeaveNoFile) {
-    const std::string folder = ScratchPath("calendar-refusals");
-    std::filesystem::create_directories(folder + "/folder.svg");
-    const struct {
-        const char* name;
-        std::string path;
-        int status;
-    } cases[] = {
-        {"gif", folder + "/calendar.gif", 2},
-        {"missing folder", folder + "/missing/calendar.png", 1},
-        {"a folder", folder + "/folder.svg", 1},
-    };
-    for (const auto& c : cases) {
-        RunResult run = RunReportCli({"--database", GoldenDatabase("basic"), "--uid", "1", "--from",
-                                      "2006-03-07", "--calendar", c.path});
-        EXPECT_EQ(run.status, c.status) << c.name;
-        EXPECT_TRUE(IsOneErrorLine(run.err)) << c.name << ": " << run.err;
-        EXPECT_EQ(run.out, "") << c.name;
-    }
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        left.push_back(entry.path().filename());
-    EXPECT_EQ(left, std::vector<std::string>{"folder.svg"});
 }
 
 }  // namespace
