@@ -2,8 +2,9 @@
 # Times the whole orvtamo-report process (open the large bench database,
 # analyse, write) for the 5-year request in the scope "all", with hyperfine:
 # the plain report, and beside it the same report with its study history by
-# day written with --series, and with its study calendar written with
-# --calendar.
+# day written with --series, with its study calendar written with --calendar
+# as CSV, and with the calendar of the period's last year drawn as a PNG
+# picture (the drawing's cost is the difference from the CSV).
 #
 #   bench/report_process.sh BUILD_DIR
 #
@@ -23,4 +24,4 @@ calendar=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-calendar.XXXXXX")
 trap 'rm -f "$series"; rm -rf "$calendar"' EXIT
 report="$cli --database $db --uid $uid --from @$start --to @$last --scope all"
 hyperfine --warmup 2 --runs 20 -N "$report" "$report --series $series --step day" \
-  "$report --calendar $calendar/calendar.csv"
+  "$report --calendar $calendar/calendar.csv" "$report --calendar $calendar/calendar.png"
