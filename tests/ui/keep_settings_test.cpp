@@ -16,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "app/settings.h"
@@ -29,6 +31,7 @@
 #include "ui/analyser_app.h"
 #include "ui/analysis_dlg.h"
 #include "ui/resources.h"
+#include "ui/study_calendar_wnd.h"
 
 extern char** environ;
 
@@ -194,6 +197,58 @@ TEST(KeepSettings, FailedSaveAfterRecordingSaysSoAndLeavesTheFileAsItWas) {
     EXPECT_EQ(err, "orvtamo: settings not saved: " + ini.string() +
                        " holds a NUL byte; it is not written over\n");
     EXPECT_EQ(testsupport::readFile(ini), bytes);
+}
+
+// The daily goal set in the calendar window is written to option.ini at
+// once, beside what the file holds, and stays when the window closes; a
+// value the program cannot read shows as none and stays as it is until a
+// goal is set.
+TEST(KeepSettings, TheCalendarsGoalIsWrittenAtOnceAndKept) {
+    const struct {
+        const char* stored;
+        int shown;
+        std::optional<int> set;  // nothing: the goal is left alone
+        const char* kept;
+    } cases[] = {
+        {"daily-goal-minutes=7", 7, 12, "daily-goal-minutes=12"},
+        {"daily-goal-minutes=abc", 0, std::nullopt, "daily-goal-minutes=abc"},
+        {"daily-goal-minutes=abc", 0, 0, "daily-goal-minutes=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PinnedEnvironment env(Local("2006-03-27 10:15:30"));
+        MessageBoxScript boxes;
+        testsupport::TempDir dir;
+        const fs::path ini = dir / "option.ini";
+        const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
+        const std::string others = IniText(1, {old}) + "; kept\n";
+        testsupport::writeFile(ini, others + c.stored + "\n");
+
+        bool shown = false;
+        ui::CAnalyserApp program(dir.path().string());  // no host registry
+        program.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
+            Choose(dlg.m_userCombo, 0);
+            dlg.FindCommand(ui::ID_TOOL_CALENDAR)->trigger();
+            auto* calendar = dlg.findChild<ui::CStudyCalendarWnd*>();
+            ASSERT_TRUE(calendar);
+            shown = true;
+            EXPECT_EQ(calendar->m_goal->value(), c.shown);
+            if (c.set) {
+                if (*c.set == calendar->m_goal->value()) calendar->m_goal->setValue(*c.set + 1);
+                calendar->m_goal->setValue(*c.set);
+                EXPECT_EQ(testsupport::readFile(ini), others + c.kept + "\n");
+            }
+            dlg.close();
+        };
+        EXPECT_EQ(program.InitInstance(testsupport::dataPath("basic.db").string(), ini.string()),
+                  0);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(boxes.shown.empty());
+        const std::string text = testsupport::readFile(ini);
+        EXPECT_NE(text.find(std::string("\n") + c.kept + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("; kept\n"), std::string::npos) << text;
+        EXPECT_EQ(Stored(ini), (StoredSettings{1, Slots({old})}));
+    }
 }
 
 // A signal arriving while a question is open: the question answers No and
