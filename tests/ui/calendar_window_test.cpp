@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 
 #include "harness.h"
 #include "report/calendar.h"
@@ -138,6 +141,10 @@ TEST(CalendarWindow, AClickReportsOnThatDayAndAgreesWithIt) {
     EXPECT_EQ(LineAfter(tip, "  カードモード : "), "2分39秒");
     EXPECT_EQ(LineAfter(tip, "セッション : "), "3 回");
     EXPECT_EQ(LineAfter(tip, "解答 : "), "28 問");
+    // The mouse resting on the square shows it.
+    QHelpEvent help(QEvent::ToolTip, f.Centre(3, 8), f.window->m_view->mapToGlobal(f.Centre(3, 8)));
+    QApplication::sendEvent(f.window->m_view, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), tip);
 
     QTest::mouseClick(f.window->m_view, Qt::LeftButton, {}, f.Centre(3, 8));
     EXPECT_EQ(f.Period(), "2006-03-08 00:00:00 / 2006-03-09 00:00:00");
