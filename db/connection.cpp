@@ -3,7 +3,7 @@
 // An SQLite 2 file is read as the host last committed it: the file and its
 // rollback journal are read as one still pair and a hot journal is rolled
 // back in memory (db/sqlite2/snapshot.h); refresh.cpp makes that copy again
-// when the file changes.
+// when the file changes; openCopyOf gives another thread a copy of its own.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "db/import.h"
 #include "db/open_file.h"
@@ -104,6 +105,17 @@ sqlite3* openSqlite3(const std::string& path) {
     return db;
 }
 
+// The page size of the main database of `db`.
+int pageSizeOf(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    int size = 4096;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        size = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return size;
+}
+
 int traceStatement(unsigned, void* ctx, void*, void* sql) {
     auto* observer = static_cast<std::function<void(std::string_view)>*>(ctx);
     const char* text = static_cast<const char*>(sql);
@@ -155,6 +167,42 @@ void SqliteConnection::adopt(detail::OpenedFile opened) {
     lists_ = std::move(opened.lists);
     if (followed_) ++copiesMade_;
     if (observer_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, observer_.get());
+}
+
+void SqliteConnection::openCopyOf(const SqliteConnection& other) {
+    if (!other.db_) throw ConnectionException("Can't copy the database: it is not open");
+    configureEngineOnce();
+    detail::OpenedFile copy;
+    int rc = sqlite3_open_v2(
+        ":memory:", &copy.db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
+        nullptr);
+    if (rc == SQLITE_OK) {
+        // The copy holds the host's views as the import does: nothing in
+        // them may call functions with side effects.
+        sqlite3_db_config(copy.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(copy.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        // An in-memory target takes pages of its source's size only.
+        const std::string pageSize = "PRAGMA page_size=" + std::to_string(pageSizeOf(other.db_));
+        rc = sqlite3_exec(copy.db, pageSize.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", other.db_, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(copy.db);
+        } else {
+            sqlite3_backup_step(backup, -1);
+            rc = sqlite3_backup_finish(backup);
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw ConnectionException("Can't copy the database: " +
+                                  std::string(copy.db ? sqlite3_errmsg(copy.db) : "out of memory"));
+    prepareConnection(copy.db);
+    copy.hostIndexes = other.hostIndexes_;
+    copy.lists = other.lists_;
+    close();
+    adopt(std::move(copy));
 }
 
 bool SqliteConnection::tryOpen(const std::string& path) {

@@ -98,6 +98,12 @@ class SqliteConnection {
     // standard error and returns false.
     bool tryOpen(const std::string& path);
 
+    // Opens a private in-memory copy of what `other` reads now (its tables,
+    // lists and host index description), which follows no file: a thread of
+    // its own can read it while `other` goes on being used and refreshed.
+    // Throws ConnectionException when `other` is closed or the copy fails.
+    void openCopyOf(const SqliteConnection& other);
+
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

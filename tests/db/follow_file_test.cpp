@@ -151,6 +151,45 @@ TEST(FollowFilePlan, ANewCopyKeepsThePlanAndDescribesTheNewFile) {
     EXPECT_GT(cursor->getInt(0), 0);
 }
 
+// A private copy for another thread reads what its source read when it was
+// made, with the same lists and index description and the SQL behaviour of
+// the connection (sum() of no rows is 0.0, nothing can be written), and
+// stays so while its source follows the file; it follows nothing itself.
+TEST(FollowFileCopy, APrivateCopyKeepsWhatItsSourceReadThen) {
+    TempDir tmp;
+    const fs::path file = tmp / "host.db";
+    writeFile(file, fixture("ties.db"));
+    sqliteplus::ImportPlan plan;
+    plan.lists.push_back({"answers", "daily_question_log", "did", "qid"});
+    SqliteConnection source(plan);
+    SqliteConnection copy;
+    EXPECT_THROW(copy.openCopyOf(source), ConnectionException);
+    EXPECT_FALSE(copy.isOpen());
+    source.open(file.string());
+    const std::string before = answer(source);
+    copy.openCopyOf(source);
+    EXPECT_EQ(answer(copy), before);
+    ASSERT_TRUE(copy.lists("answers"));
+    EXPECT_EQ(copy.lists("answers")->find(376)->size(), 6u);
+    ASSERT_EQ(copy.hostIndexes().size(), source.hostIndexes().size());
+    for (size_t i = 0; i < copy.hostIndexes().size(); ++i)
+        EXPECT_EQ(copy.hostIndexes()[i].name, source.hostIndexes()[i].name);
+    auto sum = copy.createStatement()->query("SELECT sum(qid) FROM daily_question_log WHERE 0");
+    ASSERT_TRUE(sum->next());
+    EXPECT_EQ(sum->getString(0), "0");
+    EXPECT_THROW(copy.createStatement()->execute("DELETE FROM daily_question_log"),
+                 sqliteplus::SqliteException);
+
+    renameOver(file, fixture("ties_loose.db"));
+    ASSERT_TRUE(source.refresh());
+    EXPECT_NE(answer(source), before);
+    EXPECT_FALSE(copy.refresh());
+    EXPECT_EQ(answer(copy), before);
+    EXPECT_EQ(copy.lists("answers")->find(376)->size(), 6u);
+    source.close();
+    EXPECT_EQ(answer(copy), before);
+}
+
 // A new read that fails keeps the copy the connection had and says why; once
 // the file is a host database again, the next refresh reads it.
 TEST(FollowFileFailure, KeepsTheOldCopyAndTriesAgainNextTime) {
