@@ -49,15 +49,17 @@ QColor ModeColour(int32_t mid) {
 
 double Msecs(int64_t t) { return static_cast<double>(t) * 1000.0; }
 
-// The title of a chart of `data`: its name, and below it the note of merged
-// buckets if any.
+// The title of a chart of `data`: its name in bold, and below it, smaller and
+// of normal weight, the note of merged buckets if any.
 std::unique_ptr<QChart> NewChart(const char* title, const ChartData& data) {
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(data.mergedBuckets > 1
-                        ? QStringLiteral("%1<br><small>%2 区間ずつまとめて表示</small>")
-                              .arg(QString::fromUtf8(title))
-                              .arg(data.mergedBuckets)
-                        : QString::fromUtf8(title));
+    chart->setTitle(
+        data.mergedBuckets > 1
+            ? QStringLiteral(
+                  "%1<br><small style=\"font-weight:normal\">%2 区間ずつまとめて表示</small>")
+                  .arg(QString::fromUtf8(title))
+                  .arg(data.mergedBuckets)
+            : QString::fromUtf8(title));
     chart->setTitleFont(ChartFont(16, true));
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));

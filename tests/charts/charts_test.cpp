@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "charts/history_charts.h"
 #include "support/fixtures.h"
@@ -141,11 +143,27 @@ TEST(HistoryCharts, MergeBucketsTooManyToDrawOneByOneKeepingTimesAndTotals) {
         auto* bars = qobject_cast<QAreaSeries*>(built[0]->series()[0]);
         ASSERT_TRUE(bars);
         EXPECT_EQ(bars->upperSeries()->count(), 4 * static_cast<qsizetype>(c.rows - 1));
-        for (const auto& chart : built)
+        for (const auto& chart : built) {
             EXPECT_EQ(
                 chart->title().contains(QStringLiteral("%1 区間ずつまとめて表示").arg(c.merged)),
                 c.merged > 1)
                 << c.buckets << " " << chart->title().toStdString();
+            if (c.merged > 1) {
+                // The title is bold; the note below it is not.
+                QTextDocument title;
+                title.setDefaultFont(chart->titleFont());
+                title.setHtml(chart->title());
+                auto weightAt = [&](int position) {
+                    QTextCursor cursor(&title);
+                    cursor.setPosition(position + 1);
+                    return cursor.charFormat().font().resolve(title.defaultFont()).bold();
+                };
+                const int note = title.toPlainText().indexOf(QStringLiteral("区間"));
+                ASSERT_GT(note, 0);
+                EXPECT_TRUE(weightAt(0)) << chart->title().toStdString();
+                EXPECT_FALSE(weightAt(note)) << chart->title().toStdString();
+            }
+        }
     }
 }
 
