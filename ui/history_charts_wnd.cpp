@@ -1,18 +1,24 @@
-// The charts window: the history of its request at the chosen step, drawn
-// by charts/, and its picture saved where the user says.  Every failure is
-// told in a Japanese message box.
+// The charts window: the history of its request at the chosen step,
+// computed on a thread of the pool and drawn by charts/, and its picture
+// saved where the user says.  Every failure is told in a Japanese message
+// box, once the computation has come back to the window's thread.
 #include "ui/history_charts_wnd.h"
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "report/format.h"
 #include "ui/message_box.h"
@@ -29,6 +35,9 @@ constexpr const char* kTooManyMoments =
 constexpr const char* kNoHistory = "学習の履歴を計算できませんでした。";
 constexpr const char* kNotAPictureName = "画像の名前は .png か .svg で終わるものにしてください：%1";
 constexpr const char* kNotSaved = "画像を保存できませんでした：%1";
+
+// How long a computation runs before the busy bar shows, in milliseconds.
+constexpr int kBusyBarDelay = 100;
 
 // The save dialog; a name without a picture extension takes the chosen type's.
 QString AskImagePath(QWidget* owner) {
@@ -64,10 +73,20 @@ CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection,
         m_stepCombo->addItem(QString::fromUtf8(text), static_cast<int>(step));
     auto* save = new QPushButton(QStringLiteral("画像として保存..."), this);
     m_charts = new charts::HistoryChartsView(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);  // busy, with no share done to show
+    m_progress->setMaximumWidth(160);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    m_progressDelay = new QTimer(this);
+    m_progressDelay->setSingleShot(true);
+    m_progressDelay->setInterval(kBusyBarDelay);
+    m_watcher = new QFutureWatcher<Computed>(this);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("間隔："), this));
     bar->addWidget(m_stepCombo);
+    bar->addWidget(m_progress);
     bar->addStretch();
     bar->addWidget(save);
     auto* layout = new QVBoxLayout(this);
@@ -77,36 +96,83 @@ CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection,
 
     connect(m_stepCombo, &QComboBox::activated, this, [this] { OnSelchangeStep(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveImage(); });
+    connect(m_progressDelay, &QTimer::timeout, m_progress, &QWidget::show);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] { OnComputed(); });
     OnSelchangeStep();
 }
 
+bool CHistoryChartsWnd::IsComputing() const { return m_computing; }
+
 void CHistoryChartsWnd::OnSelchangeStep() {
+    if (m_computing)
+        m_stepPending = true;  // the running result is stale: the step chosen last comes next
+    else
+        StartComputing();
+}
+
+void CHistoryChartsWnd::StartComputing() {
     const auto step = static_cast<report::SeriesStep>(m_stepCombo->currentData().toInt());
+    auto copy = std::make_shared<sqliteplus::SqliteConnection>();
     try {
-        sqliteplus::StatementPtr db = m_connection.createStatement();
-        m_data.history = report::ComputeHistory(
-            m_request, db, report::SeriesMoments(m_request.start, m_request.end, step));
-    } catch (const sqliteplus::SqliteException& e) {
-        // The database's own words, as the analysis window gives them.
-        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
-        return;
-    } catch (const report::AnalysisError& e) {
-        ShowMessageBox(this, QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
-        return;
-    } catch (const std::length_error&) {
-        ShowMessageBox(this, QString::fromUtf8(kTooManyMoments), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
-        return;
-    } catch (const std::exception&) {
-        ShowMessageBox(this, QString::fromUtf8(kNoHistory), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
+        copy->openCopyOf(m_connection);
+    } catch (...) {
+        m_progressDelay->stop();
+        m_progress->hide();
+        ShowFailure(std::current_exception());
+        emit HistoryShown();
         return;
     }
-    m_data.modeNames.clear();
-    for (int32_t mid : m_data.history.modes) m_data.modeNames.push_back(report::ModeName(mid));
-    m_charts->setData(m_data);
+    m_computing = true;
+    m_watcher->setFuture(QtConcurrent::run([copy = std::move(copy), request = m_request, step] {
+        Computed out;
+        try {
+            const std::vector<int64_t> moments =
+                report::SeriesMoments(request.start, request.end, step);
+            out.data.history = report::ComputeHistory(request, copy->createStatement(), moments);
+            for (int32_t mid : out.data.history.modes)
+                out.data.modeNames.push_back(report::ModeName(mid));
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        return out;
+    }));
+    if (!m_progress->isVisible()) m_progressDelay->start();
+}
+
+void CHistoryChartsWnd::OnComputed() {
+    m_computing = false;
+    if (std::exchange(m_stepPending, false)) {
+        StartComputing();  // the result is of a step no longer chosen
+        return;
+    }
+    m_progressDelay->stop();
+    m_progress->hide();
+    Computed computed = m_watcher->future().takeResult();
+    if (computed.failure) {
+        ShowFailure(computed.failure);
+    } else {
+        m_data = std::move(computed.data);
+        m_charts->setData(m_data);
+    }
+    emit HistoryShown();
+}
+
+// Tells why there is no history; the charts drawn before stay.
+void CHistoryChartsWnd::ShowFailure(const std::exception_ptr& failure) {
+    QString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const sqliteplus::SqliteException& e) {
+        // The database's own words, as the analysis window gives them.
+        text = QString::fromStdString(e.message);
+    } catch (const report::AnalysisError& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (const std::length_error&) {
+        text = QString::fromUtf8(kTooManyMoments);
+    } catch (...) {
+        text = QString::fromUtf8(kNoHistory);
+    }
+    ShowMessageBox(this, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
 }
 
 void CHistoryChartsWnd::OnSaveImage() {

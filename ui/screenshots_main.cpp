@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -105,6 +106,12 @@ int main(int argc, char** argv) {
     auto* charts = dlg.findChild<ui::CHistoryChartsWnd*>();
     if (!charts) return 1;
     charts->resize(900, 760);
+    if (charts->IsComputing()) {  // the history is computed on a thread of the pool
+        QEventLoop computed;
+        QObject::connect(charts, &ui::CHistoryChartsWnd::HistoryShown, &computed,
+                         &QEventLoop::quit);
+        computed.exec();
+    }
     QApplication::processEvents();
     if (!Save(*charts, out + "/charts.png")) return 1;
 

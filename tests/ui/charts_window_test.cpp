@@ -1,7 +1,11 @@
 // ツール, 学習グラフ: the charts window opens, beside the analysis window, for
 // the request 解析開始 would analyse, with a series per mode and per grade,
 // follows the step choice, refuses without a user as the analysis does and
-// a step too short for its period in Japanese, and saves its picture.
+// a step too short for its period in Japanese, and saves its picture.  The
+// history is computed beside the window's thread on a copy of its own: the
+// tests wait for the window to say it is drawn, the step chosen last is the
+// one drawn, and the window, the analysis window or the connection may go
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include <QAbstractSeries>
@@ -11,7 +15,12 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 #include "harness.h"
 #include "report/report.h"
@@ -23,11 +32,21 @@ namespace {
 
 using namespace uitest;
 
-// The window on basic.db for 山田太郎 (modes 3 and 5) over three weeks, the
-// charts opened from the menu.
-struct ChartsOnFixture {
-    ChartsOnFixture()
-        : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "問題集/例題セットA") {
+// Lets the window's computations end and waits for it to say so; the busy
+// bar is gone then.
+void WaitForCharts(ui::CHistoryChartsWnd& window) {
+    if (window.IsComputing()) {
+        QSignalSpy shown(&window, &ui::CHistoryChartsWnd::HistoryShown);
+        EXPECT_TRUE(shown.wait(60000));
+    }
+    EXPECT_FALSE(window.IsComputing());
+    EXPECT_TRUE(window.m_progress->isHidden());
+}
+
+// The analysis window on basic.db for 山田太郎 (modes 3 and 5) over three
+// weeks, the charts opened from the menu (their computation started).
+struct ChartsStarted {
+    ChartsStarted() : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "問題集/例題セットA") {
         ui::CAnalysisDlg& dlg = w.open();
         ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, Local("2006-03-07 00:00:00"));
         ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, Local("2006-03-27 23:59:59"));
@@ -39,6 +58,13 @@ struct ChartsOnFixture {
     PinnedEnvironment env;
     WindowOnFixture w;
     ui::CHistoryChartsWnd* window = nullptr;
+};
+
+// The same, the charts drawn.
+struct ChartsOnFixture : ChartsStarted {
+    ChartsOnFixture() {
+        if (window) WaitForCharts(*window);
+    }
 };
 
 QStringList SeriesNames(const QChart* chart) {
@@ -75,13 +101,75 @@ TEST(ChartsWindow, OpensNonModalWithThreeChartsAndFollowsTheStep) {
     EXPECT_EQ(LinePoints(window), 22);
     // Weeks: the start (a Tuesday), the Sundays 12, 19 and 26 March, the end.
     Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("週")));
+    WaitForCharts(window);
     EXPECT_EQ(LinePoints(window), 5);
     Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("月")));
+    WaitForCharts(window);
     EXPECT_EQ(LinePoints(window), 2);
 
     // The analysis window is left as it was.
     EXPECT_TRUE(f.w.dlg->item<QPlainTextEdit>(ui::IDC_REPORT)->toPlainText().isEmpty());
     EXPECT_EQ(f.w.dlg->windowTitle(), ui::CAnalysisDlg::StandardTitle());
+}
+
+// Steps chosen while a history is computed: only the one chosen last is
+// drawn, once; the results they made stale never reach the charts.
+TEST(ChartsWindow, TheStepChosenLastIsTheOneDrawn) {
+    ChartsStarted f;
+    ASSERT_TRUE(f.window);
+    ui::CHistoryChartsWnd& window = *f.window;
+    QSignalSpy shown(&window, &ui::CHistoryChartsWnd::HistoryShown);
+    ASSERT_TRUE(window.IsComputing());  // 自動, by day
+    Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("週")));
+    Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("月")));
+    WaitForCharts(window);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(LinePoints(window), 2);
+
+    // Again from drawn charts: 日 then 週, and 週 is drawn.
+    Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("日")));
+    Choose(window.m_stepCombo, window.m_stepCombo->findText(QStringLiteral("週")));
+    EXPECT_EQ(LinePoints(window), 2);  // the months stay until the weeks are ready
+    WaitForCharts(window);
+    EXPECT_EQ(shown.count(), 2);
+    EXPECT_EQ(LinePoints(window), 5);
+    EXPECT_TRUE(f.boxes.shown.empty());
+}
+
+// The computation reads a copy of its own: the connection closed right after
+// the command changes nothing that is drawn.
+TEST(ChartsWindow, ComputesOnACopyOfItsOwn) {
+    ChartsStarted f;
+    ASSERT_TRUE(f.window);
+    f.w.connection.close();
+    WaitForCharts(*f.window);
+    EXPECT_TRUE(f.boxes.shown.empty());
+    EXPECT_EQ(LinePoints(*f.window), 22);
+}
+
+// The charts window closed, or the analysis window and its connection gone,
+// while a history is computed: the worker ends on its own copy, its result
+// is dropped, and nothing is shown.
+TEST(ChartsWindow, ClosingMidComputationIsSafe) {
+    for (const bool wholeProgram : {false, true}) {
+        SCOPED_TRACE(wholeProgram ? "the analysis window" : "the charts window");
+        ChartsStarted f;
+        ASSERT_TRUE(f.window);
+        QPointer<ui::CHistoryChartsWnd> window = f.window;
+        ASSERT_TRUE(window->IsComputing());
+        Choose(window->m_stepCombo, window->m_stepCombo->findText(QStringLiteral("日")));
+        if (wholeProgram) {
+            f.w.dlg.reset();
+            f.w.connection.close();
+        } else {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(window.isNull());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.boxes.shown.empty());
+    }
 }
 
 TEST(ChartsWindow, WithoutAUserGivesTheAnalysisMessageAndNoWindow) {
@@ -114,11 +202,13 @@ TEST(ChartsWindow, APeriodTooLongForTheStepIsRefusedInJapanese) {
     report::PrepareRequest(request, connection.createStatement(), 0, nullptr);
     QWidget owner;
     auto* window = new ui::CHistoryChartsWnd(connection, request, QStringLiteral("t"), &owner);
+    WaitForCharts(*window);
     ASSERT_TRUE(boxes.shown.empty());
     const qsizetype months = LinePoints(*window);  // drawn merged, but drawn
     EXPECT_GT(months, 0);
 
     Choose(window->m_stepCombo, window->m_stepCombo->findText(QStringLiteral("日")));
+    WaitForCharts(*window);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text.toStdString(),
               "期間が長すぎて、この間隔ではグラフを描けません。もっと長い間隔を選んでください。");
