@@ -18,17 +18,18 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-// mkdir -p with mode 0700 for what it creates.
-void makeDirectories(const std::string& dir) {
+}  // namespace
+
+bool makeDirectories(const std::string& dir) {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos == dir.size() || dir[pos] == '/') {
             std::string part = dir.substr(0, pos);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         }
     }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-}  // namespace
 
 std::string homeDirectory() {
     const char* home = std::getenv("HOME");
@@ -69,9 +70,7 @@ bool isInstalledDirectory(const std::string& exeDir) {
 std::string settingsFilePath(const std::string& exeDir) {
     if (!exeDir.empty() && !isInstalledDirectory(exeDir) && ::access(exeDir.c_str(), W_OK) == 0)
         return withSlash(exeDir) + kSettingsFileName;
-    std::string dir = userConfigDirectory();
-    makeDirectories(dir);
-    return dir + kSettingsFileName;
+    return userConfigDirectory() + kSettingsFileName;
 }
 
 }  // namespace app

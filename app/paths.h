@@ -32,12 +32,17 @@ std::string executableDirectory();
 // $XDG_CONFIG_HOME/orvtamo/ or ~/.config/orvtamo/, ending in '/'.
 std::string userConfigDirectory();
 
+// mkdir -p with mode 0700 for the folders it creates; false when `dir` is
+// not a folder afterwards.
+bool makeDirectories(const std::string& dir);
+
 // Whether `exeDir` is a folder the project was installed into (see above).
 bool isInstalledDirectory(const std::string& exeDir);
 
 // The settings file for an executable in `exeDir`: "option.ini" there if
 // the folder is writable and not installed, else in userConfigDirectory(),
-// which is then created (mode 0700 for new folders) if missing.
+// which is not created here: the first save does that (makeDirectories), so
+// that a program that only reads its settings leaves no trace.
 std::string settingsFilePath(const std::string& exeDir);
 inline std::string settingsFilePath() { return settingsFilePath(executableDirectory()); }
 

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/paths.h"
 #include "app/read_file.h"
 #include "app/replace_file.h"
 #include "db/sqliteplus.h"
@@ -279,6 +280,10 @@ bool SettingsStore::commit(const Document& document) {
     }
     std::string out = document.original;
     for (const auto& [key, value] : document.writes) out = setIniValue(out, section_, key, value);
+    if (createFolder_) {
+        const std::string::size_type slash = filePath_.rfind('/');
+        if (slash != std::string::npos && slash > 0) makeDirectories(filePath_.substr(0, slash));
+    }
     return replaceFileContents(filePath_, out, &lastError_);
 }
 

@@ -101,8 +101,14 @@ class SettingsStore {
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     // Empty until start-up sets them; with either empty nothing is read or
-    // written (reads give their defaults).
-    void setFilePath(std::string path) { filePath_ = std::move(path); }
+    // written (reads give their defaults).  With `createFolder` a write first
+    // makes the file's folder (the program's own configuration folder, made
+    // on the first save only); a file the user names must be in a folder
+    // that is there.
+    void setFilePath(std::string path, bool createFolder = false) {
+        filePath_ = std::move(path);
+        createFolder_ = createFolder;
+    }
     const std::string& filePath() const { return filePath_; }
     void setSection(std::string section) { section_ = std::move(section); }
     const std::string& section() const { return section_; }
@@ -155,6 +161,7 @@ class SettingsStore {
     std::string unreadableMessage() const;
 
     std::string filePath_;
+    bool createFolder_ = false;
     std::string section_;
     std::unique_ptr<Document> batch_;  // the one loaded copy while loadAll or saveAll runs
     bool batchBroken_ = false;

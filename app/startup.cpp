@@ -33,7 +33,10 @@ bool AppContext::start(const std::optional<std::string>& databaseOverride, std::
 }
 
 bool AppContext::loadSettings(const std::optional<std::string>& settingsFile) {
-    settings.setFilePath(settingsFile ? *settingsFile : settingsFilePath());
+    if (settingsFile)
+        settings.setFilePath(*settingsFile);
+    else
+        settings.setFilePath(settingsFilePath(), true);
     settings.setSection(SettingsStore::kSection);
     settings.loadAll();
     return settings.lastReadError().empty();

@@ -15,10 +15,10 @@
 
 namespace cli {
 
-// The plug-in's version: the program's version (ORV_PROGRAM_VERSION, set by
+// The plug-in's version: the program's version (ORV_VERSION, set by
 // the build) and the number of the interface below, which changes whenever
 // these types or the entries do.
-inline constexpr const char* kChartPluginVersion = ORV_PROGRAM_VERSION " charts-interface 3";
+inline constexpr const char* kChartPluginVersion = ORV_VERSION " charts-interface 3";
 
 // The entry points: `const char* orvtamo_chart_plugin_version()`, and the
 // drawings, a ChartRenderer and a CalendarRenderer.

@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "report/period.h"
 #include "ui/about_dlg.h"
+#include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/select_section_dlg.h"
@@ -253,8 +254,7 @@ void CAnalysisDlg::OnSelectSection() {
     try {
         FollowHostFile();
     } catch (const sqliteplus::SqliteException& e) {
-        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
+        ShowDatabaseError(this, e);
         return;
     }
     sqliteplus::StatementPtr db = m_context.connection->createStatement();

@@ -12,6 +12,7 @@
 #include "report/format.h"
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
+#include "ui/database_error.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
@@ -83,7 +84,7 @@ void CAnalysisDlg::OnAnalyze() {
     } catch (const report::AnalysisError& e) {
         failure = QString::fromUtf8(e.what());
     } catch (const sqliteplus::SqliteException& e) {
-        failure = QString::fromStdString(e.message);
+        failure = DatabaseErrorText(e);
     }
     if (failure) {
         m_report.clear();
@@ -107,8 +108,7 @@ void CAnalysisDlg::OnCharts() {
         sqliteplus::StatementPtr db = m_context.connection->createStatement();
         report::PrepareRequest(*request, db, m_sectionId, nullptr);
     } catch (const sqliteplus::SqliteException& e) {
-        ShowMessageBox(this, QString::fromStdString(e.message), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
+        ShowDatabaseError(this, e);
         return;
     }
     auto moment = [](int64_t t) {

@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "report/format.h"
+#include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 
@@ -163,8 +164,7 @@ void CHistoryChartsWnd::ShowFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const sqliteplus::SqliteException& e) {
-        // The database's own words, as the analysis window gives them.
-        text = QString::fromStdString(e.message);
+        text = DatabaseErrorText(e);
     } catch (const report::AnalysisError& e) {
         text = QString::fromUtf8(e.what());
     } catch (const std::length_error&) {

@@ -10,7 +10,8 @@
 
 namespace ui {
 
-inline constexpr const char* kVersion = "1.0.0";
+// The version constant: the project's (ORV_VERSION, set by the build).
+inline constexpr const char* kVersion = ORV_VERSION;
 // The program's file name, the caption of its message boxes.
 inline constexpr const char* kAppTitle = "orvtamo";
 

@@ -171,8 +171,18 @@ TEST(SettingsPath, BesideAWritableExecutableFolderElseInTheUsersConfiguration) {
         EXPECT_FALSE(fs::exists(xdg)) << "nothing is created for a portable install";
 
         // A folder that cannot be written to (here: one that is not there).
-        EXPECT_EQ(app::settingsFilePath((tmp / "gone").string()), xdg + "/orvtamo/option.ini");
-        EXPECT_TRUE(fs::is_directory(xdg + "/orvtamo"));
+        // Looking the file up creates nothing; its first save makes the
+        // folder, private to the user.
+        const std::string path = app::settingsFilePath((tmp / "gone").string());
+        EXPECT_EQ(path, xdg + "/orvtamo/option.ini");
+        EXPECT_FALSE(fs::exists(xdg));
+        app::SettingsStore store;
+        store.setFilePath(path, true);
+        store.setSection(app::SettingsStore::kSection);
+        store.loadAll();
+        EXPECT_FALSE(fs::exists(xdg)) << "reading creates nothing";
+        ASSERT_TRUE(store.saveAll()) << store.lastWriteError();
+        EXPECT_TRUE(fs::is_regular_file(path));
         struct stat st {};
         ASSERT_EQ(::stat((xdg + "/orvtamo").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -180,8 +190,8 @@ TEST(SettingsPath, BesideAWritableExecutableFolderElseInTheUsersConfiguration) {
     for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
         Environment env{{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", ignored}};
         EXPECT_EQ(app::settingsFilePath(""), home + "/.config/orvtamo/option.ini");
-        EXPECT_TRUE(fs::is_directory(home + "/.config/orvtamo"));
     }
+    EXPECT_FALSE(fs::exists(home + "/.config"));
 }
 
 // An installed program (a bin folder beside the installed licence: the

@@ -158,8 +158,8 @@ TEST(WindowFollowsTheFile, AFileThatCannotBeReadAgainIsReportedAndTheNextTryWork
     QObject::connect(&dlg, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
     const Analysis failed = Analyse(dlg);
     dlg.item<QPushButton>(ui::IDC_SELECT_SECTION)->click();
-    const std::string why =
-        "Can't open " + file.string() + ": not an SQLite 2 or SQLite 3 database file";
+    const std::string why = "Orvalis のデータベースを読み込めませんでした。\n詳細: Can't open " +
+                            file.string() + ": not an SQLite 2 or SQLite 3 database file";
     ASSERT_EQ(boxes.shown.size(), 2u);
     for (const auto& box : boxes.shown) {
         EXPECT_EQ(box.text.toStdString(), why);

@@ -214,7 +214,9 @@ TEST(StartUp, ProgramAnswersHelpAndVersionWithoutAWindow) {
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         EXPECT_EQ(out.rfind(c.begins, 0), 0u) << out;
         EXPECT_NE(out.find(c.holds), std::string::npos) << out;
-        if (c.status != 0) EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        if (c.status != 0) {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        }
     }
 }
 

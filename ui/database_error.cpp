@@ -1,0 +1,20 @@
+#include "ui/database_error.h"
+
+#include "ui/message_box.h"
+#include "ui/resources.h"
+
+namespace ui {
+
+QString DatabaseErrorText(const sqliteplus::SqliteException& e) {
+    const bool fileUnread = dynamic_cast<const sqliteplus::ConnectionException*>(&e) != nullptr;
+    const QString sentence = fileUnread
+                                 ? QStringLiteral("Orvalis のデータベースを読み込めませんでした。")
+                                 : QStringLiteral("データベースの読み出しに失敗しました。");
+    return QStringLiteral("%1\n詳細: %2").arg(sentence, QString::fromStdString(e.message));
+}
+
+void ShowDatabaseError(QWidget* owner, const sqliteplus::SqliteException& e) {
+    ShowMessageBox(owner, DatabaseErrorText(e), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+}
+
+}  // namespace ui
