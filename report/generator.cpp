@@ -8,8 +8,12 @@
 // question set, ascending) is computed once here and walked by every
 // per-mode section.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "db/query.h"
@@ -25,10 +29,54 @@ namespace detail {
 
 namespace {
 
+// The statement's groups counted here instead, from the answered ids (as
+// AnsweredQuestionIds reads them) and one plain read of `section`: a set's
+// count is its rows whose qid is an integer among them.  Nothing when the
+// engine's comparisons could say otherwise (a qid or sid that is a real
+// number equals an integer, and shares a group with it) or `section` cannot
+// be read: the statement then runs, with its own failure line.
+std::optional<std::vector<sqliteplus::GroupCount>> CountAnsweredBySet(
+    const sqliteplus::StatementPtr& db, const std::vector<int64_t>& answered) {
+    const std::unordered_set<int64_t> ids(answered.begin(), answered.end());
+    // Groups by storage class and text: an integer sid and a text sid that
+    // read alike are two groups to the engine.
+    std::map<std::pair<std::string, std::string>, std::size_t> groupOf;
+    std::vector<sqliteplus::GroupCount> rows;
+    try {
+        sqliteplus::CursorPtr cursor =
+            db->query("SELECT sid, typeof(sid), qid, typeof(qid) FROM section");
+        while (cursor->next()) {
+            const std::string sidType = cursor->getString(1);
+            const std::string qidType = cursor->getString(3);
+            if (sidType == "real" || qidType == "real" || sidType == "blob" || qidType == "blob")
+                return std::nullopt;
+            if (qidType != "integer") continue;  // NULL and text meet no integer
+            const std::string qid = cursor->getString(2);
+            int64_t id = 0;
+            auto [end, error] = std::from_chars(qid.data(), qid.data() + qid.size(), id);
+            if (error != std::errc() || end != qid.data() + qid.size()) return std::nullopt;
+            if (!ids.count(id)) continue;
+            const bool sidNull = sidType == "null";
+            auto [group, added] = groupOf.try_emplace(
+                {sidType, sidNull ? std::string() : cursor->getString(0)}, rows.size());
+            if (added)
+                rows.push_back({sidNull ? std::nullopt : std::optional(group->first.second), 0});
+            ++rows[group->second].count;
+        }
+    } catch (const sqliteplus::SqliteException&) {
+        return std::nullopt;
+    }
+    return rows;
+}
+
 // The sets holding the studied questions, most first.  Sets holding equally
 // many come in the order the host's engine returned them, which the
 // statement leaves to the engine: the rows are put into that order here.
 // On a failure the rows read so far count.  A NULL or text sid reads as 0.
+//
+// The answered questions are read from the lists of answers by session where
+// the copy has them (AnsweredQuestionIds), once for the counts and the tied
+// sets' order; the statement runs where they cannot be read so.
 std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
                                  const sqliteplus::StatementPtr& db) {
     std::vector<sqliteplus::GroupCount> rows;
@@ -37,7 +85,18 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
         "SELECT sid, count(qid) FROM section as s WHERE qid IN (%s) GROUP BY sid ORDER BY "
         "count(qid) DESC",
         request.studiedQuestionsSql);
+    std::optional<std::optional<std::vector<int64_t>>> answered;
+    auto answeredIds = [&] {
+        if (!answered) answered = AnsweredQuestionIds(request, db);
+        return *answered;
+    };
+    std::optional<std::vector<sqliteplus::GroupCount>> counted;
     if (sql) {
+        if (auto ids = answeredIds()) counted = CountAnsweredBySet(db, *ids);
+    }
+    if (counted) {
+        rows = std::move(*counted);
+    } else if (sql) {
         try {
             sqliteplus::CursorPtr cursor = db->query(*sql);
             while (cursor->next())
@@ -48,12 +107,9 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
             std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
         }
     }
-    // The set is read from the lists of answers by session where the copy
-    // has them, else as the plain list of answers: removing repeats in the
-    // database would cost more than the rest of the ordering.
-    sqliteplus::orderTies(db,
-                          {"section", "qid", "sid", AnsweredQuestionsSql(request),
-                           [&] { return AnsweredQuestionIds(request, db); }},
+    // The set is read as above, else as the plain list of answers: removing
+    // repeats in the database would cost more than the rest of the ordering.
+    sqliteplus::orderTies(db, {"section", "qid", "sid", AnsweredQuestionsSql(request), answeredIds},
                           rows);
     std::vector<int32_t> sids;
     sids.reserve(rows.size());

@@ -364,9 +364,9 @@ TEST(Analysis, NeverStudiedCountFailureIsReported) {
 
 // The sets line where sets tie, on the golden files: the SQLite 2 file's
 // copy gives the studied questions from the import's lists of answers by
-// session and never reads the answers for them; an SQLite 3 copy of the
-// same script has no lists and reads the answers.  Both give the golden
-// report.
+// session and never reads the answers for them, neither to count the sets
+// nor to order the tied ones; an SQLite 3 copy of the same script has no
+// lists and runs the statements.  Both give the golden report.
 TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
     std::map<std::string, std::string> sqlite3Copies;
     int requests = 0, answersRead = 0;
@@ -388,8 +388,10 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
             sqliteplus::SqliteConnection connection(schema::importPlan());
             connection.open(path);
             bool answers = false;
+            bool setsCounted = false;
             connection.setStatementObserver([&](std::string_view sql) {
                 answers |= sql.starts_with("SELECT qid FROM daily_question_log WHERE did IN");
+                setsCounted |= sql.starts_with("SELECT sid, count(qid) FROM section");
             });
             sqliteplus::StatementPtr db = connection.createStatement();
             AnalysisRequest request;
@@ -406,6 +408,7 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
             generator.Generate(request, db, text);
             EXPECT_EQ(text, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + name + ".txt"))
                 << (sqlite2 ? "SQLite 2" : "SQLite 3");
+            EXPECT_EQ(setsCounted, !sqlite2);
             if (sqlite2)
                 EXPECT_FALSE(answers);
             else
