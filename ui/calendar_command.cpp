@@ -12,6 +12,7 @@
 #include "report/calendar.h"
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
+#include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/study_calendar_wnd.h"
@@ -34,7 +35,7 @@ std::optional<report::AnalysisRequest> CAnalysisDlg::CalendarRequest(int64_t sta
     } catch (const report::AnalysisError& e) {
         failure = QString::fromUtf8(e.what());
     } catch (const sqliteplus::SqliteException& e) {
-        failure = QString::fromStdString(e.message);
+        failure = DatabaseErrorText(e);
     }
     if (!failure) return request;
     ShowMessageBox(this, *failure, QString::fromUtf8(kAppTitle), MessageButtons::Ok);

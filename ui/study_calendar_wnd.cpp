@@ -13,6 +13,7 @@
 
 #include "report/calendar.h"
 #include "report/calendar_year.h"
+#include "ui/database_error.h"
 #include "ui/environment.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
@@ -93,8 +94,7 @@ void CStudyCalendarWnd::ShowYear(int year) {
         calendar =
             report::ComputeCalendar(*request, m_connection.createStatement(), m_goal->value(), now);
     } catch (const sqliteplus::SqliteException& e) {
-        // The database's own words, as the analysis window gives them.
-        Tell(this, QString::fromStdString(e.message));
+        Tell(this, DatabaseErrorText(e));
         return;
     }
     m_year = year;
