@@ -182,6 +182,9 @@ class SqliteCursor {
     bool next();
     std::string getString(int index) const;
     int32_t getInt(int index) const;  // SQL NULL reads as 0
+    // The number strtod reads from getString(index) (SQL NULL reads as 0);
+    // an integer is converted without the round trip through its text.
+    double getNumber(int index) const;
     int32_t getRowCount() const { return rowCount_; }
     int getColumnCount() const { return onRow_ ? columnCount_ : 0; }
     bool isNull(int index) const;  // whether column `index` of the current row is SQL NULL

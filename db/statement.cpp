@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "db/sqliteplus.h"
@@ -119,6 +120,19 @@ int32_t SqliteCursor::getInt(int index) const {
         return static_cast<int32_t>(value);
     }
     return parseLeadingInt(getString(index));
+}
+
+double SqliteCursor::getNumber(int index) const {
+    checkColumn(index);
+    switch (sqlite3_column_type(program_, index)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+            // strtod of the digits rounds as this conversion does.
+            return static_cast<double>(sqlite3_column_int64(program_, index));
+        default:
+            return std::strtod(getString(index).c_str(), nullptr);
+    }
 }
 
 int32_t parseLeadingInt(std::string_view text) {

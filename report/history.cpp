@@ -44,11 +44,6 @@ namespace {
 
 using sqliteplus::forEachRow;
 
-// A column's numeric value as the database's sum() takes it (NULL adds 0).
-double Number(const sqliteplus::SqliteCursor& cursor, int column) {
-    return std::strtod(cursor.getString(column).c_str(), nullptr);
-}
-
 }  // namespace
 
 int ModeIndex(const std::vector<int32_t>& modes, int32_t mid) {
@@ -96,8 +91,8 @@ std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
                             sessions, request.scopeFilter),
                [&](const sqliteplus::SqliteCursor& c) {
                    Sums& sum = sums[c.getInt(0)];
-                   sum.seconds += Number(c, 1);
-                   sum.answers += Number(c, 2);
+                   sum.seconds += c.getNumber(1);
+                   sum.answers += c.getNumber(2);
                });
     // The period's own condition, as a column, decides which rows are in it.
     const std::string inPeriod = wholeHistory
@@ -253,8 +248,8 @@ AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
                 a.endTime = timed ? c.getInt(4) : 0;
                 a.qid = c.getInt(1);
                 a.qidNull = c.isNull(1);
-                a.correct = Number(c, 2);
-                a.incorrect = Number(c, 3);
+                a.correct = c.getNumber(2);
+                a.incorrect = c.getNumber(3);
                 for (int mode : ModesOf(logModes, c.getInt(0))) {
                     a.mode = mode;
                     out.push_back(a);

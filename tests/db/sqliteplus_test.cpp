@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "support/fixtures.h"
 
 using namespace sqliteplus;
@@ -97,6 +99,19 @@ TEST_F(Sqlite3Db, IntegerReadsSaturateAtThe32BitBounds) {
         auto cursor = stmt->query(std::string("SELECT ") + c.value);
         ASSERT_TRUE(cursor->next());
         EXPECT_EQ(cursor->getInt(0), c.expected);
+    }
+}
+
+// A number read straight from an integer is the number its text reads as
+// (also past 2^53, where both round); every other value is read from its text.
+TEST_F(Sqlite3Db, NumbersReadAsTheirTextReads) {
+    for (const char* value :
+         {"0", "-7", "9007199254740993", "-9223372036854775808", "9223372036854775807", "0.1 + 0.2",
+          "1e300", "NULL", "'12abc'", "' 3.5'", "'abc'", "''"}) {
+        SCOPED_TRACE(value);
+        auto cursor = stmt->query(std::string("SELECT ") + value);
+        ASSERT_TRUE(cursor->next());
+        EXPECT_EQ(cursor->getNumber(0), std::strtod(cursor->getString(0).c_str(), nullptr));
     }
 }
 
