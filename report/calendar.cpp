@@ -158,27 +158,31 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
     const Streaks streaks(secondsByDay, goalSeconds);
     calendar.shadeFrom = ShadeLimits(secondsByDay);
     CalendarSummary& summary = calendar.summary;
+    const int64_t today = DayNumber(LocalDate(now));
     for (std::size_t k = 0; k < calendar.days.size(); ++k) {
         CalendarDay& row = calendar.days[k];
         const int64_t day = first + static_cast<int64_t>(k);
         row.streak = streaks.EndingOn(day);
         row.goalMet = countsAsStudied(row.studySeconds);
-        if (row.goalMet) ++summary.goalDays;
-        if (row.studySeconds > 0) ++summary.studiedDays;
-        summary.totalSeconds += row.studySeconds;
+        // Days still to come (a year shown before its end) are not days
+        // without study: the shares and averages leave them out.
+        if (day <= today) {
+            ++summary.days;
+            if (row.goalMet) ++summary.goalDays;
+            if (row.studySeconds > 0) ++summary.studiedDays;
+            summary.totalSeconds += row.studySeconds;
+        }
         if (row.streak > summary.longestStreak) {
             summary.longestStreak = row.streak;
             summary.longestFrom = DateOfDayNumber(day - row.streak + 1);
             summary.longestTo = row.date;
         }
     }
-    summary.days = static_cast<int64_t>(calendar.days.size());
     if (summary.studiedDays > 0)
         summary.averagePerStudiedDay =
             summary.totalSeconds / static_cast<double>(summary.studiedDays);
     if (summary.days > 0)
         summary.averagePerDay = summary.totalSeconds / static_cast<double>(summary.days);
-    const int64_t today = DayNumber(LocalDate(now));
     summary.currentStreak = streaks.EndingOn(today);
     if (summary.currentStreak == 0) summary.currentStreak = streaks.EndingOn(today - 1);
     return calendar;

@@ -52,10 +52,10 @@ struct CalendarSummary {
     // (begun before it, perhaps); 0 and no dates when there is none.
     int64_t longestStreak = 0;
     CivilDate longestFrom, longestTo;
-    int64_t days = 0;         // days the period touches
+    int64_t days = 0;         // days the period touches, up to today
     int64_t studiedDays = 0;  // of those, days with study time
-    int64_t goalDays = 0;     // days that count as studied (goalMet)
-    double totalSeconds = 0;
+    int64_t goalDays = 0;     // of those, days that count as studied (goalMet)
+    double totalSeconds = 0;  // on those days
     double averagePerStudiedDay = 0;
     double averagePerDay = 0;
 };

@@ -315,6 +315,32 @@ TEST_F(SmallCalendar, DaysStreaksAndGoal) {
     }
 }
 
+// The shares and averages are of the days up to today: a period that runs
+// on past it (the year shown in the window) counts no day still to come.
+TEST_F(SmallCalendar, SummaryCountsTheDaysUpToToday) {
+    auto request = Request(Mar(5), Mar(12));
+    const struct {
+        const char* name;
+        int64_t now;
+        int64_t days, studiedDays;
+        double seconds;
+    } cases[] = {
+        {"after the period", Mar(20), 7, 6, 5499},
+        {"on its last day", Mar(11, 8), 7, 6, 5499},
+        {"inside it", Mar(8, 12), 4, 3, 1200 + 1800 + 1799},
+        {"before it", Mar(4, 12), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const report::CalendarSummary s = report::ComputeCalendar(request, db, 0, c.now).summary;
+        EXPECT_EQ(s.days, c.days);
+        EXPECT_EQ(s.studiedDays, c.studiedDays);
+        EXPECT_EQ(s.goalDays, c.studiedDays);
+        EXPECT_EQ(s.totalSeconds, c.seconds);
+        EXPECT_DOUBLE_EQ(s.averagePerDay, c.days ? c.seconds / static_cast<double>(c.days) : 0);
+    }
+}
+
 TEST_F(SmallCalendar, CurrentStreakEndsTodayOrYesterday) {
     auto request = Request(Mar(1), Mar(15));
     const struct {
@@ -415,13 +441,15 @@ TEST_F(SmallCalendar, TheYearAsDrawn) {
     EXPECT_EQ(drawn.squares.at(66).toolTip,
               "2024/03/07(木)\n学習時間 :  0秒\nセッション : 0 回\n解答 : 0 問");
     EXPECT_EQ(drawn.squares.at(66).shade, 0);
-    // 6399 seconds on 8 days: 799.9 a studied day, 17.5 a day.
-    EXPECT_EQ(drawn.summary, std::vector<std::string>({
-                                 "現在の連続学習日数 : 4 日",
-                                 "最長の連続学習日数 : 4 日 (2024/03/03 〜 2024/03/06)",
-                                 "学習日数 : 8 日 / 366 日 (2.2 %)",
-                                 "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 17秒",
-                             }));
+    // 6399 seconds on 8 days: 799.9 a studied day, 88.9 a day over the 72
+    // days up to today (12 March); the days still to come count for nothing.
+    EXPECT_EQ(drawn.summary,
+              std::vector<std::string>({
+                  "現在の連続学習日数 : 4 日",
+                  "最長の連続学習日数 : 4 日 (2024/03/03 〜 2024/03/06)",
+                  "学習日数 : 8 日 / 72 日 (11.1 %)",
+                  "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 1分28秒",
+              }));
 
     // A goal of 30 minutes: only 6 March, of exactly 1800 seconds, meets it.
     const report::CalendarYear goal =
@@ -432,13 +460,14 @@ TEST_F(SmallCalendar, TheYearAsDrawn) {
         if (goal.squares[i].goalMet) outlined.push_back(i);
     EXPECT_EQ(outlined, std::vector<std::size_t>({65}));
     EXPECT_NE(goal.squares[65].toolTip.find("\n目標達成"), std::string::npos);
-    EXPECT_EQ(goal.summary, std::vector<std::string>({
-                                "現在の連続学習日数 : 0 日",
-                                "最長の連続学習日数 : 1 日 (2024/03/06 〜 2024/03/06)",
-                                "学習日数 : 8 日 / 366 日 (2.2 %)",
-                                "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 17秒",
-                                "1 日の目標 : 30 分 (達成 1 日)",
-                            }));
+    EXPECT_EQ(goal.summary,
+              std::vector<std::string>({
+                  "現在の連続学習日数 : 0 日",
+                  "最長の連続学習日数 : 1 日 (2024/03/06 〜 2024/03/06)",
+                  "学習日数 : 8 日 / 72 日 (11.1 %)",
+                  "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 1分28秒",
+                  "1 日の目標 : 30 分 (達成 1 日)",
+              }));
 
     // A run of days is from the first one's midnight to the midnight after
     // the last, however long the days.
