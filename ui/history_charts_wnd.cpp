@@ -1,5 +1,5 @@
 // The charts window: the history of its request at the chosen step,
-// computed on a thread of the pool and drawn by charts/, and its picture
+// computed on a thread of its own pool and drawn by charts/, and its picture
 // saved where the user says.  Every failure is told in a Japanese message
 // box, once the computation has come back to the window's thread.
 #include "ui/history_charts_wnd.h"
@@ -10,12 +10,15 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -104,6 +107,17 @@ CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection,
 
 bool CHistoryChartsWnd::IsComputing() const { return m_computing; }
 
+QThreadPool& CHistoryChartsWnd::ComputingPool() {
+    // A child of the application, which waits for a computation still
+    // running when it ends; made again for an application made again.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
 void CHistoryChartsWnd::OnSelchangeStep() {
     if (m_computing)
         m_stepPending = true;  // the running result is stale: the step chosen last comes next
@@ -124,7 +138,8 @@ void CHistoryChartsWnd::StartComputing() {
         return;
     }
     m_computing = true;
-    m_watcher->setFuture(QtConcurrent::run([copy = std::move(copy), request = m_request, step] {
+    m_watcher->setFuture(QtConcurrent::run(&ComputingPool(), [copy = std::move(copy),
+                                                              request = m_request, step] {
         Computed out;
         try {
             const std::vector<int64_t> moments =

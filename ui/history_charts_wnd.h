@@ -4,15 +4,18 @@
 // recomputes the history, and 画像として保存... writes the three charts as a
 // PNG or SVG picture.
 //
-// The history is computed on a thread of the pool, on a private copy of the
-// connection's database (SqliteConnection::openCopyOf), so that the analysis
+// The history is computed on a thread of a pool of its own, on a private copy
+// of the connection's database (SqliteConnection::openCopyOf), so that the analysis
 // window stays usable meanwhile and may read the host file again; only the
 // copy and the drawing are done on the window's thread.  A busy bar shows
 // when a computation takes longer than a tenth of a second.  One computation
 // runs at a time: a step chosen meanwhile is computed once it ends, and a
 // result that a newer choice has made stale is dropped, never drawn.  A
 // window closed mid-computation leaves the worker its own copy and request
-// (the worker touches nothing of the window); its result is dropped.
+// (the worker touches nothing of the window); its result is dropped.  The
+// pool is not Qt's global one: the raster painter hands parts of its work to
+// that one and waits for them, so a computation there could hold up the
+// window's drawing.
 #pragma once
 
 #include <exception>
@@ -30,6 +33,7 @@
 
 class QComboBox;
 class QProgressBar;
+class QThreadPool;
 class QTimer;
 
 namespace ui {
@@ -52,6 +56,9 @@ class CHistoryChartsWnd : public QWidget {
     void OnSaveImage();
     // Whether a history is being computed or waits to be.
     bool IsComputing() const;
+    // The pool the histories are computed on (one thread), owned by the
+    // application.
+    static QThreadPool& ComputingPool();
     // The file dialog unless replaced.
     void setImagePathChooser(ImagePathChooser chooser) { m_choosePath = std::move(chooser); }
 

@@ -8,6 +8,8 @@
 // meanwhile.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QAbstractSeries>
 #include <QAction>
 #include <QChart>
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -42,6 +45,33 @@ void WaitForCharts(ui::CHistoryChartsWnd& window) {
     EXPECT_FALSE(window.IsComputing());
     EXPECT_TRUE(window.m_progress->isHidden());
 }
+
+// Keeps the computations the windows start waiting until release(): their
+// pool is held to one thread, which waits.  Restores the pool at the end.
+class PoolHeld {
+  public:
+    PoolHeld()
+        : m_pool(ui::CHistoryChartsWnd::ComputingPool()), m_threads(m_pool.maxThreadCount()) {
+        m_pool.setMaxThreadCount(1);
+        m_pool.start([this] { m_gate.acquire(); });
+    }
+    ~PoolHeld() {
+        release();
+        m_pool.waitForDone();
+        m_pool.setMaxThreadCount(m_threads);
+    }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+    void release() {
+        if (!std::exchange(m_released, true)) m_gate.release();
+    }
+
+  private:
+    QThreadPool& m_pool;
+    const int m_threads;
+    QSemaphore m_gate;
+    bool m_released = false;
+};
 
 // The analysis window on basic.db for 山田太郎 (modes 3 and 5) over three
 // weeks, the charts opened from the menu (their computation started).
@@ -153,6 +183,7 @@ TEST(ChartsWindow, ComputesOnACopyOfItsOwn) {
 TEST(ChartsWindow, ClosingMidComputationIsSafe) {
     for (const bool wholeProgram : {false, true}) {
         SCOPED_TRACE(wholeProgram ? "the analysis window" : "the charts window");
+        PoolHeld held;
         ChartsStarted f;
         ASSERT_TRUE(f.window);
         QPointer<ui::CHistoryChartsWnd> window = f.window;
@@ -166,10 +197,34 @@ TEST(ChartsWindow, ClosingMidComputationIsSafe) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         EXPECT_TRUE(window.isNull());
-        QThreadPool::globalInstance()->waitForDone();
+        // The computation runs only now, after the window went.
+        held.release();
+        ui::CHistoryChartsWnd::ComputingPool().waitForDone();
         QCoreApplication::processEvents();
         EXPECT_TRUE(f.boxes.shown.empty());
     }
+}
+
+// A computation that takes a while shows the busy bar after a tenth of a
+// second, and the analysis window can analyse meanwhile; the bar goes when
+// the charts are drawn.
+TEST(ChartsWindow, ABusyBarShowsWhileTheAnalysisWindowStaysUsable) {
+    PoolHeld held;
+    ChartsStarted f;
+    ASSERT_TRUE(f.window);
+    ui::CHistoryChartsWnd& window = *f.window;
+    EXPECT_TRUE(window.m_progress->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(window.m_progress->isVisible(), 10000);
+    EXPECT_TRUE(window.IsComputing());
+
+    f.w.dlg->item<QPushButton>(ui::IDC_ANALYZE)->click();
+    EXPECT_FALSE(f.w.dlg->item<QPlainTextEdit>(ui::IDC_REPORT)->toPlainText().isEmpty());
+    EXPECT_TRUE(window.IsComputing());
+
+    held.release();
+    WaitForCharts(window);
+    EXPECT_EQ(LinePoints(window), 22);
+    EXPECT_TRUE(f.boxes.shown.empty());
 }
 
 TEST(ChartsWindow, WithoutAUserGivesTheAnalysisMessageAndNoWindow) {
