@@ -32,12 +32,9 @@ using namespace uitest;
 struct CalendarOnFixture {
     CalendarOnFixture() : env(Local("2006-03-27 12:00:00")), w("basic", "山田", "") {}
     ui::CStudyCalendarWnd* open() {
-        ui::CAnalysisDlg& dlg = w.open();
-        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, Local("2006-03-07 00:00:00"));
-        ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, Local("2006-03-27 23:59:59"));
-        dlg.FindCommand(ui::ID_TOOL_CALENDAR)->trigger();
-        const auto windows = dlg.findChildren<ui::CStudyCalendarWnd*>();
-        window = windows.size() == 1 ? windows[0] : nullptr;
+        window = OpenToolWindow<ui::CStudyCalendarWnd>(w.open(), ui::ID_TOOL_CALENDAR,
+                                                       Local("2006-03-07 00:00:00"),
+                                                       Local("2006-03-27 23:59:59"));
         return window;
     }
     // The square of a day of the year shown, or -1.

@@ -77,12 +77,9 @@ class PoolHeld {
 // weeks, the charts opened from the menu (their computation started).
 struct ChartsStarted {
     ChartsStarted() : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "問題集/例題セットA") {
-        ui::CAnalysisDlg& dlg = w.open();
-        ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, Local("2006-03-07 00:00:00"));
-        ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, Local("2006-03-27 23:59:59"));
-        dlg.FindCommand(ui::ID_TOOL_CHARTS)->trigger();
-        const auto windows = dlg.findChildren<ui::CHistoryChartsWnd*>();
-        window = windows.size() == 1 ? windows[0] : nullptr;
+        window = OpenToolWindow<ui::CHistoryChartsWnd>(w.open(), ui::ID_TOOL_CHARTS,
+                                                       Local("2006-03-07 00:00:00"),
+                                                       Local("2006-03-27 23:59:59"));
     }
     MessageBoxScript boxes;
     PinnedEnvironment env;

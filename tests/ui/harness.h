@@ -67,6 +67,18 @@ struct WindowOnFixture {
     std::unique_ptr<ui::CAnalysisDlg> dlg;
 };
 
+// Sets the window's period from `from` to `to`, runs the menu command
+// `command` and returns the one window of kind W it opened beside it (null
+// when there is none, or more than one).
+template <typename W>
+W* OpenToolWindow(ui::CAnalysisDlg& dlg, int command, int64_t from, int64_t to) {
+    ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, from);
+    ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, to);
+    dlg.FindCommand(command)->trigger();
+    const auto windows = dlg.findChildren<W*>();
+    return windows.size() == 1 ? windows[0] : nullptr;
+}
+
 // Chooses entry `index` of `combo` as the user would.
 void Choose(class QComboBox* combo, int index);
 // The full date-time a picker holds, as "yyyy-MM-dd HH:mm:ss".
