@@ -86,13 +86,13 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
         "count(qid) DESC",
         request.studiedQuestionsSql);
     std::optional<std::optional<std::vector<int64_t>>> answered;
-    auto answeredIds = [&] {
+    auto answeredIds = [&]() -> const std::optional<std::vector<int64_t>>& {
         if (!answered) answered = AnsweredQuestionIds(request, db);
         return *answered;
     };
     std::optional<std::vector<sqliteplus::GroupCount>> counted;
     if (sql) {
-        if (auto ids = answeredIds()) counted = CountAnsweredBySet(db, *ids);
+        if (const auto& ids = answeredIds()) counted = CountAnsweredBySet(db, *ids);
     }
     if (counted) {
         rows = std::move(*counted);

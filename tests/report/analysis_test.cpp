@@ -394,13 +394,7 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
                 setsCounted |= sql.starts_with("SELECT sid, count(qid) FROM section");
             });
             sqliteplus::StatementPtr db = connection.createStatement();
-            AnalysisRequest request;
-            request.start = fixture.start;
-            request.end = fixture.end;
-            request.uid = fixture.uid;
-            request.scope =
-                fixture.scope == "smart" ? ScopeKind::SmartLearningList : ScopeKind::AllSets;
-            request.includeUnlearned = fixture.includeUnlearned;
+            AnalysisRequest request = AnalysisRequestOf(fixture);
             report::PrepareRequest(request, db, fixture.sid, nullptr);
             report::ReportGenerator generator;
             generator.diagnostics = nullptr;

@@ -130,14 +130,7 @@ TEST_P(FixtureCalendar, LibraryAgreesWithTheReport) {
     sqliteplus::SqliteConnection connection;
     connection.open(GoldenDatabase(fixture.database));
     auto db = connection.createStatement();
-    report::AnalysisRequest request;
-    request.start = fixture.start;
-    request.end = fixture.end;
-    request.uid = fixture.uid;
-    request.scope = fixture.scope == "one"     ? report::ScopeKind::OneSet
-                    : fixture.scope == "smart" ? report::ScopeKind::SmartLearningList
-                                               : report::ScopeKind::AllSets;
-    request.includeUnlearned = fixture.includeUnlearned;
+    report::AnalysisRequest request = AnalysisRequestOf(fixture);
     report::PrepareRequest(request, db, fixture.sid, nullptr);
     ExpectAgrees(FromCalendar(report::ComputeCalendar(request, db, 0, fixture.end)), modes, time,
                  fixture);

@@ -107,14 +107,8 @@ ReportFigures RunReport(const report::AnalysisRequest& request,
 
 report::AnalysisRequest Prepare(const FixtureRequest& fixture, const sqliteplus::StatementPtr& db,
                                 int64_t end) {
-    report::AnalysisRequest request;
-    request.start = fixture.start;
+    report::AnalysisRequest request = AnalysisRequestOf(fixture);
     request.end = end;
-    request.uid = fixture.uid;
-    request.scope = fixture.scope == "one"     ? report::ScopeKind::OneSet
-                    : fixture.scope == "smart" ? report::ScopeKind::SmartLearningList
-                                               : report::ScopeKind::AllSets;
-    request.includeUnlearned = fixture.includeUnlearned;
     report::PrepareRequest(request, db, fixture.sid, nullptr);
     return request;
 }

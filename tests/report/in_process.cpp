@@ -21,14 +21,7 @@ RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& dat
     sqliteplus::SqliteConnection connection(schema::importPlan());
     connection.open(database.empty() ? GoldenDatabase(fixture.database) : database);
     sqliteplus::StatementPtr db = connection.createStatement();
-    report::AnalysisRequest request;
-    request.uid = fixture.uid;
-    request.start = fixture.start;
-    request.end = fixture.end;
-    request.scope = fixture.scope == "all"     ? report::ScopeKind::AllSets
-                    : fixture.scope == "smart" ? report::ScopeKind::SmartLearningList
-                                               : report::ScopeKind::OneSet;
-    request.includeUnlearned = fixture.includeUnlearned;
+    report::AnalysisRequest request = AnalysisRequestOf(fixture);
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> diagnostics(std::tmpfile(), &std::fclose);
     RunResult result;

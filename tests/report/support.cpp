@@ -69,6 +69,18 @@ FixtureRequest LoadFixtureRequest(const std::string& name) {
     return r;
 }
 
+report::AnalysisRequest AnalysisRequestOf(const FixtureRequest& fixture) {
+    report::AnalysisRequest request;
+    request.uid = fixture.uid;
+    request.start = fixture.start;
+    request.end = fixture.end;
+    request.scope = fixture.scope == "one"     ? report::ScopeKind::OneSet
+                    : fixture.scope == "smart" ? report::ScopeKind::SmartLearningList
+                                               : report::ScopeKind::AllSets;
+    request.includeUnlearned = fixture.includeUnlearned;
+    return request;
+}
+
 std::vector<std::string> CliArguments(const FixtureRequest& request) {
     std::vector<std::string> args = {
         "--database",

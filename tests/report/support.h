@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "report/report.h"
+
 namespace testing_support {
 
 // An SQLite 2 host file at `path` (replaced if present) holding what `sql`
@@ -42,6 +44,9 @@ struct FixtureRequest {
 // The names of every request of tests/data/reports, sorted.
 std::vector<std::string> FixtureRequestNames();
 FixtureRequest LoadFixtureRequest(const std::string& name);
+// The request's period, user, scope and 未学習 flag as an analysis request,
+// not yet prepared (report::PrepareRequest with fixture.sid does that).
+report::AnalysisRequest AnalysisRequestOf(const FixtureRequest& fixture);
 // The names of the requests whose period has a length (end > start).
 std::vector<std::string> FixtureRequestNamesWithLength();
 // The orvtamo-report arguments for the request (database, user, period,
