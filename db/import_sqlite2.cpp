@@ -41,7 +41,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +53,7 @@
 #include "db/import.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
+#include "db/sqlite3_image.h"
 #include "db/sqliteplus.h"
 #include "db/statement_handle.h"
 
@@ -70,6 +73,9 @@ struct DatabaseCloser {
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 
 using WantedIndex = ImportPlan::Index;
+
+// Bytes after the copy's pages for what is written after it: the views.
+constexpr int64_t kSpareBytes = 64 * 4096;
 
 // Runs `sql`; on failure returns SQLite's message.
 std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
@@ -102,10 +108,6 @@ void exec(sqlite3* db, const std::string& sql) {
     out = text[0] == '-' ? -value : value;
     return true;
 }
-
-// Rows per INSERT, and the most values one INSERT binds.
-constexpr int kBatchRows = 64;
-constexpr int kMaxBatchValues = 32000;
 
 struct ImportedTable {
     std::string name;
@@ -147,34 +149,27 @@ struct ListBuilder {
     }
 };
 
-// The rows of one table read so far and not yet inserted: `columns` values
-// a row, texts copied into one string (the record's bytes do not outlive the
-// reader's call).
-struct RowBatch {
-    explicit RowBatch(const TableDefinition& definition, int capacity)
-        : def(definition),
-          columns(static_cast<int>(definition.columns.size())),
-          values(static_cast<size_t>(capacity * columns)) {}
+// One row of a table as read: `columns` values, texts copied into one
+// string (the record's bytes do not outlive the reader's call).
+struct DecodedRow {
+    explicit DecodedRow(const TableDefinition& definition)
+        : def(definition), values(definition.columns.size()) {}
 
     const TableDefinition& def;
-    const int columns;
     std::vector<Value> values;
     std::string text;
-    int rows = 0;
 
-    Value* row(int k) { return values.data() + static_cast<ptrdiff_t>(k) * columns; }
-
-    // Decodes one record into the next row.  Inlined: the import's hottest loop.
-    [[gnu::always_inline]] inline const Value* read(int32_t key, const sqlite2::Record& record) {
-        Value* out = row(rows++);
-        for (int i = 0; i < columns; ++i) {
-            Value& v = out[i];
-            if (i == def.rowidColumn) {
+    // Decodes one record.  Inlined: the import's hottest loop.
+    [[gnu::always_inline]] inline void read(int32_t key, const sqlite2::Record& record) {
+        text.clear();
+        for (size_t i = 0; i < values.size(); ++i) {
+            Value& v = values[i];
+            if (static_cast<int>(i) == def.rowidColumn) {
                 v.kind = Value::Integer;
                 v.number = key;
                 continue;
             }
-            auto field = record.field(static_cast<size_t>(i));
+            auto field = record.field(i);
             if (!field) {
                 v.kind = Value::Null;
             } else if (!def.columns[i].text && parseCanonicalInteger(*field, v.number)) {
@@ -186,82 +181,62 @@ struct RowBatch {
                 text.append(*field);
             }
         }
-        return out;
-    }
-
-    void clear() {
-        rows = 0;
-        text.clear();
     }
 };
 
-// The INSERT of one table's rows, a batch at a time through one statement of
-// a VALUES list: running one statement per row costs more than the rows.  A
-// full batch runs the statement prepared for the first; the last, shorter one
-// a statement of its own length (a shared statement cut short by a LIMIT
-// costs a subquery's copy of every row).
-class TableInserter {
+// What the copy stores for a field written as text in a numeric column:
+// the engine's NUMERIC affinity decides (an integer, a real, or the text
+// unchanged), asked through a statement of its own since its reading of
+// numbers is its own.  Plain decimal integers never come here.
+class NumericAffinity {
   public:
-    TableInserter(sqlite3* db, const std::string& table, const TableDefinition& def, int batchRows)
-        : db_(db), table_(table), batchRows_(batchRows) {
-        head_ = "INSERT INTO " + quoteName(table) + " (";
-        row_ = "(";
-        for (size_t i = 0; i < def.columns.size(); ++i) {
-            head_ += (i ? ", " : "") + quoteName(def.columns[i].name);
-            row_ += i ? ", ?" : "?";
-        }
-        head_ += ") VALUES ";
-        row_ += ")";
+    explicit NumericAffinity(sqlite3* db) : stmt_(prepareStatement(db, "SELECT ?1")) {
+        if (!stmt_)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(sqlite3_errmsg(db)));
     }
 
-    void insert(RowBatch& batch) {
-        if (batch.rows == 0) return;
-        StatementHandle tail;
-        if (batch.rows == batchRows_ && !full_) full_ = prepare(batchRows_);
-        if (batch.rows < batchRows_) tail = prepare(batch.rows);
-        sqlite3_stmt* stmt = tail ? tail.get() : full_.get();
-        int slot = 1;
-        for (const Value& v :
-             std::span(batch.values)
-                 .first(static_cast<size_t>(batch.rows) * static_cast<size_t>(batch.columns))) {
-            if (v.kind == Value::Integer)
-                sqlite3_bind_int64(stmt, slot, v.number);
-            else if (v.kind == Value::Null)
-                sqlite3_bind_null(stmt, slot);
-            else  // the batch's text stays put until the statement has run
-                sqlite3_bind_text(stmt, slot, batch.text.data() + v.number,
-                                  static_cast<int>(v.size), SQLITE_STATIC);
-            ++slot;
+    RecordValue operator()(std::string_view text) {
+        RecordValue out{RecordValue::Text, 0, 0, text};
+        sqlite3_stmt* stmt = stmt_.get();
+        sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            sqlite3_value* value = sqlite3_value_dup(sqlite3_column_value(stmt, 0));
+            if (!value) throw std::bad_alloc();
+            const int type = sqlite3_value_numeric_type(value);
+            if (type == SQLITE_INTEGER) {
+                out = {RecordValue::Integer, sqlite3_value_int64(value), 0, {}};
+            } else if (type == SQLITE_FLOAT) {
+                // A column of NUMERIC affinity keeps a real that is a whole
+                // number strictly inside the 64-bit range as an integer.
+                const double r = sqlite3_value_double(value);
+                out = {RecordValue::Real, 0, r, {}};
+                if (r > -9223372036854775808.0 && r < 9223372036854775808.0) {
+                    const auto i = static_cast<int64_t>(r);
+                    if (static_cast<double>(i) == r && i != INT64_MIN && i != INT64_MAX)
+                        out = {RecordValue::Integer, i, 0, {}};
+                }
+            }
+            sqlite3_value_free(value);
         }
-        const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
-        if (rc == SQLITE_CONSTRAINT)
-            sqlite2::malformed(fmt::format("table {} holds a row id twice", table_));
-        if (rc != SQLITE_DONE)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(sqlite3_errmsg(db_)));
-        batch.clear();
+        return out;
     }
 
   private:
-    StatementHandle prepare(int rows) const {
-        std::string sql = head_ + row_;
-        for (int b = 1; b < rows; ++b) sql += ", " + row_;
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.c_str(), -1,
-                               rows == batchRows_ ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
-                               nullptr) != SQLITE_OK)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(sqlite3_errmsg(db_)));
-        return StatementHandle(raw);
-    }
+    StatementHandle stmt_;
+};
 
-    sqlite3* db_;
-    const std::string& table_;
-    const int batchRows_;
-    std::string head_;
-    std::string row_;
-    StatementHandle full_;
+// An index of the copy being gathered: the table it indexes, its columns'
+// positions (-1 for the row id), and its entries' records, in row order
+// until they are sorted.
+struct CopyIndex {
+    std::string name;
+    const ImportedTable* table = nullptr;
+    std::vector<int> columns;
+    std::string records;
+    std::vector<RecordSpan> entries;
+    uint32_t root = 0;
 };
 
 class Importer {
@@ -283,23 +258,45 @@ class Importer {
         // Nothing the host's schema holds may call functions with side effects.
         sqlite3_db_config(db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        exec(db(),
-             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
-             " PRAGMA cache_size=-65536; PRAGMA secure_delete=OFF; BEGIN");
+        exec(db(), "BEGIN");
         for (const MasterEntry& e : master)
             if (e.type == "table") createTable(e);
-        // Indexes before the rows: growing them row by row takes about the
-        // time of sorting each table into them afterwards, with fewer
-        // instructions and a lower peak of memory (no sorter).
         for (const MasterEntry& e : master)
             if (e.type == "index") createHostIndex(e);
         createWantedIndexes();
+        exec(db(), "COMMIT");
         std::vector<CopiedTable> copied;
         for (const ImportedTable& t : tables_) copied.push_back({t.name, &t.definition});
         hostIndexes = describeSqlite2Indexes(master, copied);
         prepareLists();
-        for (const ImportedTable& t : tables_) loadRows(t);
+        // The schema is the engine's own; the pages under it are written here
+        // (db/sqlite3_image.h) and handed over whole.
+        describeCopyIndexes();
+        ImageWriter image;
+        std::vector<uint32_t> tableRoots;
+        {
+            NumericAffinity numeric(db());
+            for (const ImportedTable& t : tables_)
+                tableRoots.push_back(loadRows(t, image, numeric));
+        }
         reader_.release();  // the file's bytes are no longer needed
+        for (CopyIndex& ix : copyIndexes_) writeIndex(ix, image);
+        ImageWriter::Bytes bytes = image.finish(schemaRows(tableRoots));
+        // Room for the views' rows in the schema table: the copy is read in
+        // place (no second copy of its pages in the cache), so it cannot grow.
+        const int64_t room = bytes.size + kSpareBytes;
+        auto* data = static_cast<unsigned char*>(sqlite3_realloc64(bytes.data.get(), room));
+        if (!data) throw std::bad_alloc();
+        (void)bytes.data.release();
+        std::memset(data + bytes.size, 0, kSpareBytes);
+        if (sqlite3_deserialize(db(), "main", data, bytes.size, room,
+                                SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(sqlite3_errmsg(db())));
+        exec(db(),
+             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
+             " PRAGMA cache_size=-65536; PRAGMA secure_delete=OFF;"
+             " PRAGMA mmap_size=1099511627776; BEGIN");
         for (const MasterEntry& e : master)
             if (e.type == "view") createView(e);
         exec(db(), "COMMIT");
@@ -348,23 +345,134 @@ class Importer {
         tables_.push_back({entry.name, entry.rootPage, std::move(def)});
     }
 
-    // Copies a table's rows in row id order: each batch is read (decoded,
-    // and noted in the table's lists) and then inserted.
-    void loadRows(const ImportedTable& table) {
+    // Writes a table's rows, in row id order, and gathers its indexes'
+    // entries and its lists; returns its root page.  A field of text in a
+    // numeric column takes the column's affinity, as an INSERT would give it.
+    uint32_t loadRows(const ImportedTable& table, ImageWriter& image, NumericAffinity& numeric) {
         const TableDefinition& def = table.definition;
-        const int columns = static_cast<int>(def.columns.size());
-        const int batchRows = std::max(1, std::min(kBatchRows, kMaxBatchValues / columns));
-        TableInserter inserter(db(), table.name, def, batchRows);
-        RowBatch batch(def, batchRows);
+        ImageWriter::Table tree = image.table();
+        DecodedRow row(def);
+        std::vector<RecordValue> values(def.columns.size());
         std::vector<ListBuilder*> lists;
         for (ListBuilder& b : lists_)
             if (b.table == table.name) lists.push_back(&b);
-        reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& record) {
-            const Value* row = batch.read(key, record);
-            for (ListBuilder* b : lists) b->gather(row);
-            if (batch.rows == batchRows) inserter.insert(batch);
+        std::vector<CopyIndex*> indexes;
+        for (CopyIndex& ix : copyIndexes_)
+            if (ix.table == &table) indexes.push_back(&ix);
+        std::vector<RecordValue> entry;
+        std::string record;
+        int64_t rowid = 0;
+        bool first = true;
+        reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& rec) {
+            row.read(key, rec);
+            for (ListBuilder* b : lists) b->gather(row.values.data());
+            // A table without an INTEGER PRIMARY KEY numbers its rows from 1.
+            const int64_t id = def.rowidColumn >= 0 ? key : rowid + 1;
+            if (!first && id <= rowid)
+                sqlite2::malformed(
+                    fmt::format("table {} holds {}", table.name,
+                                id == rowid ? "a row id twice" : "its row ids out of order"));
+            first = false;
+            rowid = id;
+            for (size_t i = 0; i < values.size(); ++i) {
+                const Value& v = row.values[i];
+                RecordValue& out = values[i];
+                if (static_cast<int>(i) == def.rowidColumn || v.kind == Value::Null) {
+                    out = {};  // the row id column's value is the row id
+                } else if (v.kind == Value::Integer) {
+                    out = {RecordValue::Integer, v.number, 0, {}};
+                } else {
+                    const std::string_view text(row.text.data() + v.number, v.size);
+                    out = def.columns[i].text ? RecordValue{RecordValue::Text, 0, 0, text}
+                                              : numeric(text);
+                }
+            }
+            record.clear();
+            appendRecord(record, values);
+            tree.add(id, record);
+            for (CopyIndex* ix : indexes) {
+                entry.clear();
+                for (const int c : ix->columns)
+                    entry.push_back(c < 0 || c == def.rowidColumn
+                                        ? RecordValue{RecordValue::Integer, id, 0, {}}
+                                        : values[static_cast<size_t>(c)]);
+                entry.push_back({RecordValue::Integer, id, 0, {}});
+                const size_t at = ix->records.size();
+                appendRecord(ix->records, entry);
+                ix->entries.push_back(
+                    {static_cast<uint32_t>(at), static_cast<uint32_t>(ix->records.size() - at)});
+            }
         });
-        inserter.insert(batch);
+        return tree.finish();
+    }
+
+    // The copy's indexes (the host's, widened, and those added), each with
+    // the positions of its columns in its table, as the engine reads them
+    // from its own schema.
+    void describeCopyIndexes() {
+        StatementHandle list = prepareStatement(
+            db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY rowid");
+        if (!list)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(sqlite3_errmsg(db())));
+        while (sqlite3_step(list.get()) == SQLITE_ROW) {
+            CopyIndex ix;
+            ix.name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+            ix.table = findTable(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
+            // The PRAGMA itself, not its table-valued form: the engine keeps
+            // that table tied to the schema that sqlite3_deserialize replaces.
+            StatementHandle info =
+                prepareStatement(db(), "PRAGMA index_info(" + quoteName(ix.name) + ")");
+            if (!info || !ix.table)
+                throw ConnectionException("Can't build the in-memory database: index " + ix.name);
+            while (sqlite3_step(info.get()) == SQLITE_ROW)  // seqno, cid, name
+                ix.columns.push_back(sqlite3_column_int(info.get(), 1));
+            copyIndexes_.push_back(std::move(ix));
+        }
+    }
+
+    // Sorts an index's entries into the engine's order and writes its tree.
+    static void writeIndex(CopyIndex& ix, ImageWriter& image) {
+        sortRecords(ix.records, ix.entries);
+        std::vector<std::string_view> entries;
+        entries.reserve(ix.entries.size());
+        for (const RecordSpan& e : ix.entries)
+            entries.emplace_back(ix.records.data() + e.at, e.size);
+        ix.root = image.index(entries);
+        std::string().swap(ix.records);
+        std::vector<RecordSpan>().swap(ix.entries);
+    }
+
+    // The schema table's rows as the engine wrote them, with the roots of
+    // the pages written here.
+    std::vector<ImageWriter::SchemaRow> schemaRows(const std::vector<uint32_t>& tableRoots) const {
+        StatementHandle stmt = prepareStatement(
+            db(), "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
+        if (!stmt)
+            throw ConnectionException("Can't build the in-memory database: " +
+                                      std::string(sqlite3_errmsg(db())));
+        std::vector<ImageWriter::SchemaRow> rows;
+        auto text = [&](int column) {
+            return std::string(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), column)));
+        };
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            ImageWriter::SchemaRow& row = rows.emplace_back();
+            row.type = text(0);
+            row.name = text(1);
+            row.tableName = text(2);
+            if (sqlite3_column_type(stmt.get(), 3) != SQLITE_NULL) row.sql = text(3);
+            if (row.type == "table") {
+                for (size_t t = 0; t < tables_.size(); ++t)
+                    if (tables_[t].name == row.name) row.rootPage = tableRoots[t];
+            } else {
+                for (const CopyIndex& ix : copyIndexes_)
+                    if (ix.name == row.name) row.rootPage = ix.root;
+            }
+            if (row.rootPage == 0)
+                throw ConnectionException("Can't build the in-memory database: " + row.name);
+        }
+        return rows;
     }
 
     // A builder for each list of the plan whose table and columns were
@@ -506,6 +614,7 @@ class Importer {
     std::vector<ImportedTable> tables_;
     std::vector<ListBuilder> lists_;
     std::vector<IndexDefinition> indexes_;
+    std::vector<CopyIndex> copyIndexes_;
 };
 
 }  // namespace

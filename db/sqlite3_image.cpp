@@ -1,0 +1,693 @@
+#include "db/sqlite3_image.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace sqliteplus::detail {
+namespace {
+
+constexpr uint8_t kIndexInterior = 2;
+constexpr uint8_t kTableInterior = 5;
+constexpr uint8_t kIndexLeaf = 10;
+constexpr uint8_t kTableLeaf = 13;
+constexpr uint32_t kFileHeader = 100;  // page 1 starts with the file's header
+
+int varintSize(uint64_t v) {
+    if (v < 0x80) return 1;
+    if (v > 0x00ffffffffffffffULL) return 9;
+    int n = 1;
+    while (v >>= 7) ++n;
+    return n;
+}
+
+// Writes a varint at `p`; returns its size.
+int putVarint(unsigned char* p, uint64_t v) {
+    if (v < 0x80) {
+        *p = static_cast<unsigned char>(v);
+        return 1;
+    }
+    if (v > 0x00ffffffffffffffULL) {  // nine bytes: the last holds eight bits
+        p[8] = static_cast<unsigned char>(v);
+        v >>= 8;
+        for (int i = 7; i >= 0; --i) {
+            p[i] = static_cast<unsigned char>((v & 0x7f) | 0x80);
+            v >>= 7;
+        }
+        return 9;
+    }
+    const int n = varintSize(v);
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<unsigned char>((v & 0x7f) | (i == n - 1 ? 0 : 0x80));
+        v >>= 7;
+    }
+    return n;
+}
+
+void appendVarint(std::string& out, uint64_t v) {
+    unsigned char buf[9];
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(putVarint(buf, v)));
+}
+
+// Reads a varint at `p`; returns its size.
+int readVarint(const unsigned char* p, uint64_t& v) {
+    if (p[0] < 0x80) {
+        v = p[0];
+        return 1;
+    }
+    v = 0;
+    for (int i = 0; i < 8; ++i) {
+        v = (v << 7) | (p[i] & 0x7f);
+        if (!(p[i] & 0x80)) return i + 1;
+    }
+    v = (v << 8) | p[8];
+    return 9;
+}
+
+void appendBigEndian(std::string& out, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+inline void putBigEndian(unsigned char* p, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) *p++ = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The serial type of an integer, and the bytes it takes.
+inline uint32_t integerType(int64_t v, int& bytes) {
+    if (v == 0 || v == 1) {  // schema format 4 writes them as bare types
+        bytes = 0;
+        return v == 0 ? 8 : 9;
+    }
+    const uint64_t u = v < 0 ? ~static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (u <= 0x7f) return bytes = 1, 1;
+    if (u <= 0x7fff) return bytes = 2, 2;
+    if (u <= 0x7fffff) return bytes = 3, 3;
+    if (u <= 0x7fffffff) return bytes = 4, 4;
+    if (u <= 0x7fffffffffff) return bytes = 6, 5;
+    return bytes = 8, 6;
+}
+
+inline int64_t readInteger(uint64_t type, const unsigned char* p) {
+    switch (type) {
+        case 1:
+            return static_cast<int8_t>(p[0]);
+        case 2:
+            return static_cast<int16_t>((p[0] << 8) | p[1]);
+        case 3:
+            return (static_cast<int8_t>(p[0]) * 65536) | (p[1] << 8) | p[2];
+        case 4:
+            return static_cast<int32_t>((uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+        case 5: {
+            const uint32_t low = (uint32_t{p[2]} << 24) | (p[3] << 16) | (p[4] << 8) | p[5];
+            return static_cast<int64_t>(static_cast<int16_t>((p[0] << 8) | p[1])) * 4294967296LL +
+                   low;
+        }
+        case 6: {
+            uint64_t v = 0;
+            for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+            return static_cast<int64_t>(v);
+        }
+        case 9:
+            return 1;
+        default:
+            return 0;  // 8
+    }
+}
+
+uint64_t fieldSize(uint64_t type) {
+    static constexpr uint8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    return type < 10 ? kSizes[type] : (type - 12) / 2;
+}
+
+// 0 NULL, 1 number, 2 text, 3 blob: the engine's order of kinds.
+int kindRank(uint64_t type) {
+    if (type == 0) return 0;
+    if (type < 12) return 1;
+    return type & 1 ? 2 : 3;
+}
+
+double readReal(const unsigned char* p) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+template <typename T>
+int threeWay(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Compares two numbers of any serial types, exactly (a long double holds
+// every 64-bit integer).
+int compareNumbers(uint64_t ta, const unsigned char* a, uint64_t tb, const unsigned char* b) {
+    const bool realA = ta == 7, realB = tb == 7;
+    if (!realA && !realB) return threeWay(readInteger(ta, a), readInteger(tb, b));
+    const long double x = realA ? readReal(a) : static_cast<long double>(readInteger(ta, a));
+    const long double y = realB ? readReal(b) : static_cast<long double>(readInteger(tb, b));
+    return threeWay(x, y);
+}
+
+}  // namespace
+
+void appendRecord(std::string& out, std::span<const RecordValue> values) {
+    uint32_t types[64];
+    std::vector<uint32_t> many;
+    uint32_t* type = types;
+    if (values.size() > std::size(types)) {
+        many.resize(values.size());
+        type = many.data();
+    }
+    uint64_t header = 0;
+    uint64_t body = 0;
+    bool oneByteTypes = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const RecordValue& v = values[i];
+        int bytes = 0;
+        switch (v.kind) {
+            case RecordValue::Null:
+                type[i] = 0;
+                break;
+            case RecordValue::Integer:
+                type[i] = integerType(v.integer, bytes);
+                break;
+            case RecordValue::Real:
+                type[i] = 7;
+                bytes = 8;
+                break;
+            case RecordValue::Text:
+                type[i] = static_cast<uint32_t>(13 + 2 * v.text.size());
+                bytes = static_cast<int>(v.text.size());
+                break;
+        }
+        oneByteTypes = oneByteTypes && type[i] < 0x80;
+        header += type[i] < 0x80 ? 1 : static_cast<uint64_t>(varintSize(type[i]));
+        body += static_cast<uint64_t>(bytes);
+    }
+    // The header's size counts its own varint.
+    uint64_t headerSize = header + 1;
+    if (headerSize >= 0x80) headerSize = header + static_cast<uint64_t>(varintSize(header + 2));
+    const size_t start = out.size();
+    out.resize(start + headerSize + body);
+    auto* p = reinterpret_cast<unsigned char*>(out.data() + start);
+    p += putVarint(p, headerSize);
+    if (oneByteTypes)
+        for (size_t i = 0; i < values.size(); ++i) *p++ = static_cast<unsigned char>(type[i]);
+    else
+        for (size_t i = 0; i < values.size(); ++i) p += putVarint(p, type[i]);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const RecordValue& v = values[i];
+        switch (v.kind) {
+            case RecordValue::Null:
+                break;
+            case RecordValue::Integer: {
+                static constexpr int kBytes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+                const int bytes = kBytes[type[i]];
+                putBigEndian(p, static_cast<uint64_t>(v.integer), bytes);
+                p += bytes;
+                break;
+            }
+            case RecordValue::Real: {
+                uint64_t bits;
+                std::memcpy(&bits, &v.real, sizeof bits);
+                putBigEndian(p, bits, 8);
+                p += 8;
+                break;
+            }
+            case RecordValue::Text:
+                if (!v.text.empty()) std::memcpy(p, v.text.data(), v.text.size());
+                p += v.text.size();
+                break;
+        }
+    }
+}
+
+namespace {
+
+// compareRecords for records of NULLs and integers with one-byte headers,
+// the common case; nullopt for any other.
+inline std::optional<int> compareIntegerRecords(const unsigned char* a, const unsigned char* b) {
+    static constexpr uint8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    const unsigned headA = a[0], headB = b[0];
+    if (headA >= 0x80 || headB >= 0x80) return std::nullopt;
+    const unsigned char* bodyA = a + headA;
+    const unsigned char* bodyB = b + headB;
+    unsigned i = 1;
+    for (; i < headA && i < headB; ++i) {
+        const unsigned ta = a[i], tb = b[i];
+        if (ta > 9 || tb > 9 || ta == 7 || tb == 7) return std::nullopt;
+        if (ta == 0 || tb == 0) {
+            if (ta != tb) return ta == 0 ? -1 : 1;
+            continue;
+        }
+        const int64_t x = readInteger(ta, bodyA), y = readInteger(tb, bodyB);
+        if (x != y) return x < y ? -1 : 1;
+        bodyA += kSizes[ta];
+        bodyB += kSizes[tb];
+    }
+    return threeWay(i < headA, i < headB);
+}
+
+}  // namespace
+
+int compareRecords(const unsigned char* a, const unsigned char* b) {
+    if (const auto fast = compareIntegerRecords(a, b)) return *fast;
+    uint64_t sizeA, sizeB;
+    const unsigned char* headA = a + readVarint(a, sizeA);
+    const unsigned char* headB = b + readVarint(b, sizeB);
+    const unsigned char* endA = a + sizeA;
+    const unsigned char* endB = b + sizeB;
+    const unsigned char* bodyA = endA;
+    const unsigned char* bodyB = endB;
+    while (headA < endA && headB < endB) {
+        uint64_t ta, tb;
+        headA += readVarint(headA, ta);
+        headB += readVarint(headB, tb);
+        const int rankA = kindRank(ta), rankB = kindRank(tb);
+        if (rankA != rankB) return rankA < rankB ? -1 : 1;
+        const uint64_t lenA = fieldSize(ta), lenB = fieldSize(tb);
+        int c = 0;
+        if (rankA == 1) {
+            c = compareNumbers(ta, bodyA, tb, bodyB);
+        } else if (rankA >= 2) {
+            c = std::memcmp(bodyA, bodyB, std::min(lenA, lenB));
+            if (c == 0) c = threeWay(lenA, lenB);
+        }
+        if (c) return c < 0 ? -1 : 1;
+        bodyA += lenA;
+        bodyB += lenB;
+    }
+    return threeWay(headA < endA, headB < endB);  // the shorter record first
+}
+
+namespace {
+
+// An order-preserving number for the first field of a record when it is
+// NULL or a not too large integer (0 for NULL); false for anything else.
+bool leadingKey(const unsigned char* record, uint64_t& key) {
+    uint64_t headerSize, type;
+    const int n = readVarint(record, headerSize);
+    if (static_cast<uint64_t>(n) >= headerSize) return false;
+    readVarint(record + n, type);
+    if (type == 0) {
+        key = 0;
+        return true;
+    }
+    if (type > 9 || type == 7) return false;
+    const int64_t v = readInteger(type, record + headerSize);
+    constexpr int64_t kLimit = int64_t{1} << 62;
+    if (v < -kLimit || v >= kLimit) return false;
+    key = static_cast<uint64_t>(v + kLimit) + 1;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The fields of a record of NULLs and integers within ±2^62 as numbers in
+// the same order (0 for NULL), appended to `out`; false, with `out` as it
+// was, for any other record.
+bool appendFieldKeys(const unsigned char* record, std::vector<uint64_t>& out) {
+    static constexpr uint8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    constexpr int64_t kLimit = int64_t{1} << 62;
+    const unsigned head = record[0];
+    if (head >= 0x80) return false;
+    const size_t before = out.size();
+    const unsigned char* body = record + head;
+    for (unsigned i = 1; i < head; ++i) {
+        const unsigned type = record[i];
+        if (type > 9 || type == 7) {
+            out.resize(before);
+            return false;
+        }
+        if (type == 0) {
+            out.push_back(0);
+            continue;
+        }
+        const int64_t v = readInteger(type, body);
+        if (v < -kLimit || v >= kLimit) {
+            out.resize(before);
+            return false;
+        }
+        out.push_back(static_cast<uint64_t>(v + kLimit) + 1);
+        body += kSizes[type];
+    }
+    return true;
+}
+
+}  // namespace
+
+void sortRecords(std::string_view records, std::vector<RecordSpan>& entries) {
+    // Sorted first by the leading field when every record's is NULL or an
+    // integer (a foreign key, mostly already in order), then each run of
+    // equal leading fields by whole records: as rows of numbers when they
+    // are all NULLs and integers, else by compareRecords.
+    struct Keyed {
+        uint64_t key;
+        RecordSpan span;
+    };
+    const auto* base = reinterpret_cast<const unsigned char*>(records.data());
+    std::vector<Keyed> keyed(entries.size());
+    bool keyable = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        keyed[i].span = entries[i];
+        if (keyable && !leadingKey(base + entries[i].at, keyed[i].key)) keyable = false;
+    }
+    if (!keyable)
+        for (Keyed& k : keyed) k.key = 0;
+    auto byKey = [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : a.span.at < b.span.at;
+    };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        std::sort(keyed.begin(), keyed.end(), byKey);
+    auto whole = [base](const Keyed& a, const Keyed& b) {
+        return compareRecords(base + a.span.at, base + b.span.at) < 0;
+    };
+    std::vector<uint64_t> fields;
+    std::vector<uint32_t> order;
+    std::vector<Keyed> sorted;
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        auto end = run + 1;
+        while (end != keyed.end() && end->key == run->key) ++end;
+        const size_t n = static_cast<size_t>(end - run);
+        if (n > 1) {
+            // Every record of a run with the same number of fields, each a
+            // number: compare rows of numbers.
+            fields.clear();
+            size_t width = 0;
+            bool numeric = true;
+            for (auto it = run; it != end && numeric; ++it) {
+                const size_t before = fields.size();
+                numeric = appendFieldKeys(base + it->span.at, fields);
+                if (it == run) width = fields.size();
+                numeric = numeric && fields.size() - before == width && width > 0;
+            }
+            if (numeric) {
+                order.resize(n);
+                for (uint32_t i = 0; i < n; ++i) order[i] = i;
+                const uint64_t* row = fields.data();
+                std::sort(order.begin(), order.end(), [row, width](uint32_t a, uint32_t b) {
+                    const uint64_t* x = row + a * width;
+                    const uint64_t* y = row + b * width;
+                    for (size_t f = 0; f < width; ++f)
+                        if (x[f] != y[f]) return x[f] < y[f];
+                    return false;
+                });
+                sorted.clear();
+                for (const uint32_t i : order) sorted.push_back(run[i]);
+                std::copy(sorted.begin(), sorted.end(), run);
+            } else if (!std::is_sorted(run, end, whole)) {
+                std::sort(run, end, whole);
+            }
+        }
+        run = end;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) entries[i] = keyed[i].span;
+}
+
+// --- Pages -----------------------------------------------------------------
+
+bool ImageWriter::Node::fits(size_t cellSize) const {
+    const size_t header = type == kIndexInterior || type == kTableInterior ? 12 : 8;
+    return header + 2 * (ends.size() + 1) + used + std::max<size_t>(cellSize, 4) <= capacity;
+}
+
+void ImageWriter::Node::add(std::string_view cell) {
+    cells.append(cell);
+    ends.push_back(static_cast<uint32_t>(cells.size()));
+    used += std::max<size_t>(cell.size(), 4);
+}
+
+std::string ImageWriter::Node::removeLast() {
+    const size_t begin = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    std::string cell = cells.substr(begin);
+    cells.resize(begin);
+    ends.pop_back();
+    used -= std::max<size_t>(cell.size(), 4);
+    return cell;
+}
+
+void ImageWriter::Bytes::Free::operator()(unsigned char* p) const { sqlite3_free(p); }
+
+ImageWriter::ImageWriter(uint32_t pageSize)
+    : pageSize_(pageSize),
+      tableMaxLocal_(pageSize - 35),
+      indexMaxLocal_((pageSize - 12) * 64 / 255 - 23),
+      minLocal_((pageSize - 12) * 32 / 255 - 23) {
+    newPage();  // page 1, the schema table's root, written last
+}
+
+uint32_t ImageWriter::newPage() {
+    if (pages_ == capacityPages_) {
+        const uint32_t more = std::max<uint32_t>(16, capacityPages_);
+        auto* grown = static_cast<unsigned char*>(sqlite3_realloc64(
+            bytes_.data.get(), static_cast<sqlite3_uint64>(capacityPages_ + more) * pageSize_));
+        if (!grown) throw std::bad_alloc();
+        (void)bytes_.data.release();
+        bytes_.data.reset(grown);
+        capacityPages_ += more;
+    }
+    ++pages_;
+    std::memset(page(pages_), 0, pageSize_);
+    return pages_;
+}
+
+unsigned char* ImageWriter::page(uint32_t number) {
+    return bytes_.data.get() + static_cast<size_t>(number - 1) * pageSize_;
+}
+
+uint32_t ImageWriter::write(const Node& node, uint32_t onPage) {
+    const uint32_t number = onPage ? onPage : newPage();
+    unsigned char* data = page(number);
+    unsigned char* header = data + (number == 1 ? kFileHeader : 0);
+    const bool interior = node.type == kIndexInterior || node.type == kTableInterior;
+    const uint32_t content = pageSize_ - static_cast<uint32_t>(node.used);
+    header[0] = node.type;
+    putBigEndian(header + 1, 0, 2);  // no free blocks
+    putBigEndian(header + 3, node.ends.size(), 2);
+    putBigEndian(header + 5, content == 65536 ? 0 : content, 2);
+    header[7] = 0;  // no fragments
+    if (interior) putBigEndian(header + 8, node.right, 4);
+    unsigned char* pointer = header + (interior ? 12 : 8);
+    uint32_t at = content;
+    uint32_t begin = 0;
+    for (const uint32_t end : node.ends) {
+        putBigEndian(pointer, at, 2);
+        pointer += 2;
+        std::memcpy(data + at, node.cells.data() + begin, end - begin);
+        at += std::max<uint32_t>(end - begin, 4);
+        begin = end;
+    }
+    return number;
+}
+
+void ImageWriter::appendPayload(std::string& cell, std::string_view payload, uint32_t maxLocal) {
+    size_t local = payload.size();
+    if (local > maxLocal) {
+        const size_t usable = pageSize_ - 4;
+        const size_t surplus = minLocal_ + (payload.size() - minLocal_) % usable;
+        local = surplus <= maxLocal ? surplus : minLocal_;
+    }
+    cell.append(payload.substr(0, local));
+    if (local == payload.size()) return;
+    // The rest, page by page; each page names the next (0 on the last).
+    std::string_view rest = payload.substr(local);
+    uint32_t current = newPage();
+    appendBigEndian(cell, current, 4);
+    for (;;) {
+        const size_t n = std::min<size_t>(rest.size(), pageSize_ - 4);
+        std::memcpy(page(current) + 4, rest.data(), n);
+        rest.remove_prefix(n);
+        if (rest.empty()) break;
+        const uint32_t next = newPage();
+        putBigEndian(page(current), next, 4);
+        current = next;
+    }
+}
+
+// --- Tables ----------------------------------------------------------------
+
+ImageWriter::Table::Table(ImageWriter& writer, uint32_t capacity, uint32_t rootPage)
+    : writer_(writer), capacity_(capacity), rootPage_(rootPage), leaf_(kTableLeaf, capacity) {}
+
+ImageWriter::Table ImageWriter::table() { return Table(*this, pageSize_, 0); }
+
+void ImageWriter::Table::add(int64_t rowid, std::string_view record) {
+    std::string cell;
+    appendVarint(cell, record.size());
+    appendVarint(cell, static_cast<uint64_t>(rowid));
+    // At most this long (a payload that spills may keep less on the page).
+    const bool spills = record.size() > writer_.tableMaxLocal_;
+    const size_t bound =
+        cell.size() + std::min<size_t>(record.size(), writer_.tableMaxLocal_) + (spills ? 4 : 0);
+    if (!leaf_.ends.empty() && !leaf_.fits(bound)) {
+        children_.emplace_back(writer_.write(leaf_), lastRowid_);
+        leaf_ = Node(kTableLeaf, capacity_);
+    }
+    writer_.appendPayload(cell, record, writer_.tableMaxLocal_);
+    leaf_.add(cell);
+    lastRowid_ = rowid;
+}
+
+uint32_t ImageWriter::Table::finish() {
+    if (children_.empty()) return writer_.write(leaf_, rootPage_);
+    children_.emplace_back(writer_.write(leaf_), lastRowid_);
+    // Interior levels: the children spread evenly over as few pages as hold
+    // them, each cell counted at its largest (a page number, a nine-byte row
+    // id and its pointer); a page holds its cells and the right-most child.
+    const size_t perPage = (capacity_ - 12) / (4 + 9 + 2) + 1;
+    std::vector<std::pair<uint32_t, int64_t>> level = std::move(children_);
+    for (;;) {
+        const size_t nodes = (level.size() + perPage - 1) / perPage;
+        std::vector<std::pair<uint32_t, int64_t>> up;
+        size_t next = 0;
+        for (size_t n = 0; n < nodes; ++n) {
+            const size_t count = (level.size() - next) / (nodes - n);
+            Node node(kTableInterior, capacity_);
+            std::string cell;
+            for (size_t i = next; i + 1 < next + count; ++i) {
+                cell.clear();
+                appendBigEndian(cell, level[i].first, 4);
+                appendVarint(cell, static_cast<uint64_t>(level[i].second));
+                node.add(cell);
+            }
+            node.right = level[next + count - 1].first;
+            const uint32_t page = writer_.write(node, nodes == 1 ? rootPage_ : 0);
+            up.emplace_back(page, level[next + count - 1].second);
+            next += count;
+        }
+        if (nodes == 1) return up.front().first;
+        level = std::move(up);
+    }
+}
+
+// --- Indexes ---------------------------------------------------------------
+
+uint32_t ImageWriter::index(std::span<const std::string_view> entries) {
+    // Leaves take entries while they fit; the entry that does not becomes the
+    // divider above them.  The last entry never does (the next leaf would be
+    // empty): the leaf's own last entry goes up instead.
+    auto payloadCell = [&](std::string_view entry) {
+        std::string cell;
+        appendVarint(cell, entry.size());
+        appendPayload(cell, entry, indexMaxLocal_);
+        return cell;
+    };
+    auto bound = [&](std::string_view entry) {  // at most the cell's length
+        const bool spills = entry.size() > indexMaxLocal_;
+        return static_cast<size_t>(varintSize(entry.size())) +
+               std::min<size_t>(entry.size(), indexMaxLocal_) + (spills ? 4 : 0);
+    };
+    std::vector<uint32_t> children;
+    std::vector<std::string> dividers;
+    Node leaf(kIndexLeaf, pageSize_);
+    auto closeLeaf = [&] {
+        children.push_back(write(leaf));
+        leaf = Node(kIndexLeaf, pageSize_);
+    };
+    for (size_t j = 0; j < entries.size(); ++j) {
+        if (leaf.ends.empty() || leaf.fits(bound(entries[j]))) {
+            leaf.add(payloadCell(entries[j]));
+        } else if (j + 1 == entries.size()) {
+            std::string divider = leaf.removeLast();
+            closeLeaf();
+            dividers.push_back(std::move(divider));
+            leaf.add(payloadCell(entries[j]));
+        } else {
+            closeLeaf();
+            dividers.push_back(payloadCell(entries[j]));
+        }
+    }
+    if (children.empty()) return write(leaf);
+    closeLeaf();
+    // Interior levels alike: a cell is a child and the divider after it, and
+    // a node's last child is its right-most.
+    for (;;) {
+        std::vector<uint32_t> upChildren;
+        std::vector<std::string> upDividers;
+        Node node(kIndexInterior, pageSize_);
+        auto closeNode = [&](uint32_t right) {
+            node.right = right;
+            upChildren.push_back(write(node));
+            node = Node(kIndexInterior, pageSize_);
+        };
+        const size_t cells = dividers.size();
+        std::string cell;
+        for (size_t i = 0; i < cells; ++i) {
+            cell.clear();
+            appendBigEndian(cell, children[i], 4);
+            cell += dividers[i];
+            if (node.ends.empty() || node.fits(cell.size())) {
+                node.add(cell);
+            } else if (i + 1 == cells) {
+                std::string last = node.removeLast();
+                uint32_t left = 0;
+                for (int b = 0; b < 4; ++b)
+                    left = (left << 8) | static_cast<unsigned char>(last[b]);
+                closeNode(left);
+                upDividers.push_back(last.substr(4));
+                node.add(cell);
+            } else {
+                closeNode(children[i]);
+                upDividers.push_back(std::move(dividers[i]));
+            }
+        }
+        if (upChildren.empty()) {  // one node: the root
+            node.right = children.back();
+            return write(node);
+        }
+        closeNode(children.back());
+        children = std::move(upChildren);
+        dividers = std::move(upDividers);
+    }
+}
+
+// --- The file --------------------------------------------------------------
+
+ImageWriter::Bytes ImageWriter::finish(const std::vector<SchemaRow>& schema) {
+    // The schema table's root is page 1, after the file's header: every
+    // page of its tree is filled as if it had that header too.
+    Table master(*this, pageSize_ - kFileHeader, 1);
+    std::string record;
+    int64_t rowid = 0;
+    for (const SchemaRow& row : schema) {
+        RecordValue values[5];
+        values[0] = {RecordValue::Text, 0, 0, row.type};
+        values[1] = {RecordValue::Text, 0, 0, row.name};
+        values[2] = {RecordValue::Text, 0, 0, row.tableName};
+        values[3] = {RecordValue::Integer, row.rootPage, 0, {}};
+        if (row.sql) values[4] = {RecordValue::Text, 0, 0, *row.sql};
+        record.clear();
+        appendRecord(record, values);
+        master.add(++rowid, record);
+    }
+    master.finish();
+    unsigned char* h = page(1);
+    std::memcpy(h, "SQLite format 3", 16);
+    putBigEndian(h + 16, pageSize_ == 65536 ? 1 : pageSize_, 2);
+    h[18] = 1;  // legacy journal, read and write
+    h[19] = 1;
+    h[20] = 0;  // no reserved bytes
+    h[21] = 64;
+    h[22] = 32;
+    h[23] = 32;
+    putBigEndian(h + 24, 1, 4);  // change counter
+    putBigEndian(h + 28, pages_, 4);
+    putBigEndian(h + 40, 1, 4);  // schema cookie
+    putBigEndian(h + 44, 4, 4);  // schema format
+    putBigEndian(h + 56, 1, 4);  // UTF-8
+    putBigEndian(h + 92, 1, 4);  // the page count is valid for change 1
+    putBigEndian(h + 96, SQLITE_VERSION_NUMBER, 4);
+    Bytes out;
+    out.size = static_cast<int64_t>(pages_) * pageSize_;
+    out.data = std::move(bytes_.data);
+    pages_ = capacityPages_ = 0;
+    return out;
+}
+
+}  // namespace sqliteplus::detail

@@ -1,0 +1,139 @@
+// Internal to db/: a whole SQLite 3 database written page by page, for the
+// import's copy.  The engine would spend most of an import keeping its
+// B-trees balanced and its indexes in order one row at a time; here each
+// table is written from its rows, already in row id order, and each index
+// from its entries sorted once, and the engine takes the finished bytes over
+// (sqlite3_deserialize) as if it had written them itself.
+//
+// The bytes follow the file format as documented by the engine: a 100-byte
+// header, the schema table on page 1, table B-trees with every row in a leaf
+// and index B-trees with entries in interior pages too, payloads too long
+// for a page in overflow chains.  No free pages, no pointer map, UTF-8 text,
+// schema format 4.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sqliteplus::detail {
+
+// One value as a record holds it, after its column's affinity.
+struct RecordValue {
+    enum Kind : uint8_t { Null, Integer, Real, Text };
+    Kind kind = Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+};
+
+// Appends the record of `values` to `out`, each value in the shortest form
+// the engine itself would choose.
+void appendRecord(std::string& out, std::span<const RecordValue> values);
+
+// The engine's order of two records (as appendRecord writes them) whose
+// fields compare in BINARY collation, ascending: NULL, then numbers by value,
+// then text by its bytes.  Negative, zero or positive.
+int compareRecords(const unsigned char* a, const unsigned char* b);
+
+// Where a record lies in a buffer of records.
+struct RecordSpan {
+    uint32_t at = 0;
+    uint32_t size = 0;
+};
+
+// Sorts the records `entries` of `records` into the engine's order
+// (compareRecords), which must not hold two equal records.
+void sortRecords(std::string_view records, std::vector<RecordSpan>& entries);
+
+class ImageWriter {
+    // A page being filled: its cells in order.  A cell shorter than 4 bytes
+    // takes 4 on the page, as the engine counts it.
+    struct Node {
+        Node(uint8_t type, uint32_t capacity) : type(type), capacity(capacity) {}
+        uint8_t type;
+        uint32_t capacity;  // bytes of the page it may use
+        std::string cells;
+        std::vector<uint32_t> ends;  // where each cell ends in `cells`
+        size_t used = 0;             // bytes the cells take on the page
+        uint32_t right = 0;          // interior: the right-most child
+
+        bool fits(size_t cellSize) const;
+        void add(std::string_view cell);
+        std::string removeLast();
+    };
+
+  public:
+    // One row of the schema table.
+    struct SchemaRow {
+        std::string type;
+        std::string name;
+        std::string tableName;
+        uint32_t rootPage = 0;
+        std::optional<std::string> sql;
+    };
+
+    // A table's B-tree, fed its rows in ascending row id order.
+    class Table {
+      public:
+        // `record` is the row's record (appendRecord).
+        void add(int64_t rowid, std::string_view record);
+        // Writes what is left; returns the root page.
+        uint32_t finish();
+
+      private:
+        friend class ImageWriter;
+        Table(ImageWriter& writer, uint32_t capacity, uint32_t rootPage);
+        ImageWriter& writer_;
+        const uint32_t capacity_;
+        const uint32_t rootPage_;  // 0: any
+        Node leaf_;
+        std::vector<std::pair<uint32_t, int64_t>> children_;  // page, largest row id
+        int64_t lastRowid_ = 0;
+    };
+
+    // Bytes freed with sqlite3_free.
+    struct Bytes {
+        struct Free {
+            void operator()(unsigned char* p) const;
+        };
+        std::unique_ptr<unsigned char, Free> data;
+        int64_t size = 0;
+    };
+
+    explicit ImageWriter(uint32_t pageSize = 4096);
+
+    Table table();
+
+    // Writes an index B-tree of `entries` (records, each ending with its row
+    // id), given in the engine's order; returns the root page.
+    uint32_t index(std::span<const std::string_view> entries);
+
+    // Writes the schema table (with the root pages given) and the header,
+    // and hands over the whole file.
+    Bytes finish(const std::vector<SchemaRow>& schema);
+
+  private:
+    uint32_t newPage();
+    // Writes `node` on a new page, or on `onPage` (page 1 after the header).
+    uint32_t write(const Node& node, uint32_t onPage = 0);
+    unsigned char* page(uint32_t number);
+    // The cell bytes of a payload after its header fields: its local part
+    // and, when it does not fit, the first page of the overflow chain written
+    // for the rest.
+    void appendPayload(std::string& cell, std::string_view payload, uint32_t maxLocal);
+
+    const uint32_t pageSize_;
+    const uint32_t tableMaxLocal_;
+    const uint32_t indexMaxLocal_;
+    const uint32_t minLocal_;
+    Bytes bytes_;
+    uint32_t pages_ = 0;
+    uint32_t capacityPages_ = 0;
+};
+
+}  // namespace sqliteplus::detail
