@@ -1,0 +1,218 @@
+// The copy of a host file is written page by page (db/sqlite3_image.h), not
+// inserted row by row: the engine must find in it exactly what INSERTs of
+// the same texts would have stored (types after affinity, row ids, index
+// order) and a file it checks as sound, at every depth of tree.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/sqlite2/writer.h"
+#include "db/sqlite3_image.h"
+#include "rows.h"
+#include "support/fixtures.h"
+
+namespace {
+
+namespace w = sqliteplus::sqlite2;
+using orvtest::Rows;
+using sqliteplus::detail::ImageWriter;
+using sqliteplus::detail::RecordValue;
+
+struct Db {
+    sqlite3* db = nullptr;
+    ~Db() { sqlite3_close_v2(db); }
+};
+
+Rows rowsOf(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db) << " in " << sql;
+    Rows rows;
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        orvtest::Row row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const auto* text = sqlite3_column_text(stmt, i);
+            row.push_back(text ? orvtest::Value(reinterpret_cast<const char*>(text))
+                               : std::nullopt);
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+// Texts a host file may hold in a numeric column, each of which the
+// engine's NUMERIC affinity treats in its own way, and long texts that
+// spill into overflow pages of the table and of an index.
+const std::vector<std::optional<std::string>> kFields = {"0",
+                                                         "1",
+                                                         "-1",
+                                                         "127",
+                                                         "128",
+                                                         "-129",
+                                                         "32768",
+                                                         "8388608",
+                                                         "2147483648",
+                                                         "140737488355328",
+                                                         "9223372036854775807",
+                                                         "-9223372036854775808",
+                                                         "9223372036854775808",
+                                                         "007",
+                                                         "-0",
+                                                         "1.5",
+                                                         "3.0",
+                                                         " 12 ",
+                                                         "1e3",
+                                                         "-2.5e-3",
+                                                         "0x10",
+                                                         "12abc",
+                                                         "abc",
+                                                         "",
+                                                         "9.2233720368547758e18",
+                                                         std::nullopt,
+                                                         std::string(5000, 'x'),
+                                                         std::string(70000, 'y') + "z",
+                                                         "日本語",
+                                                         "1",
+                                                         "abc"};
+
+TEST(CopyImage, HoldsWhatInsertsOfTheSameTextsHold) {
+    testsupport::TempDir dir;
+    w::Sqlite2Contents contents;
+    contents.schema = {"CREATE TABLE t (id INTEGER PRIMARY KEY, n NUMERIC, s VARCHAR(10))",
+                       "CREATE INDEX t_ns ON t (n, s)", "CREATE INDEX t_s ON t (s)",
+                       "CREATE TABLE u (a, b TEXT)", "CREATE INDEX u_ba ON u (b, a)"};
+    int32_t id = -3;  // negative row ids too
+    for (const auto& n : kFields)
+        for (const auto& s : {kFields[static_cast<size_t>(id + 3) % kFields.size()],
+                              std::optional<std::string>("k")}) {
+            contents.rows["t"].push_back({id, {std::to_string(id), n, s}});
+            contents.rows["u"].push_back({std::nullopt, {n, s}});
+            id += 7;
+        }
+    const std::string file = (dir / "odd.db").string();
+    w::writeSqlite2File(file, contents);
+
+    // What INSERTs into tables of the copy's declared types give.
+    Db oracle;
+    ASSERT_EQ(sqlite3_open(":memory:", &oracle.db), SQLITE_OK);
+    rowsOf(oracle.db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n NUMERIC, s TEXT)");
+    rowsOf(oracle.db, "CREATE TABLE u (a NUMERIC, b TEXT)");
+    rowsOf(oracle.db, "CREATE INDEX t_ns ON t (n, s)");
+    rowsOf(oracle.db, "CREATE INDEX t_s ON t (s)");
+    rowsOf(oracle.db, "CREATE INDEX u_ba ON u (b, a)");
+    for (const char* table : {"t", "u"}) {
+        sqlite3_stmt* insert = nullptr;
+        const std::string sql = std::string("INSERT INTO ") + table +
+                                (table[0] == 't' ? " VALUES (?, ?, ?)" : " VALUES (?, ?)");
+        ASSERT_EQ(sqlite3_prepare_v2(oracle.db, sql.c_str(), -1, &insert, nullptr), SQLITE_OK);
+        for (const w::StoredRow& row : contents.rows[table]) {
+            for (size_t i = 0; i < row.values.size(); ++i) {
+                const int slot = static_cast<int>(i) + 1;
+                if (table[0] == 't' && i == 0)
+                    sqlite3_bind_int64(insert, slot, *row.rowid);
+                else if (row.values[i])
+                    sqlite3_bind_text(insert, slot, row.values[i]->c_str(), -1, SQLITE_TRANSIENT);
+                else
+                    sqlite3_bind_null(insert, slot);
+            }
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+
+    sqliteplus::SqliteConnection copy;
+    copy.open(file);
+    EXPECT_EQ(orvtest::queryRows(copy, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    // A value shown by its type, length and ends (the long texts in full
+    // would drown a failure's message).
+    auto v = [](const char* c) {
+        return fmt::format(
+            "typeof({0}), length({0}), quote(substr({0}, 1, 24)), quote(substr({0}, -3))", c);
+    };
+    for (const std::string& sql :
+         {fmt::format("SELECT rowid, id, {}, {} FROM t ORDER BY rowid", v("n"), v("s")),
+          fmt::format("SELECT rowid, {}, {} FROM u ORDER BY rowid", v("a"), v("b")),
+          // each index in its own order, read from the index alone
+          fmt::format("SELECT {}, {}, id FROM t INDEXED BY t_ns ORDER BY n, s", v("n"), v("s")),
+          fmt::format("SELECT {}, id FROM t INDEXED BY t_s ORDER BY s", v("s")),
+          fmt::format("SELECT {}, {}, rowid FROM u INDEXED BY u_ba ORDER BY b, a", v("b"), v("a")),
+          std::string("SELECT count(*) FROM t WHERE n = 1"),
+          std::string("SELECT id FROM t WHERE s = 'abc' ORDER BY id")}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(orvtest::queryRows(copy, sql), rowsOf(oracle.db, sql));
+    }
+}
+
+// Trees of several levels (tables, indexes, and the schema table rooted on
+// page 1) and overflow chains, on the smallest pages the engine allows.
+TEST(CopyImage, DeepTreesOnSmallPagesAreSound) {
+    ImageWriter image(512);
+    std::vector<ImageWriter::SchemaRow> schema;
+    std::string record;
+    std::vector<std::string> entries;
+    ImageWriter::Table table = image.table();
+    const int rows = 3000;
+    for (int64_t i = 1; i <= rows; ++i) {
+        // A text of a length that varies (a few spill), and a number that
+        // repeats, so that the index has runs of equal first fields.
+        const std::string text(static_cast<size_t>(i * 37 % (i % 100 == 0 ? 1500 : 60)),
+                               static_cast<char>('a' + i % 26));
+        const RecordValue values[] = {{RecordValue::Integer, i % 17, 0, {}},
+                                      {RecordValue::Text, 0, 0, text}};
+        record.clear();
+        sqliteplus::detail::appendRecord(record, values);
+        table.add(i * 3, record);
+        const RecordValue entry[] = {{RecordValue::Text, 0, 0, text},
+                                     {RecordValue::Integer, i % 17, 0, {}},
+                                     {RecordValue::Integer, i * 3, 0, {}}};
+        record.clear();
+        sqliteplus::detail::appendRecord(record, entry);
+        entries.push_back(record);
+    }
+    schema.push_back({"table", "t", "t", table.finish(), "CREATE TABLE t (n NUMERIC, s TEXT)"});
+    std::string all;
+    std::vector<sqliteplus::detail::RecordSpan> spans;
+    for (const std::string& e : entries) {
+        spans.push_back({static_cast<uint32_t>(all.size()), static_cast<uint32_t>(e.size())});
+        all += e;
+    }
+    sqliteplus::detail::sortRecords(all, spans);
+    std::vector<std::string_view> sorted;
+    for (const auto& s : spans) sorted.emplace_back(all.data() + s.at, s.size);
+    schema.push_back({"index", "t_sn", "t", image.index(sorted), "CREATE INDEX t_sn ON t (s, n)"});
+    for (int k = 0; k < 40; ++k) {  // a schema table deeper than page 1
+        ImageWriter::Table empty = image.table();
+        const std::string name = "empty_table_with_a_long_name_" + std::to_string(k);
+        schema.push_back({"table", name, name, empty.finish(),
+                          "CREATE TABLE " + name + " (a_column_with_a_long_name NUMERIC)"});
+    }
+    ImageWriter::Bytes bytes = image.finish(schema);
+
+    Db db;
+    ASSERT_EQ(sqlite3_open(":memory:", &db.db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_deserialize(db.db, "main", bytes.data.release(), bytes.size, bytes.size,
+                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE),
+              SQLITE_OK);
+    EXPECT_EQ(rowsOf(db.db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(rowsOf(db.db, "SELECT count(*), sum(rowid), sum(n), sum(length(s)) FROM t"),
+              rowsOf(db.db,
+                     "SELECT count(*), sum(rowid), sum(n), sum(length(s)) FROM t "
+                     "INDEXED BY t_sn WHERE s IS NOT NULL"));
+    EXPECT_EQ(rowsOf(db.db, "SELECT count(*) FROM sqlite_master"), (Rows{{"42"}}));
+    EXPECT_EQ(rowsOf(db.db, "SELECT count(*) FROM t")[0][0], std::to_string(rows));
+    // The index's order is the engine's: the same rows as a sort of the table.
+    EXPECT_EQ(rowsOf(db.db, "SELECT rowid FROM t INDEXED BY t_sn ORDER BY s, n"),
+              rowsOf(db.db, "SELECT rowid FROM t NOT INDEXED ORDER BY s, n, rowid"));
+    // It still takes writes (a schema change rewrites page 1).
+    EXPECT_TRUE(rowsOf(db.db, "CREATE VIEW v AS SELECT n FROM t").empty());
+    EXPECT_EQ(rowsOf(db.db, "SELECT count(*) FROM v")[0][0], std::to_string(rows));
+}
+
+}  // namespace
