@@ -242,7 +242,7 @@ struct CopyIndex {
 class Importer {
   public:
     Importer(sqlite2::FileImage image, const ImportPlan& plan)
-        : reader_(std::move(image)), plan_(plan) {}
+        : fileSize_(image.size()), reader_(std::move(image)), plan_(plan) {}
 
     sqlite3* run(std::vector<HostIndex>& hostIndexes, NamedLists& lists) {
         std::vector<MasterEntry> master = reader_.readSchema();
@@ -272,7 +272,7 @@ class Importer {
         // The schema is the engine's own; the pages under it are written here
         // (db/sqlite3_image.h) and handed over whole.
         describeCopyIndexes();
-        ImageWriter image;
+        ImageWriter image(4096, fileSize_);
         std::vector<uint32_t> tableRoots;
         {
             NumericAffinity numeric(db());
@@ -358,7 +358,13 @@ class Importer {
             if (b.table == table.name) lists.push_back(&b);
         std::vector<CopyIndex*> indexes;
         for (CopyIndex& ix : copyIndexes_)
-            if (ix.table == &table) indexes.push_back(&ix);
+            if (ix.table == &table) {
+                // Room at once for as many entries as the file could hold, so
+                // that growing never copies them; untouched room costs nothing.
+                ix.records.reserve(fileSize_);
+                ix.entries.reserve(fileSize_ / 16);
+                indexes.push_back(&ix);
+            }
         std::vector<RecordValue> entry;
         std::string record;
         int64_t rowid = 0;
@@ -434,11 +440,7 @@ class Importer {
     // Sorts an index's entries into the engine's order and writes its tree.
     static void writeIndex(CopyIndex& ix, ImageWriter& image) {
         sortRecords(ix.records, ix.entries);
-        std::vector<std::string_view> entries;
-        entries.reserve(ix.entries.size());
-        for (const RecordSpan& e : ix.entries)
-            entries.emplace_back(ix.records.data() + e.at, e.size);
-        ix.root = image.index(entries);
+        ix.root = image.index(ix.records, ix.entries);
         std::string().swap(ix.records);
         std::vector<RecordSpan>().swap(ix.entries);
     }
@@ -608,6 +610,7 @@ class Importer {
         if (sqlite3_step(raw) != SQLITE_DONE) skip("view", entry.name, sqlite3_errmsg(db()));
     }
 
+    size_t fileSize_;
     sqlite2::Reader reader_;
     const ImportPlan& plan_;
     DatabaseHandle db_;

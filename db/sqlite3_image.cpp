@@ -1,6 +1,7 @@
 #include "db/sqlite3_image.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -352,7 +353,10 @@ void sortRecords(std::string_view records, std::vector<RecordSpan>& entries) {
         RecordSpan span;
     };
     const auto* base = reinterpret_cast<const unsigned char*>(records.data());
-    std::vector<Keyed> keyed(entries.size());
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    adviseHugePages(keyed.data(), entries.size() * sizeof(Keyed));
+    keyed.resize(entries.size());
     bool keyable = true;
     for (size_t i = 0; i < entries.size(); ++i) {
         keyed[i].span = entries[i];
@@ -434,24 +438,34 @@ std::string ImageWriter::Node::removeLast() {
 
 void ImageWriter::Bytes::Free::operator()(unsigned char* p) const { sqlite3_free(p); }
 
-ImageWriter::ImageWriter(uint32_t pageSize)
+ImageWriter::ImageWriter(uint32_t pageSize, size_t expectedBytes)
     : pageSize_(pageSize),
       tableMaxLocal_(pageSize - 35),
       indexMaxLocal_((pageSize - 12) * 64 / 255 - 23),
       minLocal_((pageSize - 12) * 32 / 255 - 23) {
+    grow(static_cast<uint32_t>(std::max<size_t>(16, expectedBytes / pageSize + 1)));
     newPage();  // page 1, the schema table's root, written last
 }
 
+void ImageWriter::grow(uint32_t pages) {
+    const size_t bytes = static_cast<size_t>(capacityPages_ + pages) * pageSize_;
+    auto* grown = static_cast<unsigned char*>(sqlite3_realloc64(bytes_.data.get(), bytes));
+    if (!grown) throw std::bad_alloc();
+    (void)bytes_.data.release();
+    bytes_.data.reset(grown);
+    capacityPages_ += pages;
+    adviseHugePages(grown, bytes);
+}
+
+void adviseHugePages(const void* block, size_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 uint32_t ImageWriter::newPage() {
-    if (pages_ == capacityPages_) {
-        const uint32_t more = std::max<uint32_t>(16, capacityPages_);
-        auto* grown = static_cast<unsigned char*>(sqlite3_realloc64(
-            bytes_.data.get(), static_cast<sqlite3_uint64>(capacityPages_ + more) * pageSize_));
-        if (!grown) throw std::bad_alloc();
-        (void)bytes_.data.release();
-        bytes_.data.reset(grown);
-        capacityPages_ += more;
-    }
+    if (pages_ == capacityPages_) grow(std::max<uint32_t>(16, capacityPages_));
     ++pages_;
     std::memset(page(pages_), 0, pageSize_);
     return pages_;
@@ -568,7 +582,7 @@ uint32_t ImageWriter::Table::finish() {
 
 // --- Indexes ---------------------------------------------------------------
 
-uint32_t ImageWriter::index(std::span<const std::string_view> entries) {
+uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan> spans) {
     // Leaves take entries while they fit; the entry that does not becomes the
     // divider above them.  The last entry never does (the next leaf would be
     // empty): the leaf's own last entry goes up instead.
@@ -590,17 +604,18 @@ uint32_t ImageWriter::index(std::span<const std::string_view> entries) {
         children.push_back(write(leaf));
         leaf = Node(kIndexLeaf, pageSize_);
     };
-    for (size_t j = 0; j < entries.size(); ++j) {
-        if (leaf.ends.empty() || leaf.fits(bound(entries[j]))) {
-            leaf.add(payloadCell(entries[j]));
-        } else if (j + 1 == entries.size()) {
+    for (size_t j = 0; j < spans.size(); ++j) {
+        const std::string_view entry = records.substr(spans[j].at, spans[j].size);
+        if (leaf.ends.empty() || leaf.fits(bound(entry))) {
+            leaf.add(payloadCell(entry));
+        } else if (j + 1 == spans.size()) {
             std::string divider = leaf.removeLast();
             closeLeaf();
             dividers.push_back(std::move(divider));
-            leaf.add(payloadCell(entries[j]));
+            leaf.add(payloadCell(entry));
         } else {
             closeLeaf();
-            dividers.push_back(payloadCell(entries[j]));
+            dividers.push_back(payloadCell(entry));
         }
     }
     if (children.empty()) return write(leaf);

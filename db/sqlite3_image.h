@@ -40,6 +40,12 @@ void appendRecord(std::string& out, std::span<const RecordValue> values);
 // then text by its bytes.  Negative, zero or positive.
 int compareRecords(const unsigned char* a, const unsigned char* b);
 
+// Asks the kernel to back the whole 2 MiB pages of a block with huge pages
+// when first touched: each first touch of a small page costs a fault, which
+// on some virtual machines is dearer than writing the page.  A hint; room
+// never touched stays unbacked.
+void adviseHugePages(const void* block, size_t bytes);
+
 // Where a record lies in a buffer of records.
 struct RecordSpan {
     uint32_t at = 0;
@@ -105,13 +111,15 @@ class ImageWriter {
         int64_t size = 0;
     };
 
-    explicit ImageWriter(uint32_t pageSize = 4096);
+    // `expectedBytes`: about how large the file will be (room for that much
+    // is taken at once; it grows past it if need be).
+    explicit ImageWriter(uint32_t pageSize = 4096, size_t expectedBytes = 0);
 
     Table table();
 
-    // Writes an index B-tree of `entries` (records, each ending with its row
-    // id), given in the engine's order; returns the root page.
-    uint32_t index(std::span<const std::string_view> entries);
+    // Writes an index B-tree of `entries` of `records` (each ending with its
+    // row id), given in the engine's order; returns the root page.
+    uint32_t index(std::string_view records, std::span<const RecordSpan> entries);
 
     // Writes the schema table (with the root pages given) and the header,
     // and hands over the whole file.
@@ -119,6 +127,7 @@ class ImageWriter {
 
   private:
     uint32_t newPage();
+    void grow(uint32_t pages);
     // Writes `node` on a new page, or on `onPage` (page 1 after the header).
     uint32_t write(const Node& node, uint32_t onPage = 0);
     unsigned char* page(uint32_t number);

@@ -184,9 +184,8 @@ TEST(CopyImage, DeepTreesOnSmallPagesAreSound) {
         all += e;
     }
     sqliteplus::detail::sortRecords(all, spans);
-    std::vector<std::string_view> sorted;
-    for (const auto& s : spans) sorted.emplace_back(all.data() + s.at, s.size);
-    schema.push_back({"index", "t_sn", "t", image.index(sorted), "CREATE INDEX t_sn ON t (s, n)"});
+    schema.push_back(
+        {"index", "t_sn", "t", image.index(all, spans), "CREATE INDEX t_sn ON t (s, n)"});
     for (int k = 0; k < 40; ++k) {  // a schema table deeper than page 1
         ImageWriter::Table empty = image.table();
         const std::string name = "empty_table_with_a_long_name_" + std::to_string(k);
