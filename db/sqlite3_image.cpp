@@ -427,6 +427,13 @@ void ImageWriter::Node::add(std::string_view cell) {
     used += std::max<size_t>(cell.size(), 4);
 }
 
+void ImageWriter::Node::clear() {
+    cells.clear();
+    ends.clear();
+    used = 0;
+    right = 0;
+}
+
 std::string ImageWriter::Node::removeLast() {
     const size_t begin = ends.size() > 1 ? ends[ends.size() - 2] : 0;
     std::string cell = cells.substr(begin);
@@ -532,7 +539,8 @@ ImageWriter::Table::Table(ImageWriter& writer, uint32_t capacity, uint32_t rootP
 ImageWriter::Table ImageWriter::table() { return Table(*this, pageSize_, 0); }
 
 void ImageWriter::Table::add(int64_t rowid, std::string_view record) {
-    std::string cell;
+    std::string& cell = cell_;
+    cell.clear();
     appendVarint(cell, record.size());
     appendVarint(cell, static_cast<uint64_t>(rowid));
     // At most this long (a payload that spills may keep less on the page).
@@ -541,7 +549,7 @@ void ImageWriter::Table::add(int64_t rowid, std::string_view record) {
         cell.size() + std::min<size_t>(record.size(), writer_.tableMaxLocal_) + (spills ? 4 : 0);
     if (!leaf_.ends.empty() && !leaf_.fits(bound)) {
         children_.emplace_back(writer_.write(leaf_), lastRowid_);
-        leaf_ = Node(kTableLeaf, capacity_);
+        leaf_.clear();
     }
     writer_.appendPayload(cell, record, writer_.tableMaxLocal_);
     leaf_.add(cell);
@@ -586,8 +594,9 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
     // Leaves take entries while they fit; the entry that does not becomes the
     // divider above them.  The last entry never does (the next leaf would be
     // empty): the leaf's own last entry goes up instead.
-    auto payloadCell = [&](std::string_view entry) {
-        std::string cell;
+    std::string cell;
+    auto payloadCell = [&](std::string_view entry) -> const std::string& {
+        cell.clear();
         appendVarint(cell, entry.size());
         appendPayload(cell, entry, indexMaxLocal_);
         return cell;
@@ -602,7 +611,7 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
     Node leaf(kIndexLeaf, pageSize_);
     auto closeLeaf = [&] {
         children.push_back(write(leaf));
-        leaf = Node(kIndexLeaf, pageSize_);
+        leaf.clear();
     };
     for (size_t j = 0; j < spans.size(); ++j) {
         const std::string_view entry = records.substr(spans[j].at, spans[j].size);

@@ -70,6 +70,7 @@ class ImageWriter {
 
         bool fits(size_t cellSize) const;
         void add(std::string_view cell);
+        void clear();  // empty again, keeping its room
         std::string removeLast();
     };
 
@@ -100,6 +101,7 @@ class ImageWriter {
         Node leaf_;
         std::vector<std::pair<uint32_t, int64_t>> children_;  // page, largest row id
         int64_t lastRowid_ = 0;
+        std::string cell_;  // the cell being made
     };
 
     // Bytes freed with sqlite3_free.
