@@ -1,17 +1,20 @@
 // Import of SQLite 2 host files into the SQLite 3 engine.
 //
 // The file is read whole by db/sqlite2 and copied into a new in-memory SQLite 3
-// database, table by table, in one transaction: a batch of rows is read
-// (decoded into values) and then inserted through one INSERT of a VALUES list,
-// the same prepared statement for every full batch of a table.  Columns keep
-// their names and order; SQLite 2's numeric columns get NUMERIC affinity and
-// its text columns TEXT affinity, so values compare as they did in SQLite 2;
-// the INTEGER PRIMARY KEY stays the row id.  Rows are inserted in SQLite 2's
-// row id order, so every table is scanned in the order the host's engine
-// scanned it (a table without INTEGER PRIMARY KEY gets new, ascending row ids;
-// the host's are never shown).  The host's indexes, and those the caller's plan
-// wants where the host has none, are made before the rows go in; the views come
-// last.
+// database.  The engine makes the schema (tables, indexes) from CREATE
+// statements; the pages under it are written here, table by table, without
+// an INSERT (db/sqlite3_image.h): each row is decoded, given its column's
+// affinity as an INSERT would (a text in a numeric column through the
+// engine's own NUMERIC affinity) and written to its table's tree, and its
+// index entries are kept, sorted once and written after the last table.  The
+// engine then takes the whole file over (sqlite3_deserialize) and reads it
+// in place; the views come last, as statements.  Columns keep their names and
+// order; SQLite 2's numeric columns get NUMERIC affinity and its text columns
+// TEXT affinity, so values compare as they did in SQLite 2; the INTEGER
+// PRIMARY KEY stays the row id.  Rows keep SQLite 2's row id order, so every
+// table is scanned in the order the host's engine scanned it (a table without
+// INTEGER PRIMARY KEY gets new, ascending row ids; the host's are never
+// shown).
 //
 // The caller's statements read a few tables only through one index and a
 // handful of columns; the plan names those indexes, searched column first.
@@ -29,8 +32,8 @@
 // the plan's required tables, the open fails instead.  Damage in the file
 // always fails the open.
 //
-// The plan's lists are gathered while their table's rows go in, from the
-// values just read for the copy.
+// The plan's lists are gathered while their table's rows are written, from
+// the values just read for the copy.
 //
 // Beside the copy, the import describes the indexes the file itself declares
 // (never those it adds), in sqlite_master's order (db/host_indexes.h): an
