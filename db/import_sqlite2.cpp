@@ -54,6 +54,7 @@
 
 #include "db/host_indexes.h"
 #include "db/import.h"
+#include "db/mapped_array.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
 #include "db/sqlite3_image.h"
@@ -237,8 +238,8 @@ struct CopyIndex {
     std::string name;
     const ImportedTable* table = nullptr;
     std::vector<int> columns;
-    std::string records;
-    std::vector<RecordSpan> entries;
+    MappedArray<char> records;
+    MappedArray<RecordSpan> entries;
     uint32_t root = 0;
 };
 
@@ -361,15 +362,10 @@ class Importer {
             if (b.table == table.name) lists.push_back(&b);
         std::vector<CopyIndex*> indexes;
         for (CopyIndex& ix : copyIndexes_)
-            if (ix.table == &table) {
-                // Room at once for as many entries as the file could hold, so
-                // that growing never copies them; untouched room costs nothing.
-                ix.records.reserve(fileSize_);
-                ix.entries.reserve(fileSize_ / 16);
-                indexes.push_back(&ix);
-            }
+            if (ix.table == &table) indexes.push_back(&ix);
         std::vector<RecordValue> entry;
         std::string record;
+        std::string entryRecord;
         int64_t rowid = 0;
         bool first = true;
         reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& rec) {
@@ -406,10 +402,11 @@ class Importer {
                                         ? RecordValue{RecordValue::Integer, id, 0, {}}
                                         : values[static_cast<size_t>(c)]);
                 entry.push_back({RecordValue::Integer, id, 0, {}});
-                const size_t at = ix->records.size();
-                appendRecord(ix->records, entry);
-                ix->entries.push_back(
-                    {static_cast<uint32_t>(at), static_cast<uint32_t>(ix->records.size() - at)});
+                entryRecord.clear();
+                appendRecord(entryRecord, entry);
+                ix->entries.push_back({static_cast<uint32_t>(ix->records.size()),
+                                       static_cast<uint32_t>(entryRecord.size())});
+                ix->records.append(entryRecord.data(), entryRecord.size());
             }
         });
         return tree.finish();
@@ -442,10 +439,12 @@ class Importer {
 
     // Sorts an index's entries into the engine's order and writes its tree.
     static void writeIndex(CopyIndex& ix, ImageWriter& image) {
-        sortRecords(ix.records, ix.entries);
-        ix.root = image.index(ix.records, ix.entries);
-        std::string().swap(ix.records);
-        std::vector<RecordSpan>().swap(ix.entries);
+        const std::string_view records(ix.records.data(), ix.records.size());
+        const std::span<RecordSpan> entries(ix.entries.data(), ix.entries.size());
+        sortRecords(records, entries);
+        ix.root = image.index(records, entries);
+        ix.records = {};
+        ix.entries = {};
     }
 
     // The schema table's rows as the engine wrote them, with the roots of

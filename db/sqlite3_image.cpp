@@ -8,6 +8,8 @@
 #include <new>
 #include <optional>
 
+#include "db/mapped_array.h"
+
 namespace sqliteplus::detail {
 namespace {
 
@@ -343,7 +345,7 @@ bool appendFieldKeys(const unsigned char* record, std::vector<uint64_t>& out) {
 
 }  // namespace
 
-void sortRecords(std::string_view records, std::vector<RecordSpan>& entries) {
+void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
     // Sorted first by the leading field when every record's is NULL or an
     // integer (a foreign key, mostly already in order), then each run of
     // equal leading fields by whole records: as rows of numbers when they
@@ -353,10 +355,8 @@ void sortRecords(std::string_view records, std::vector<RecordSpan>& entries) {
         RecordSpan span;
     };
     const auto* base = reinterpret_cast<const unsigned char*>(records.data());
-    std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    adviseHugePages(keyed.data(), entries.size() * sizeof(Keyed));
-    keyed.resize(entries.size());
+    MappedArray<Keyed> keyed;
+    keyed.extend(entries.size());
     bool keyable = true;
     for (size_t i = 0; i < entries.size(); ++i) {
         keyed[i].span = entries[i];
@@ -450,6 +450,14 @@ ImageWriter::ImageWriter(uint32_t pageSize, size_t expectedBytes)
       tableMaxLocal_(pageSize - 35),
       indexMaxLocal_((pageSize - 12) * 64 / 255 - 23),
       minLocal_((pageSize - 12) * 32 / 255 - 23) {
+    // A large file's room is asked for above the largest size the C
+    // library's allocator would ever serve from its heap (32 MiB in glibc):
+    // it comes as a mapping of its own, given back whole when the copy
+    // closes, where the heap would keep it (and raise the size it maps at,
+    // so that every later large block stayed in the heap too).  Room never
+    // touched costs no memory.
+    constexpr size_t kOwnMapping = size_t{33} << 20;
+    if (expectedBytes >= (size_t{1} << 20)) expectedBytes = std::max(expectedBytes, kOwnMapping);
     grow(static_cast<uint32_t>(std::max<size_t>(16, expectedBytes / pageSize + 1)));
     newPage();  // page 1, the schema table's root, written last
 }

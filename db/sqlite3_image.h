@@ -54,7 +54,7 @@ struct RecordSpan {
 
 // Sorts the records `entries` of `records` into the engine's order
 // (compareRecords), which must not hold two equal records.
-void sortRecords(std::string_view records, std::vector<RecordSpan>& entries);
+void sortRecords(std::string_view records, std::span<RecordSpan> entries);
 
 class ImageWriter {
     // A page being filled: its cells in order.  A cell shorter than 4 bytes
