@@ -157,17 +157,103 @@ int compareNumbers(uint64_t ta, const unsigned char* a, uint64_t tb, const unsig
 
 }  // namespace
 
-void appendRecord(std::string& out, std::span<const RecordValue> values) {
-    uint32_t types[64];
-    std::vector<uint32_t> many;
-    uint32_t* type = types;
-    if (values.size() > std::size(types)) {
-        many.resize(values.size());
-        type = many.data();
+namespace {
+
+// Writes the `bytes` low bytes of `v` at `p`, big-endian.
+inline void putInteger(unsigned char* p, uint64_t v, int bytes) {
+    switch (bytes) {
+        case 8:
+            p[bytes - 8] = static_cast<unsigned char>(v >> 56);
+            [[fallthrough]];
+        case 7:
+            p[bytes - 7] = static_cast<unsigned char>(v >> 48);
+            [[fallthrough]];
+        case 6:
+            p[bytes - 6] = static_cast<unsigned char>(v >> 40);
+            [[fallthrough]];
+        case 5:
+            p[bytes - 5] = static_cast<unsigned char>(v >> 32);
+            [[fallthrough]];
+        case 4:
+            p[bytes - 4] = static_cast<unsigned char>(v >> 24);
+            [[fallthrough]];
+        case 3:
+            p[bytes - 3] = static_cast<unsigned char>(v >> 16);
+            [[fallthrough]];
+        case 2:
+            p[bytes - 2] = static_cast<unsigned char>(v >> 8);
+            [[fallthrough]];
+        case 1:
+            p[bytes - 1] = static_cast<unsigned char>(v);
+            [[fallthrough]];
+        default:
+            break;
     }
-    uint64_t header = 0;
-    uint64_t body = 0;
-    bool oneByteTypes = true;
+}
+
+}  // namespace
+
+void appendRecord(std::string& out, std::span<const RecordValue> values) {
+    // The header and the body are made side by side, on the stack when they
+    // fit there, and appended once.
+    constexpr size_t kFields = 64;
+    constexpr size_t kBody = 512;
+    unsigned char header[kFields * 9 + 9];
+    unsigned char body[kBody];
+    if (values.size() <= kFields) {
+        unsigned char* h = header + 9;  // room before for the header's own size
+        unsigned char* b = body;
+        bool fits = true;
+        for (const RecordValue& v : values) {
+            switch (v.kind) {
+                case RecordValue::Null:
+                    *h++ = 0;
+                    break;
+                case RecordValue::Integer: {
+                    int bytes = 0;
+                    *h++ = static_cast<unsigned char>(integerType(v.integer, bytes));
+                    putInteger(b, static_cast<uint64_t>(v.integer), bytes);
+                    b += bytes;
+                    break;
+                }
+                case RecordValue::Real: {
+                    *h++ = 7;
+                    uint64_t bits;
+                    std::memcpy(&bits, &v.real, sizeof bits);
+                    putInteger(b, bits, 8);
+                    b += 8;
+                    break;
+                }
+                case RecordValue::Text:
+                    h += putVarint(h, 13 + 2 * static_cast<uint64_t>(v.text.size()));
+                    if (v.text.size() > static_cast<size_t>(body + kBody - b)) {
+                        fits = false;
+                    } else {
+                        if (!v.text.empty()) std::memcpy(b, v.text.data(), v.text.size());
+                        b += v.text.size();
+                    }
+                    break;
+            }
+            if (!fits) break;
+        }
+        if (fits) {
+            const uint64_t types = static_cast<uint64_t>(h - (header + 9));
+            uint64_t headerSize = types + 1;
+            if (headerSize >= 0x80)
+                headerSize = types + static_cast<uint64_t>(varintSize(types + 2));
+            unsigned char size[9];
+            const int n = putVarint(size, headerSize);
+            unsigned char* begin = header + 9 - n;
+            std::memcpy(begin, size, static_cast<size_t>(n));
+            out.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(h - begin));
+            out.append(reinterpret_cast<const char*>(body), static_cast<size_t>(b - body));
+            return;
+        }
+    }
+    // A record too large for the stack: the same, in two passes.
+    std::vector<uint32_t> type(values.size());
+    uint64_t typeBytes = 0;
+    uint64_t bodyBytes = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         const RecordValue& v = values[i];
         int bytes = 0;
@@ -187,44 +273,28 @@ void appendRecord(std::string& out, std::span<const RecordValue> values) {
                 bytes = static_cast<int>(v.text.size());
                 break;
         }
-        oneByteTypes = oneByteTypes && type[i] < 0x80;
-        header += type[i] < 0x80 ? 1 : static_cast<uint64_t>(varintSize(type[i]));
-        body += static_cast<uint64_t>(bytes);
+        typeBytes += static_cast<uint64_t>(varintSize(type[i]));
+        bodyBytes += static_cast<uint64_t>(bytes);
     }
-    // The header's size counts its own varint.
-    uint64_t headerSize = header + 1;
-    if (headerSize >= 0x80) headerSize = header + static_cast<uint64_t>(varintSize(header + 2));
+    uint64_t headerSize = typeBytes + 1;
+    if (headerSize >= 0x80)
+        headerSize = typeBytes + static_cast<uint64_t>(varintSize(typeBytes + 2));
     const size_t start = out.size();
-    out.resize(start + headerSize + body);
+    out.resize(start + headerSize + bodyBytes);
     auto* p = reinterpret_cast<unsigned char*>(out.data() + start);
     p += putVarint(p, headerSize);
-    if (oneByteTypes)
-        for (size_t i = 0; i < values.size(); ++i) *p++ = static_cast<unsigned char>(type[i]);
-    else
-        for (size_t i = 0; i < values.size(); ++i) p += putVarint(p, type[i]);
+    for (size_t i = 0; i < values.size(); ++i) p += putVarint(p, type[i]);
     for (size_t i = 0; i < values.size(); ++i) {
         const RecordValue& v = values[i];
-        switch (v.kind) {
-            case RecordValue::Null:
-                break;
-            case RecordValue::Integer: {
-                static constexpr int kBytes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
-                const int bytes = kBytes[type[i]];
-                putBigEndian(p, static_cast<uint64_t>(v.integer), bytes);
-                p += bytes;
-                break;
-            }
-            case RecordValue::Real: {
-                uint64_t bits;
-                std::memcpy(&bits, &v.real, sizeof bits);
-                putBigEndian(p, bits, 8);
-                p += 8;
-                break;
-            }
-            case RecordValue::Text:
-                if (!v.text.empty()) std::memcpy(p, v.text.data(), v.text.size());
-                p += v.text.size();
-                break;
+        if (v.kind == RecordValue::Integer || v.kind == RecordValue::Real) {
+            uint64_t bits = static_cast<uint64_t>(v.integer);
+            if (v.kind == RecordValue::Real) std::memcpy(&bits, &v.real, sizeof bits);
+            const int bytes = static_cast<int>(fieldSize(type[i]));
+            putInteger(p, bits, bytes);
+            p += bytes;
+        } else if (v.kind == RecordValue::Text && !v.text.empty()) {
+            std::memcpy(p, v.text.data(), v.text.size());
+            p += v.text.size();
         }
     }
 }
