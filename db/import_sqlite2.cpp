@@ -119,17 +119,6 @@ struct ImportedTable {
     TableDefinition definition;
 };
 
-// A field of a row as the copy stores it: a field written as a plain
-// decimal integer in a numeric column (the row id column's among them) as
-// that integer, NULL as NULL, any other text as text, which the column's
-// affinity converts as SQLite 3 does.
-struct Value {
-    enum Kind : uint8_t { Null, Integer, Text };
-    Kind kind = Null;
-    uint32_t size = 0;   // Text: its length
-    int64_t number = 0;  // Integer: the value; Text: its offset in the batch's text
-};
-
 // One list of the plan (see ImportPlan), gathered while its table is copied.
 struct ListBuilder {
     const ImportPlan::List* list = nullptr;
@@ -141,50 +130,23 @@ struct ListBuilder {
     // that this gathering cannot place (say "007"): the list is left out.
     bool usable = true;
 
-    void gather(const Value* row) {
-        if (!usable || row[key].kind == Value::Null) return;
-        if (row[key].kind == Value::Text) {
+    // `row`: the fields as read (a plain decimal integer as an integer, any
+    // other text as text); the row id column's is `rowid`.
+    void gather(const RecordValue* row, int rowidColumn, int64_t rowid) {
+        auto field = [&](size_t c) {
+            return static_cast<int>(c) == rowidColumn
+                       ? RecordValue{RecordValue::Integer, rowid, 0, {}}
+                       : row[c];
+        };
+        const RecordValue k = field(key);
+        if (!usable || k.kind == RecordValue::Null) return;
+        if (k.kind != RecordValue::Integer) {
             usable = false;
             return;
         }
-        keys.add(row[key].number, row[value].kind == Value::Integer
-                                      ? std::optional(row[value].number)
-                                      : std::nullopt);
-    }
-};
-
-// One row of a table as read: `columns` values, texts copied into one
-// string (the record's bytes do not outlive the reader's call).
-struct DecodedRow {
-    explicit DecodedRow(const TableDefinition& definition)
-        : def(definition), values(definition.columns.size()) {}
-
-    const TableDefinition& def;
-    std::vector<Value> values;
-    std::string text;
-
-    // Decodes one record.  Inlined: the import's hottest loop.
-    [[gnu::always_inline]] inline void read(int32_t key, const sqlite2::Record& record) {
-        text.clear();
-        for (size_t i = 0; i < values.size(); ++i) {
-            Value& v = values[i];
-            if (static_cast<int>(i) == def.rowidColumn) {
-                v.kind = Value::Integer;
-                v.number = key;
-                continue;
-            }
-            auto field = record.field(i);
-            if (!field) {
-                v.kind = Value::Null;
-            } else if (!def.columns[i].text && parseCanonicalInteger(*field, v.number)) {
-                v.kind = Value::Integer;
-            } else {
-                v.kind = Value::Text;
-                v.number = static_cast<int64_t>(text.size());
-                v.size = static_cast<uint32_t>(field->size());
-                text.append(*field);
-            }
-        }
+        const RecordValue v = field(value);
+        keys.add(k.integer,
+                 v.kind == RecordValue::Integer ? std::optional(v.integer) : std::nullopt);
     }
 };
 
@@ -355,22 +317,24 @@ class Importer {
     uint32_t loadRows(const ImportedTable& table, ImageWriter& image, NumericAffinity& numeric) {
         const TableDefinition& def = table.definition;
         ImageWriter::Table tree = image.table();
-        DecodedRow row(def);
         std::vector<RecordValue> values(def.columns.size());
         std::vector<ListBuilder*> lists;
         for (ListBuilder& b : lists_)
             if (b.table == table.name) lists.push_back(&b);
         std::vector<CopyIndex*> indexes;
+        size_t widest = 0;
         for (CopyIndex& ix : copyIndexes_)
-            if (ix.table == &table) indexes.push_back(&ix);
-        std::vector<RecordValue> entry;
+            if (ix.table == &table) {
+                indexes.push_back(&ix);
+                widest = std::max(widest, ix.columns.size());
+            }
+        std::vector<RecordValue> entry(widest + 1);
         std::string record;
         std::string entryRecord;
         int64_t rowid = 0;
         bool first = true;
+        const size_t columns = values.size();
         reader_.scanTable(table.rootPage, [&](int32_t key, const sqlite2::Record& rec) {
-            row.read(key, rec);
-            for (ListBuilder* b : lists) b->gather(row.values.data());
             // A table without an INTEGER PRIMARY KEY numbers its rows from 1.
             const int64_t id = def.rowidColumn >= 0 ? key : rowid + 1;
             if (!first && id <= rowid)
@@ -379,31 +343,42 @@ class Importer {
                                 id == rowid ? "a row id twice" : "its row ids out of order"));
             first = false;
             rowid = id;
-            for (size_t i = 0; i < values.size(); ++i) {
-                const Value& v = row.values[i];
-                RecordValue& out = values[i];
-                if (static_cast<int>(i) == def.rowidColumn || v.kind == Value::Null) {
-                    out = {};  // the row id column's value is the row id
-                } else if (v.kind == Value::Integer) {
-                    out = {RecordValue::Integer, v.number, 0, {}};
+            // The fields as read; the texts stay in the record's bytes, which
+            // last until this call returns.
+            bool numericText = false;
+            for (size_t i = 0; i < columns; ++i) {
+                RecordValue& v = values[i];
+                v.kind = RecordValue::Null;  // the row id column's too: its value is the row id
+                if (static_cast<int>(i) == def.rowidColumn) continue;
+                const auto field = rec.field(i);
+                if (!field) continue;
+                if (!def.columns[i].text && parseCanonicalInteger(*field, v.integer)) {
+                    v.kind = RecordValue::Integer;
                 } else {
-                    const std::string_view text(row.text.data() + v.number, v.size);
-                    out = def.columns[i].text ? RecordValue{RecordValue::Text, 0, 0, text}
-                                              : numeric(text);
+                    v.kind = RecordValue::Text;
+                    v.text = *field;
+                    numericText = numericText || !def.columns[i].text;
                 }
             }
+            for (ListBuilder* b : lists) b->gather(values.data(), def.rowidColumn, key);
+            if (numericText)
+                for (size_t i = 0; i < columns; ++i)
+                    if (values[i].kind == RecordValue::Text && !def.columns[i].text)
+                        values[i] = numeric(values[i].text);
             record.clear();
             appendRecord(record, values);
             tree.add(id, record);
             for (CopyIndex* ix : indexes) {
-                entry.clear();
-                for (const int c : ix->columns)
-                    entry.push_back(c < 0 || c == def.rowidColumn
-                                        ? RecordValue{RecordValue::Integer, id, 0, {}}
-                                        : values[static_cast<size_t>(c)]);
-                entry.push_back({RecordValue::Integer, id, 0, {}});
+                const size_t n = ix->columns.size();
+                for (size_t j = 0; j < n; ++j) {
+                    const int c = ix->columns[j];
+                    entry[j] = c < 0 || c == def.rowidColumn
+                                   ? RecordValue{RecordValue::Integer, id, 0, {}}
+                                   : values[static_cast<size_t>(c)];
+                }
+                entry[n] = {RecordValue::Integer, id, 0, {}};
                 entryRecord.clear();
-                appendRecord(entryRecord, entry);
+                appendRecord(entryRecord, std::span(entry.data(), n + 1));
                 ix->entries.push_back({static_cast<uint32_t>(ix->records.size()),
                                        static_cast<uint32_t>(entryRecord.size())});
                 ix->records.append(entryRecord.data(), entryRecord.size());
