@@ -417,37 +417,51 @@ bool appendFieldKeys(const unsigned char* record, std::vector<uint64_t>& out) {
 
 void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
     // Sorted first by the leading field when every record's is NULL or an
-    // integer (a foreign key, mostly already in order), then each run of
-    // equal leading fields by whole records: as rows of numbers when they
-    // are all NULLs and integers, else by compareRecords.
-    struct Keyed {
-        uint64_t key;
-        RecordSpan span;
-    };
+    // integer (a foreign key, mostly already in row order, when nothing
+    // moves), then each run of equal leading fields by whole records: as
+    // rows of numbers when they are all NULLs and integers, else by
+    // compareRecords.  Without such leading fields, all is one run.
     const auto* base = reinterpret_cast<const unsigned char*>(records.data());
-    MappedArray<Keyed> keyed;
-    keyed.extend(entries.size());
     bool keyable = true;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        keyed[i].span = entries[i];
-        if (keyable && !leadingKey(base + entries[i].at, keyed[i].key)) keyable = false;
+    bool inOrder = true;
+    uint64_t previous = 0;
+    for (size_t i = 0; i < entries.size() && keyable; ++i) {
+        uint64_t key = 0;
+        keyable = leadingKey(base + entries[i].at, key);
+        inOrder = inOrder && (i == 0 || previous <= key);
+        previous = key;
     }
-    if (!keyable)
-        for (Keyed& k : keyed) k.key = 0;
-    auto byKey = [](const Keyed& a, const Keyed& b) {
-        return a.key != b.key ? a.key < b.key : a.span.at < b.span.at;
+    if (keyable && !inOrder) {
+        // Entries are in row order, so among equal keys row order is kept.
+        struct Keyed {
+            uint64_t key;
+            RecordSpan span;
+        };
+        MappedArray<Keyed> keyed;
+        keyed.extend(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            keyed[i].span = entries[i];
+            leadingKey(base + entries[i].at, keyed[i].key);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        for (size_t i = 0; i < entries.size(); ++i) entries[i] = keyed[i].span;
+    }
+    auto keyOf = [&](const RecordSpan& e) {
+        uint64_t key = 0;
+        if (keyable) leadingKey(base + e.at, key);
+        return key;
     };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
-        std::sort(keyed.begin(), keyed.end(), byKey);
-    auto whole = [base](const Keyed& a, const Keyed& b) {
-        return compareRecords(base + a.span.at, base + b.span.at) < 0;
+    auto whole = [base](const RecordSpan& a, const RecordSpan& b) {
+        return compareRecords(base + a.at, base + b.at) < 0;
     };
     std::vector<uint64_t> fields;
     std::vector<uint32_t> order;
-    std::vector<Keyed> sorted;
-    for (auto run = keyed.begin(); run != keyed.end();) {
+    std::vector<RecordSpan> sorted;
+    for (auto run = entries.begin(); run != entries.end();) {
+        const uint64_t key = keyOf(*run);
         auto end = run + 1;
-        while (end != keyed.end() && end->key == run->key) ++end;
+        while (end != entries.end() && keyOf(*end) == key) ++end;
         const size_t n = static_cast<size_t>(end - run);
         if (n > 1) {
             // Every record of a run with the same number of fields, each a
@@ -457,7 +471,7 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
             bool numeric = true;
             for (auto it = run; it != end && numeric; ++it) {
                 const size_t before = fields.size();
-                numeric = appendFieldKeys(base + it->span.at, fields);
+                numeric = appendFieldKeys(base + it->at, fields);
                 if (it == run) width = fields.size();
                 numeric = numeric && fields.size() - before == width && width > 0;
             }
@@ -465,10 +479,12 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
                 order.resize(n);
                 for (uint32_t i = 0; i < n; ++i) order[i] = i;
                 const uint64_t* row = fields.data();
-                std::sort(order.begin(), order.end(), [row, width](uint32_t a, uint32_t b) {
+                // The leading fields are equal in a run of a key.
+                const size_t from = keyable ? 1 : 0;
+                std::sort(order.begin(), order.end(), [row, width, from](uint32_t a, uint32_t b) {
                     const uint64_t* x = row + a * width;
                     const uint64_t* y = row + b * width;
-                    for (size_t f = 0; f < width; ++f)
+                    for (size_t f = from; f < width; ++f)
                         if (x[f] != y[f]) return x[f] < y[f];
                     return false;
                 });
@@ -481,7 +497,6 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
         }
         run = end;
     }
-    for (size_t i = 0; i < entries.size(); ++i) entries[i] = keyed[i].span;
 }
 
 // --- Pages -----------------------------------------------------------------
