@@ -78,6 +78,10 @@ using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 
 using WantedIndex = ImportPlan::Index;
 
+// The fewest bytes a row takes in an SQLite 2 file (a cell's header and its
+// key), so that a file of N bytes holds fewer than N / kLeastRowBytes rows.
+constexpr size_t kLeastRowBytes = 16;
+
 // Bytes after the copy's pages for what is written after it: the views.
 constexpr int64_t kSpareBytes = 64 * 4096;
 
@@ -467,6 +471,7 @@ class Importer {
                 table->definition.columns[value].text)
                 continue;
             ListBuilder& b = lists_.emplace_back();
+            b.keys.reserve(fileSize_ / kLeastRowBytes);
             b.list = &list;
             b.table = table->name;
             b.key = static_cast<size_t>(key);

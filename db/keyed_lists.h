@@ -22,6 +22,9 @@ namespace sqliteplus {
 // in row order, or none when one of them is not an integer.
 class KeyedLists {
   public:
+    // Room for `rows` rows at once, so that noting them never moves the
+    // rows noted before (room never used takes no memory until touched).
+    void reserve(size_t rows) { values_.reserve(rows); }
     // Notes one row; nullopt for a value that is not an integer.
     void add(int64_t key, std::optional<int64_t> value);
     // Makes the rows noted searchable; called once, after the last add.
