@@ -13,6 +13,17 @@
 namespace sqliteplus::detail {
 namespace {
 
+// Asks the kernel to back the whole 2 MiB pages of a block with huge pages
+// when first touched: each first touch of a small page costs a fault, which
+// on some virtual machines is dearer than writing the page.  A hint; room
+// never touched stays unbacked.
+void adviseHugePages(const void* block, size_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 constexpr uint8_t kIndexInterior = 2;
 constexpr uint8_t kTableInterior = 5;
 constexpr uint8_t kIndexLeaf = 10;
@@ -555,13 +566,6 @@ void ImageWriter::grow(uint32_t pages) {
     bytes_.data.reset(grown);
     capacityPages_ += pages;
     adviseHugePages(grown, bytes);
-}
-
-void adviseHugePages(const void* block, size_t bytes) {
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 uint32_t ImageWriter::newPage() {

@@ -40,12 +40,6 @@ void appendRecord(std::string& out, std::span<const RecordValue> values);
 // then text by its bytes.  Negative, zero or positive.
 int compareRecords(const unsigned char* a, const unsigned char* b);
 
-// Asks the kernel to back the whole 2 MiB pages of a block with huge pages
-// when first touched: each first touch of a small page costs a fault, which
-// on some virtual machines is dearer than writing the page.  A hint; room
-// never touched stays unbacked.
-void adviseHugePages(const void* block, size_t bytes);
-
 // Where a record lies in a buffer of records.
 struct RecordSpan {
     uint32_t at = 0;
