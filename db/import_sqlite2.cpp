@@ -83,7 +83,7 @@ using WantedIndex = ImportPlan::Index;
 constexpr size_t kLeastRowBytes = 16;
 
 // Bytes after the copy's pages for what is written after it: the views.
-constexpr int64_t kSpareBytes = 64 * 4096;
+constexpr size_t kSpareBytes = 64 * 4096;
 
 // Runs `sql`; on failure returns SQLite's message.
 std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
@@ -94,13 +94,17 @@ std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
     return msg;
 }
 
+// The copy could not be made, for `why`.
+[[noreturn]] void buildFailed(const std::string& why) {
+    throw ConnectionException("Can't build the in-memory database: " + why);
+}
+
 void exec(sqlite3* db, const std::string& sql) {
-    if (auto err = tryExec(db, sql))
-        throw ConnectionException("Can't build the in-memory database: " + *err);
+    if (auto err = tryExec(db, sql)) buildFailed(*err);
 }
 
 // Whether `text` is an integer exactly as SQLite 3 would print it, so that
-// binding it as an integer stores what NUMERIC affinity would make of it.
+// storing it as that integer is what NUMERIC affinity would make of it.
 // Inlined into the row copy, the import's hottest loop.
 [[gnu::always_inline]] inline bool parseCanonicalInteger(std::string_view text, int64_t& out) {
     size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
@@ -161,9 +165,7 @@ struct ListBuilder {
 class NumericAffinity {
   public:
     explicit NumericAffinity(sqlite3* db) : stmt_(prepareStatement(db, "SELECT ?1")) {
-        if (!stmt_)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(sqlite3_errmsg(db)));
+        if (!stmt_) buildFailed(sqlite3_errmsg(db));
     }
 
     RecordValue operator()(std::string_view text) {
@@ -222,9 +224,7 @@ class Importer {
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
             nullptr);
         db_.reset(raw);
-        if (rc != SQLITE_OK)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(raw ? sqlite3_errmsg(raw) : "out of memory"));
+        if (rc != SQLITE_OK) buildFailed(raw ? sqlite3_errmsg(raw) : "out of memory");
         // Nothing the host's schema holds may call functions with side effects.
         sqlite3_db_config(db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -251,18 +251,12 @@ class Importer {
         }
         reader_.release();  // the file's bytes are no longer needed
         for (CopyIndex& ix : copyIndexes_) writeIndex(ix, image);
-        ImageWriter::Bytes bytes = image.finish(schemaRows(tableRoots));
         // Room for the views' rows in the schema table: the copy is read in
         // place (no second copy of its pages in the cache), so it cannot grow.
-        const int64_t room = bytes.size + kSpareBytes;
-        auto* data = static_cast<unsigned char*>(sqlite3_realloc64(bytes.data.get(), room));
-        if (!data) throw std::bad_alloc();
-        (void)bytes.data.release();
-        std::memset(data + bytes.size, 0, kSpareBytes);
-        if (sqlite3_deserialize(db(), "main", data, bytes.size, room,
+        ImageWriter::Bytes bytes = image.finish(schemaRows(tableRoots), kSpareBytes);
+        if (sqlite3_deserialize(db(), "main", bytes.data.release(), bytes.size, bytes.capacity,
                                 SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(sqlite3_errmsg(db())));
+            buildFailed(sqlite3_errmsg(db()));
         exec(db(),
              "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
              " PRAGMA cache_size=-65536; PRAGMA secure_delete=OFF;"
@@ -397,9 +391,7 @@ class Importer {
     void describeCopyIndexes() {
         StatementHandle list = prepareStatement(
             db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY rowid");
-        if (!list)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(sqlite3_errmsg(db())));
+        if (!list) buildFailed(sqlite3_errmsg(db()));
         while (sqlite3_step(list.get()) == SQLITE_ROW) {
             CopyIndex ix;
             ix.name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
@@ -408,8 +400,7 @@ class Importer {
             // that table tied to the schema that sqlite3_deserialize replaces.
             StatementHandle info =
                 prepareStatement(db(), "PRAGMA index_info(" + quoteName(ix.name) + ")");
-            if (!info || !ix.table)
-                throw ConnectionException("Can't build the in-memory database: index " + ix.name);
+            if (!info || !ix.table) buildFailed("index " + ix.name);
             while (sqlite3_step(info.get()) == SQLITE_ROW)  // seqno, cid, name
                 ix.columns.push_back(sqlite3_column_int(info.get(), 1));
             copyIndexes_.push_back(std::move(ix));
@@ -431,9 +422,7 @@ class Importer {
     std::vector<ImageWriter::SchemaRow> schemaRows(const std::vector<uint32_t>& tableRoots) const {
         StatementHandle stmt = prepareStatement(
             db(), "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
-        if (!stmt)
-            throw ConnectionException("Can't build the in-memory database: " +
-                                      std::string(sqlite3_errmsg(db())));
+        if (!stmt) buildFailed(sqlite3_errmsg(db()));
         std::vector<ImageWriter::SchemaRow> rows;
         auto text = [&](int column) {
             return std::string(
@@ -452,8 +441,7 @@ class Importer {
                 for (const CopyIndex& ix : copyIndexes_)
                     if (ix.name == row.name) row.rootPage = ix.root;
             }
-            if (row.rootPage == 0)
-                throw ConnectionException("Can't build the in-memory database: " + row.name);
+            if (row.rootPage == 0) buildFailed(row.name);
         }
         return rows;
     }

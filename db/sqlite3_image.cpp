@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "db/mapped_array.h"
+#include "db/sqlite2/reader.h"
 
 namespace sqliteplus::detail {
 namespace {
@@ -81,97 +82,8 @@ int readVarint(const unsigned char* p, uint64_t& v) {
     return 9;
 }
 
-void appendBigEndian(std::string& out, uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-inline void putBigEndian(unsigned char* p, uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) *p++ = static_cast<unsigned char>(v >> (8 * i));
-}
-
-// The serial type of an integer, and the bytes it takes.
-inline uint32_t integerType(int64_t v, int& bytes) {
-    if (v == 0 || v == 1) {  // schema format 4 writes them as bare types
-        bytes = 0;
-        return v == 0 ? 8 : 9;
-    }
-    const uint64_t u = v < 0 ? ~static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    if (u <= 0x7f) return bytes = 1, 1;
-    if (u <= 0x7fff) return bytes = 2, 2;
-    if (u <= 0x7fffff) return bytes = 3, 3;
-    if (u <= 0x7fffffff) return bytes = 4, 4;
-    if (u <= 0x7fffffffffff) return bytes = 6, 5;
-    return bytes = 8, 6;
-}
-
-inline int64_t readInteger(uint64_t type, const unsigned char* p) {
-    switch (type) {
-        case 1:
-            return static_cast<int8_t>(p[0]);
-        case 2:
-            return static_cast<int16_t>((p[0] << 8) | p[1]);
-        case 3:
-            return (static_cast<int8_t>(p[0]) * 65536) | (p[1] << 8) | p[2];
-        case 4:
-            return static_cast<int32_t>((uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-        case 5: {
-            const uint32_t low = (uint32_t{p[2]} << 24) | (p[3] << 16) | (p[4] << 8) | p[5];
-            return static_cast<int64_t>(static_cast<int16_t>((p[0] << 8) | p[1])) * 4294967296LL +
-                   low;
-        }
-        case 6: {
-            uint64_t v = 0;
-            for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-            return static_cast<int64_t>(v);
-        }
-        case 9:
-            return 1;
-        default:
-            return 0;  // 8
-    }
-}
-
-uint64_t fieldSize(uint64_t type) {
-    static constexpr uint8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
-    return type < 10 ? kSizes[type] : (type - 12) / 2;
-}
-
-// 0 NULL, 1 number, 2 text, 3 blob: the engine's order of kinds.
-int kindRank(uint64_t type) {
-    if (type == 0) return 0;
-    if (type < 12) return 1;
-    return type & 1 ? 2 : 3;
-}
-
-double readReal(const unsigned char* p) {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
-template <typename T>
-int threeWay(T a, T b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-// Compares two numbers of any serial types, exactly (a long double holds
-// every 64-bit integer).
-int compareNumbers(uint64_t ta, const unsigned char* a, uint64_t tb, const unsigned char* b) {
-    const bool realA = ta == 7, realB = tb == 7;
-    if (!realA && !realB) return threeWay(readInteger(ta, a), readInteger(tb, b));
-    const long double x = realA ? readReal(a) : static_cast<long double>(readInteger(ta, a));
-    const long double y = realB ? readReal(b) : static_cast<long double>(readInteger(tb, b));
-    return threeWay(x, y);
-}
-
-}  // namespace
-
-namespace {
-
 // Writes the `bytes` low bytes of `v` at `p`, big-endian.
-inline void putInteger(unsigned char* p, uint64_t v, int bytes) {
+[[gnu::always_inline]] inline void putBigEndian(unsigned char* p, uint64_t v, int bytes) {
     switch (bytes) {
         case 8:
             p[bytes - 8] = static_cast<unsigned char>(v >> 56);
@@ -202,58 +114,168 @@ inline void putInteger(unsigned char* p, uint64_t v, int bytes) {
     }
 }
 
+void appendBigEndian(std::string& out, uint64_t v, int bytes) {
+    unsigned char buf[8];
+    putBigEndian(buf, v, bytes);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(bytes));
+}
+
+// The `bytes` bytes at `p` as a big-endian number.
+inline uint64_t readBigEndian(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The serial type of an integer, and the bytes it takes.
+[[gnu::always_inline]] inline uint32_t integerType(int64_t v, int& bytes) {
+    if (v == 0 || v == 1) {  // schema format 4 writes them as bare types
+        bytes = 0;
+        return v == 0 ? 8 : 9;
+    }
+    const uint64_t u = v < 0 ? ~static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (u <= 0x7f) return bytes = 1, 1;
+    if (u <= 0x7fff) return bytes = 2, 2;
+    if (u <= 0x7fffff) return bytes = 3, 3;
+    if (u <= 0x7fffffff) return bytes = 4, 4;
+    if (u <= 0x7fffffffffff) return bytes = 6, 5;
+    return bytes = 8, 6;
+}
+
+inline int64_t readInteger(uint64_t type, const unsigned char* p) {
+    switch (type) {
+        case 1:
+            return static_cast<int8_t>(p[0]);
+        case 2:
+            return static_cast<int16_t>((p[0] << 8) | p[1]);
+        case 3:
+            return (static_cast<int8_t>(p[0]) * 65536) | (p[1] << 8) | p[2];
+        case 4:
+            return static_cast<int32_t>((uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+        case 5: {
+            const uint32_t low = (uint32_t{p[2]} << 24) | (p[3] << 16) | (p[4] << 8) | p[5];
+            return static_cast<int64_t>(static_cast<int16_t>((p[0] << 8) | p[1])) * 4294967296LL +
+                   low;
+        }
+        case 6:
+            return static_cast<int64_t>(readBigEndian(p, 8));
+        case 9:
+            return 1;
+        default:
+            return 0;  // 8
+    }
+}
+
+// The bytes a field of serial `type` takes in a record's body.
+inline uint64_t fieldSize(uint64_t type) {
+    static constexpr uint8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    return type < 10 ? kSizes[type] : (type - 12) / 2;
+}
+
+// 0 NULL, 1 number, 2 text, 3 blob: the engine's order of kinds.
+int kindRank(uint64_t type) {
+    if (type == 0) return 0;
+    if (type < 12) return 1;
+    return type & 1 ? 2 : 3;
+}
+
+double readReal(const unsigned char* p) {
+    const uint64_t bits = readBigEndian(p, 8);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+template <typename T>
+int threeWay(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Compares two numbers of any serial types, exactly (a long double holds
+// every 64-bit integer).
+int compareNumbers(uint64_t ta, const unsigned char* a, uint64_t tb, const unsigned char* b) {
+    const bool realA = ta == 7, realB = tb == 7;
+    if (!realA && !realB) return threeWay(readInteger(ta, a), readInteger(tb, b));
+    const long double x = realA ? readReal(a) : static_cast<long double>(readInteger(ta, a));
+    const long double y = realB ? readReal(b) : static_cast<long double>(readInteger(tb, b));
+    return threeWay(x, y);
+}
+
+}  // namespace
+
+namespace {
+
+// The serial type of `v`, and the bytes its body takes.
+[[gnu::always_inline]] inline uint64_t serialType(const RecordValue& v, size_t& bytes) {
+    switch (v.kind) {
+        case RecordValue::Integer: {
+            int n = 0;
+            const uint64_t type = integerType(v.integer, n);
+            bytes = static_cast<size_t>(n);
+            return type;
+        }
+        case RecordValue::Real:
+            bytes = 8;
+            return 7;
+        case RecordValue::Text:
+            bytes = v.text.size();
+            return 13 + 2 * static_cast<uint64_t>(v.text.size());
+        case RecordValue::Null:
+            break;
+    }
+    bytes = 0;
+    return 0;
+}
+
+// Writes the body of `v` (of `bytes` bytes) at `p`.
+[[gnu::always_inline]] inline void putBody(unsigned char* p, const RecordValue& v, size_t bytes) {
+    if (v.kind == RecordValue::Integer) {
+        putBigEndian(p, static_cast<uint64_t>(v.integer), static_cast<int>(bytes));
+    } else if (v.kind == RecordValue::Real) {
+        uint64_t bits;
+        std::memcpy(&bits, &v.real, sizeof bits);
+        putBigEndian(p, bits, 8);
+    } else if (v.kind == RecordValue::Text && bytes) {
+        std::memcpy(p, v.text.data(), bytes);
+    }
+}
+
+// The size of a record's header holding `types` bytes of serial types,
+// its own varint counted.
+inline uint64_t headerSize(uint64_t types) {
+    return types + 1 < 0x80 ? types + 1 : types + static_cast<uint64_t>(varintSize(types + 2));
+}
+
 }  // namespace
 
 void appendRecord(std::string& out, std::span<const RecordValue> values) {
-    // The header and the body are made side by side, on the stack when they
-    // fit there, and appended once.
+    // The header and the body are made side by side on the stack when they
+    // fit there, and appended once; else in two passes, straight into `out`.
     constexpr size_t kFields = 64;
     constexpr size_t kBody = 512;
-    unsigned char header[kFields * 9 + 9];
-    unsigned char body[kBody];
     if (values.size() <= kFields) {
+        unsigned char header[kFields * 9 + 9];
+        unsigned char body[kBody];
         unsigned char* h = header + 9;  // room before for the header's own size
         unsigned char* b = body;
         bool fits = true;
         for (const RecordValue& v : values) {
-            switch (v.kind) {
-                case RecordValue::Null:
-                    *h++ = 0;
-                    break;
-                case RecordValue::Integer: {
-                    int bytes = 0;
-                    *h++ = static_cast<unsigned char>(integerType(v.integer, bytes));
-                    putInteger(b, static_cast<uint64_t>(v.integer), bytes);
-                    b += bytes;
-                    break;
-                }
-                case RecordValue::Real: {
-                    *h++ = 7;
-                    uint64_t bits;
-                    std::memcpy(&bits, &v.real, sizeof bits);
-                    putInteger(b, bits, 8);
-                    b += 8;
-                    break;
-                }
-                case RecordValue::Text:
-                    h += putVarint(h, 13 + 2 * static_cast<uint64_t>(v.text.size()));
-                    if (v.text.size() > static_cast<size_t>(body + kBody - b)) {
-                        fits = false;
-                    } else {
-                        if (!v.text.empty()) std::memcpy(b, v.text.data(), v.text.size());
-                        b += v.text.size();
-                    }
-                    break;
+            size_t bytes = 0;
+            const uint64_t type = serialType(v, bytes);
+            if (type < 0x80)
+                *h++ = static_cast<unsigned char>(type);  // all but long texts
+            else
+                h += putVarint(h, type);
+            if (bytes > static_cast<size_t>(body + kBody - b)) {
+                fits = false;
+                break;
             }
-            if (!fits) break;
+            putBody(b, v, bytes);
+            b += bytes;
         }
         if (fits) {
-            const uint64_t types = static_cast<uint64_t>(h - (header + 9));
-            uint64_t headerSize = types + 1;
-            if (headerSize >= 0x80)
-                headerSize = types + static_cast<uint64_t>(varintSize(types + 2));
             unsigned char size[9];
-            const int n = putVarint(size, headerSize);
+            const int n = putVarint(size, headerSize(static_cast<uint64_t>(h - (header + 9))));
             unsigned char* begin = header + 9 - n;
             std::memcpy(begin, size, static_cast<size_t>(n));
             out.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(h - begin));
@@ -261,52 +283,25 @@ void appendRecord(std::string& out, std::span<const RecordValue> values) {
             return;
         }
     }
-    // A record too large for the stack: the same, in two passes.
-    std::vector<uint32_t> type(values.size());
+    std::vector<uint64_t> types(values.size());
     uint64_t typeBytes = 0;
     uint64_t bodyBytes = 0;
     for (size_t i = 0; i < values.size(); ++i) {
-        const RecordValue& v = values[i];
-        int bytes = 0;
-        switch (v.kind) {
-            case RecordValue::Null:
-                type[i] = 0;
-                break;
-            case RecordValue::Integer:
-                type[i] = integerType(v.integer, bytes);
-                break;
-            case RecordValue::Real:
-                type[i] = 7;
-                bytes = 8;
-                break;
-            case RecordValue::Text:
-                type[i] = static_cast<uint32_t>(13 + 2 * v.text.size());
-                bytes = static_cast<int>(v.text.size());
-                break;
-        }
-        typeBytes += static_cast<uint64_t>(varintSize(type[i]));
-        bodyBytes += static_cast<uint64_t>(bytes);
+        size_t bytes = 0;
+        types[i] = serialType(values[i], bytes);
+        typeBytes += static_cast<uint64_t>(varintSize(types[i]));
+        bodyBytes += bytes;
     }
-    uint64_t headerSize = typeBytes + 1;
-    if (headerSize >= 0x80)
-        headerSize = typeBytes + static_cast<uint64_t>(varintSize(typeBytes + 2));
+    const uint64_t header = headerSize(typeBytes);
     const size_t start = out.size();
-    out.resize(start + headerSize + bodyBytes);
+    out.resize(start + header + bodyBytes);
     auto* p = reinterpret_cast<unsigned char*>(out.data() + start);
-    p += putVarint(p, headerSize);
-    for (size_t i = 0; i < values.size(); ++i) p += putVarint(p, type[i]);
+    p += putVarint(p, header);
+    for (const uint64_t type : types) p += putVarint(p, type);
     for (size_t i = 0; i < values.size(); ++i) {
-        const RecordValue& v = values[i];
-        if (v.kind == RecordValue::Integer || v.kind == RecordValue::Real) {
-            uint64_t bits = static_cast<uint64_t>(v.integer);
-            if (v.kind == RecordValue::Real) std::memcpy(&bits, &v.real, sizeof bits);
-            const int bytes = static_cast<int>(fieldSize(type[i]));
-            putInteger(p, bits, bytes);
-            p += bytes;
-        } else if (v.kind == RecordValue::Text && !v.text.empty()) {
-            std::memcpy(p, v.text.data(), v.text.size());
-            p += v.text.size();
-        }
+        const auto bytes = static_cast<size_t>(fieldSize(types[i]));
+        putBody(p, values[i], bytes);
+        p += bytes;
     }
 }
 
@@ -315,7 +310,6 @@ namespace {
 // compareRecords for records of NULLs and integers with one-byte headers,
 // the common case; nullopt for any other.
 inline std::optional<int> compareIntegerRecords(const unsigned char* a, const unsigned char* b) {
-    static constexpr uint8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
     const unsigned headA = a[0], headB = b[0];
     if (headA >= 0x80 || headB >= 0x80) return std::nullopt;
     const unsigned char* bodyA = a + headA;
@@ -330,8 +324,8 @@ inline std::optional<int> compareIntegerRecords(const unsigned char* a, const un
         }
         const int64_t x = readInteger(ta, bodyA), y = readInteger(tb, bodyB);
         if (x != y) return x < y ? -1 : 1;
-        bodyA += kSizes[ta];
-        bodyB += kSizes[tb];
+        bodyA += fieldSize(ta);
+        bodyB += fieldSize(tb);
     }
     return threeWay(i < headA, i < headB);
 }
@@ -370,56 +364,46 @@ int compareRecords(const unsigned char* a, const unsigned char* b) {
 
 namespace {
 
-// An order-preserving number for the first field of a record when it is
-// NULL or a not too large integer (0 for NULL); false for anything else.
-bool leadingKey(const unsigned char* record, uint64_t& key) {
-    uint64_t headerSize, type;
-    const int n = readVarint(record, headerSize);
-    if (static_cast<uint64_t>(n) >= headerSize) return false;
-    readVarint(record + n, type);
+// An order-preserving number for a field of serial `type` at `body` when
+// it is NULL (0) or an integer within ±2^62; false for anything else.
+[[gnu::always_inline]] inline bool numberKey(uint64_t type, const unsigned char* body,
+                                             uint64_t& key) {
     if (type == 0) {
         key = 0;
         return true;
     }
     if (type > 9 || type == 7) return false;
-    const int64_t v = readInteger(type, record + headerSize);
+    const int64_t v = readInteger(type, body);
     constexpr int64_t kLimit = int64_t{1} << 62;
     if (v < -kLimit || v >= kLimit) return false;
     key = static_cast<uint64_t>(v + kLimit) + 1;
     return true;
 }
 
-}  // namespace
+// numberKey of the first field of a record.
+bool leadingKey(const unsigned char* record, uint64_t& key) {
+    uint64_t headerSize, type;
+    const int n = readVarint(record, headerSize);
+    if (static_cast<uint64_t>(n) >= headerSize) return false;
+    readVarint(record + n, type);
+    return numberKey(type, record + headerSize, key);
+}
 
-namespace {
-
-// The fields of a record of NULLs and integers within ±2^62 as numbers in
-// the same order (0 for NULL), appended to `out`; false, with `out` as it
-// was, for any other record.
+// numberKey of every field of a record with a one-byte header, appended to
+// `out`; false, with `out` as it was, when a field has none.
 bool appendFieldKeys(const unsigned char* record, std::vector<uint64_t>& out) {
-    static constexpr uint8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
-    constexpr int64_t kLimit = int64_t{1} << 62;
     const unsigned head = record[0];
     if (head >= 0x80) return false;
     const size_t before = out.size();
     const unsigned char* body = record + head;
     for (unsigned i = 1; i < head; ++i) {
-        const unsigned type = record[i];
-        if (type > 9 || type == 7) {
+        uint64_t key = 0;
+        if (!numberKey(record[i], body, key)) {
             out.resize(before);
             return false;
         }
-        if (type == 0) {
-            out.push_back(0);
-            continue;
-        }
-        const int64_t v = readInteger(type, body);
-        if (v < -kLimit || v >= kLimit) {
-            out.resize(before);
-            return false;
-        }
-        out.push_back(static_cast<uint64_t>(v + kLimit) + 1);
-        body += kSizes[type];
+        out.push_back(key);
+        body += fieldSize(record[i]);
     }
     return true;
 }
@@ -735,7 +719,7 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
         auto closeNode = [&](uint32_t right) {
             node.right = right;
             upChildren.push_back(write(node));
-            node = Node(kIndexInterior, pageSize_);
+            node.clear();
         };
         const size_t cells = dividers.size();
         std::string cell;
@@ -747,10 +731,8 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
                 node.add(cell);
             } else if (i + 1 == cells) {
                 std::string last = node.removeLast();
-                uint32_t left = 0;
-                for (int b = 0; b < 4; ++b)
-                    left = (left << 8) | static_cast<unsigned char>(last[b]);
-                closeNode(left);
+                closeNode(static_cast<uint32_t>(
+                    readBigEndian(reinterpret_cast<const unsigned char*>(last.data()), 4)));
                 upDividers.push_back(last.substr(4));
                 node.add(cell);
             } else {
@@ -770,7 +752,7 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
 
 // --- The file --------------------------------------------------------------
 
-ImageWriter::Bytes ImageWriter::finish(const std::vector<SchemaRow>& schema) {
+ImageWriter::Bytes ImageWriter::finish(const std::vector<SchemaRow>& schema, size_t spareBytes) {
     // The schema table's root is page 1, after the file's header: every
     // page of its tree is filled as if it had that header too.
     Table master(*this, pageSize_ - kFileHeader, 1);
@@ -804,9 +786,16 @@ ImageWriter::Bytes ImageWriter::finish(const std::vector<SchemaRow>& schema) {
     putBigEndian(h + 56, 1, 4);  // UTF-8
     putBigEndian(h + 92, 1, 4);  // the page count is valid for change 1
     putBigEndian(h + 96, SQLITE_VERSION_NUMBER, 4);
+    const size_t size = static_cast<size_t>(pages_) * pageSize_;
+    const size_t capacity = size + spareBytes;
+    auto* data = static_cast<unsigned char*>(sqlite3_realloc64(bytes_.data.get(), capacity));
+    if (!data) throw std::bad_alloc();
+    (void)bytes_.data.release();
+    std::memset(data + size, 0, spareBytes);
     Bytes out;
-    out.size = static_cast<int64_t>(pages_) * pageSize_;
-    out.data = std::move(bytes_.data);
+    out.data.reset(data);
+    out.size = static_cast<int64_t>(size);
+    out.capacity = static_cast<int64_t>(capacity);
     pages_ = capacityPages_ = 0;
     return out;
 }

@@ -20,6 +20,10 @@
 #include <string_view>
 #include <vector>
 
+namespace sqliteplus::sqlite2 {
+struct MasterEntry;
+}
+
 namespace sqliteplus::detail {
 
 // One value as a record holds it, after its column's affinity.
@@ -69,14 +73,8 @@ class ImageWriter {
     };
 
   public:
-    // One row of the schema table.
-    struct SchemaRow {
-        std::string type;
-        std::string name;
-        std::string tableName;
-        uint32_t rootPage = 0;
-        std::optional<std::string> sql;
-    };
+    // One row of the schema table: the same in both formats.
+    using SchemaRow = sqlite2::MasterEntry;
 
     // A table's B-tree, fed its rows in ascending row id order.
     class Table {
@@ -98,13 +96,15 @@ class ImageWriter {
         std::string cell_;  // the cell being made
     };
 
-    // Bytes freed with sqlite3_free.
+    // The file's `size` bytes, then zeroed room up to `capacity`; freed
+    // with sqlite3_free.
     struct Bytes {
         struct Free {
             void operator()(unsigned char* p) const;
         };
         std::unique_ptr<unsigned char, Free> data;
         int64_t size = 0;
+        int64_t capacity = 0;
     };
 
     // `expectedBytes`: about how large the file will be (room for that much
@@ -118,8 +118,9 @@ class ImageWriter {
     uint32_t index(std::string_view records, std::span<const RecordSpan> entries);
 
     // Writes the schema table (with the root pages given) and the header,
-    // and hands over the whole file.
-    Bytes finish(const std::vector<SchemaRow>& schema);
+    // and hands over the whole file with `spareBytes` of zeroed room after it
+    // (for what the engine writes later, when it may not grow the file).
+    Bytes finish(const std::vector<SchemaRow>& schema, size_t spareBytes = 0);
 
   private:
     uint32_t newPage();

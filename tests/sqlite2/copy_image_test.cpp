@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/sqlite2/reader.h"
 #include "db/sqlite2/writer.h"
 #include "db/sqlite3_image.h"
 #include "rows.h"
