@@ -221,27 +221,23 @@ class LowRateTally {
 
 // The answers the low-rate counts are made of, read once for all moments:
 // those of the sessions that ended before the earliest threshold, summed per
-// log and question, and the later ones (before the latest threshold) one by
-// one, in order of EndTime where more than two thresholds need that order.
-// `whole` says whether both statements ran to their end; a failure is
-// written out unless `quiet`.
-struct AnswerRows {
-    std::vector<Answers> before;
-    std::vector<Answers> later;
-    bool whole = true;
-};
+// log and question, given to `before`, and the later ones (before the latest
+// threshold) one by one, given to `later`; each answer once for each of its
+// log's modes, in the statements' order.  Returns whether both statements
+// ran to their end; a failure is written out unless `quiet`.
+using AnswerSink = std::function<void(const Answers&)>;
 
-AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                       const LogModes& logModes, const std::vector<int64_t>& thresholds,
-                       bool quiet) {
+bool ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                 const LogModes& logModes, const std::vector<int64_t>& thresholds, bool quiet,
+                 const AnswerSink& before, const AnswerSink& later) {
     const auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
     const std::string joined = fmt::sprintf(
         "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (SELECT "
         "lid FROM log_id WHERE uid=%d) %s",
         request.uid, request.scopeFilter);
-    AnswerRows answers;
-    auto read = [&](const std::string& sql, bool timed, std::vector<Answers>& out) {
-        answers.whole &= forEachRow(
+    bool whole = true;
+    auto read = [&](const std::string& sql, bool timed, const AnswerSink& out) {
+        whole &= forEachRow(
             db, sql,
             [&](const sqliteplus::SqliteCursor& c) {
                 Answers a;
@@ -252,7 +248,7 @@ AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
                 a.incorrect = c.getNumber(3);
                 for (int mode : ModesOf(logModes, c.getInt(0))) {
                     a.mode = mode;
-                    out.push_back(a);
+                    out(a);
                 }
             },
             quiet);
@@ -261,18 +257,35 @@ AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
     const auto high = static_cast<int32_t>(*highest);
     read(fmt::sprintf("SELECT lid, qid, sum(nc1), sum(ni1) %s AND EndTime<%d GROUP BY lid, qid",
                       joined, low),
-         false, answers.before);
-    if (high > low) {
+         false, before);
+    if (high > low)
         read(fmt::sprintf("SELECT lid, qid, nc1, ni1, EndTime %s AND %d <= EndTime AND EndTime<%d",
                           joined, low, high),
-             true, answers.later);
-        // With two thresholds every later answer counts at the higher one
-        // and none at the lower: their order does not matter.
-        if (thresholds.size() > 2)
-            std::stable_sort(
-                answers.later.begin(), answers.later.end(),
-                [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; });
-    }
+             true, later);
+    return whole;
+}
+
+// The answers of ReadAnswers kept, the later ones in order of EndTime where
+// more than two thresholds need that order.
+struct AnswerRows {
+    std::vector<Answers> before;
+    std::vector<Answers> later;
+    bool whole = true;
+};
+
+AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                       const LogModes& logModes, const std::vector<int64_t>& thresholds,
+                       bool quiet) {
+    AnswerRows answers;
+    answers.whole = ReadAnswers(
+        request, db, logModes, thresholds, quiet,
+        [&](const Answers& a) { answers.before.push_back(a); },
+        [&](const Answers& a) { answers.later.push_back(a); });
+    // With two thresholds every later answer counts at the higher one
+    // and none at the lower: their order does not matter.
+    if (thresholds.size() > 2)
+        std::stable_sort(answers.later.begin(), answers.later.end(),
+                         [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; });
     return answers;
 }
 
@@ -437,19 +450,38 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
     const LogModes logModes = ReadLogModes(request, db, modes, &whole);
     if (!whole) return std::nullopt;
     const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
-    const AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
-    if (!answers.whole) return std::nullopt;
     std::optional<SectionRows> section;
     if (request.includeUnlearned) {
         section = ReadSectionRows(request, db);
         if (!section) return std::nullopt;
     }
+    const SectionRows* rows = section ? &*section : nullptr;
     std::vector<LowRateAtEnds> counts(modes.size());
-    TallyLowRates(modes.size(), thresholds, answers, section ? &*section : nullptr,
-                  [&](std::size_t k, const LowRateTally& tally) {
-                      for (std::size_t m = 0; m < modes.size(); ++m)
-                          counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
-                  });
+    auto record = [&](std::size_t k, const LowRateTally& tally) {
+        for (std::size_t m = 0; m < modes.size(); ++m)
+            counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
+    };
+    if (thresholds[0] > thresholds[1]) {  // the end's low 32 bits wrapped
+        const AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
+        if (!answers.whole) return std::nullopt;
+        TallyLowRates(modes.size(), thresholds, answers, rows, record);
+        return counts;
+    }
+    // The answers before the start count at both ends, the later ones at
+    // the end only: tallied as they are read, with no copy of them kept.
+    LowRateTally tally(modes.size(), rows ? &rows->byQid : nullptr, rows ? rows->total : 0,
+                       rows ? rows->nullRows : 0);
+    auto add = [&](const Answers& a) { tally.Add(a); };
+    bool startCounted = false;
+    const bool read =
+        ReadAnswers(request, db, logModes, thresholds, true, add, [&](const Answers& a) {
+            if (!startCounted) record(0, tally);
+            startCounted = true;
+            tally.Add(a);
+        });
+    if (!read) return std::nullopt;
+    if (!startCounted) record(0, tally);
+    record(1, tally);
     return counts;
 }
 
