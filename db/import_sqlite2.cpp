@@ -50,6 +50,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/host_indexes.h"
@@ -327,8 +328,6 @@ class Importer {
                 widest = std::max(widest, ix.columns.size());
             }
         std::vector<RecordValue> entry(widest + 1);
-        std::string record;
-        std::string entryRecord;
         int64_t rowid = 0;
         bool first = true;
         const size_t columns = values.size();
@@ -363,9 +362,7 @@ class Importer {
                 for (size_t i = 0; i < columns; ++i)
                     if (values[i].kind == RecordValue::Text && !def.columns[i].text)
                         values[i] = numeric(values[i].text);
-            record.clear();
-            appendRecord(record, values);
-            tree.add(id, record);
+            tree.add(id, values);
             for (CopyIndex* ix : indexes) {
                 const size_t n = ix->columns.size();
                 for (size_t j = 0; j < n; ++j) {
@@ -375,11 +372,12 @@ class Importer {
                                    : values[static_cast<size_t>(c)];
                 }
                 entry[n] = {RecordValue::Integer, id, 0, {}};
-                entryRecord.clear();
-                appendRecord(entryRecord, std::span(entry.data(), n + 1));
-                ix->entries.push_back({static_cast<uint32_t>(ix->records.size()),
-                                       static_cast<uint32_t>(entryRecord.size())});
-                ix->records.append(entryRecord.data(), entryRecord.size());
+                const std::span fields(std::as_const(entry).data(), n + 1);
+                const RecordSize size = measureRecord(fields);
+                ix->entries.push_back(
+                    {static_cast<uint32_t>(ix->records.size()), static_cast<uint32_t>(size.total)});
+                writeRecord(reinterpret_cast<unsigned char*>(ix->records.extend(size.total)), size,
+                            fields);
             }
         });
         return tree.finish();

@@ -248,61 +248,39 @@ inline uint64_t headerSize(uint64_t types) {
 
 }  // namespace
 
-void appendRecord(std::string& out, std::span<const RecordValue> values) {
-    // The header and the body are made side by side on the stack when they
-    // fit there, and appended once; else in two passes, straight into `out`.
-    constexpr size_t kFields = 64;
-    constexpr size_t kBody = 512;
-    if (values.size() <= kFields) {
-        unsigned char header[kFields * 9 + 9];
-        unsigned char body[kBody];
-        unsigned char* h = header + 9;  // room before for the header's own size
-        unsigned char* b = body;
-        bool fits = true;
-        for (const RecordValue& v : values) {
-            size_t bytes = 0;
-            const uint64_t type = serialType(v, bytes);
-            if (type < 0x80)
-                *h++ = static_cast<unsigned char>(type);  // all but long texts
-            else
-                h += putVarint(h, type);
-            if (bytes > static_cast<size_t>(body + kBody - b)) {
-                fits = false;
-                break;
-            }
-            putBody(b, v, bytes);
-            b += bytes;
-        }
-        if (fits) {
-            unsigned char size[9];
-            const int n = putVarint(size, headerSize(static_cast<uint64_t>(h - (header + 9))));
-            unsigned char* begin = header + 9 - n;
-            std::memcpy(begin, size, static_cast<size_t>(n));
-            out.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(h - begin));
-            out.append(reinterpret_cast<const char*>(body), static_cast<size_t>(b - body));
-            return;
-        }
-    }
-    std::vector<uint64_t> types(values.size());
+RecordSize measureRecord(std::span<const RecordValue> values) {
     uint64_t typeBytes = 0;
     uint64_t bodyBytes = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (const RecordValue& v : values) {
         size_t bytes = 0;
-        types[i] = serialType(values[i], bytes);
-        typeBytes += static_cast<uint64_t>(varintSize(types[i]));
+        const uint64_t type = serialType(v, bytes);
+        typeBytes += type < 0x80 ? 1 : static_cast<uint64_t>(varintSize(type));
         bodyBytes += bytes;
     }
     const uint64_t header = headerSize(typeBytes);
-    const size_t start = out.size();
-    out.resize(start + header + bodyBytes);
-    auto* p = reinterpret_cast<unsigned char*>(out.data() + start);
-    p += putVarint(p, header);
-    for (const uint64_t type : types) p += putVarint(p, type);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const auto bytes = static_cast<size_t>(fieldSize(types[i]));
-        putBody(p, values[i], bytes);
-        p += bytes;
+    return {static_cast<size_t>(header), static_cast<size_t>(header + bodyBytes)};
+}
+
+void writeRecord(unsigned char* out, RecordSize size, std::span<const RecordValue> values) {
+    unsigned char* h = out + putVarint(out, size.header);
+    unsigned char* b = out + size.header;
+    for (const RecordValue& v : values) {
+        size_t bytes = 0;
+        const uint64_t type = serialType(v, bytes);
+        if (type < 0x80)
+            *h++ = static_cast<unsigned char>(type);  // all but long texts
+        else
+            h += putVarint(h, type);
+        putBody(b, v, bytes);
+        b += bytes;
     }
+}
+
+void appendRecord(std::string& out, std::span<const RecordValue> values) {
+    const RecordSize size = measureRecord(values);
+    const size_t start = out.size();
+    out.resize(start + size.total);
+    writeRecord(reinterpret_cast<unsigned char*>(out.data() + start), size, values);
 }
 
 namespace {
@@ -496,30 +474,44 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
 
 // --- Pages -----------------------------------------------------------------
 
+ImageWriter::Node::Node(uint8_t type, uint32_t pageSize, uint32_t capacity)
+    : type(type),
+      pageSize(pageSize),
+      capacity(capacity),
+      data(std::make_unique_for_overwrite<unsigned char[]>(pageSize)),
+      content(pageSize) {}
+
+uint32_t ImageWriter::Node::headerSize() const {
+    return type == kIndexInterior || type == kTableInterior ? 12 : 8;
+}
+
 bool ImageWriter::Node::fits(size_t cellSize) const {
-    const size_t header = type == kIndexInterior || type == kTableInterior ? 12 : 8;
-    return header + 2 * (ends.size() + 1) + used + std::max<size_t>(cellSize, 4) <= capacity;
+    return headerSize() + 2 * (count + 1) + (pageSize - content) + std::max<size_t>(cellSize, 4) <=
+           capacity;
+}
+
+unsigned char* ImageWriter::Node::reserve(size_t cellSize) {
+    content -= static_cast<uint32_t>(std::max<size_t>(cellSize, 4));
+    putBigEndian(data.get() + headerSize() + 2 * count, content, 2);
+    ++count;
+    lastSize = static_cast<uint32_t>(cellSize);
+    return data.get() + content;
 }
 
 void ImageWriter::Node::add(std::string_view cell) {
-    cells.append(cell);
-    ends.push_back(static_cast<uint32_t>(cells.size()));
-    used += std::max<size_t>(cell.size(), 4);
+    std::memcpy(reserve(cell.size()), cell.data(), cell.size());
 }
 
 void ImageWriter::Node::clear() {
-    cells.clear();
-    ends.clear();
-    used = 0;
+    count = 0;
+    content = pageSize;
     right = 0;
 }
 
 std::string ImageWriter::Node::removeLast() {
-    const size_t begin = ends.size() > 1 ? ends[ends.size() - 2] : 0;
-    std::string cell = cells.substr(begin);
-    cells.resize(begin);
-    ends.pop_back();
-    used -= std::max<size_t>(cell.size(), 4);
+    std::string cell(reinterpret_cast<const char*>(data.get() + content), lastSize);
+    content += std::max<uint32_t>(lastSize, 4);
+    --count;
     return cell;
 }
 
@@ -567,24 +559,15 @@ uint32_t ImageWriter::write(const Node& node, uint32_t onPage) {
     const uint32_t number = onPage ? onPage : newPage();
     unsigned char* data = page(number);
     unsigned char* header = data + (number == 1 ? kFileHeader : 0);
-    const bool interior = node.type == kIndexInterior || node.type == kTableInterior;
-    const uint32_t content = pageSize_ - static_cast<uint32_t>(node.used);
+    const uint32_t top = node.headerSize() + 2 * node.count;
+    std::memcpy(header, node.data.get(), top);  // the cell pointers
     header[0] = node.type;
     putBigEndian(header + 1, 0, 2);  // no free blocks
-    putBigEndian(header + 3, node.ends.size(), 2);
-    putBigEndian(header + 5, content == 65536 ? 0 : content, 2);
+    putBigEndian(header + 3, node.count, 2);
+    putBigEndian(header + 5, node.content == 65536 ? 0 : node.content, 2);
     header[7] = 0;  // no fragments
-    if (interior) putBigEndian(header + 8, node.right, 4);
-    unsigned char* pointer = header + (interior ? 12 : 8);
-    uint32_t at = content;
-    uint32_t begin = 0;
-    for (const uint32_t end : node.ends) {
-        putBigEndian(pointer, at, 2);
-        pointer += 2;
-        std::memcpy(data + at, node.cells.data() + begin, end - begin);
-        at += std::max<uint32_t>(end - begin, 4);
-        begin = end;
-    }
+    if (node.headerSize() == 12) putBigEndian(header + 8, node.right, 4);
+    std::memcpy(data + node.content, node.data.get() + node.content, pageSize_ - node.content);
     return number;
 }
 
@@ -615,9 +598,18 @@ void ImageWriter::appendPayload(std::string& cell, std::string_view payload, uin
 // --- Tables ----------------------------------------------------------------
 
 ImageWriter::Table::Table(ImageWriter& writer, uint32_t capacity, uint32_t rootPage)
-    : writer_(writer), capacity_(capacity), rootPage_(rootPage), leaf_(kTableLeaf, capacity) {}
+    : writer_(writer),
+      capacity_(capacity),
+      rootPage_(rootPage),
+      leaf_(kTableLeaf, writer.pageSize_, capacity) {}
 
 ImageWriter::Table ImageWriter::table() { return Table(*this, pageSize_, 0); }
+
+void ImageWriter::Table::makeRoom(size_t cellSize) {
+    if (leaf_.count == 0 || leaf_.fits(cellSize)) return;
+    children_.emplace_back(writer_.write(leaf_), lastRowid_);
+    leaf_.clear();
+}
 
 void ImageWriter::Table::add(int64_t rowid, std::string_view record) {
     std::string& cell = cell_;
@@ -626,14 +618,28 @@ void ImageWriter::Table::add(int64_t rowid, std::string_view record) {
     appendVarint(cell, static_cast<uint64_t>(rowid));
     // At most this long (a payload that spills may keep less on the page).
     const bool spills = record.size() > writer_.tableMaxLocal_;
-    const size_t bound =
-        cell.size() + std::min<size_t>(record.size(), writer_.tableMaxLocal_) + (spills ? 4 : 0);
-    if (!leaf_.ends.empty() && !leaf_.fits(bound)) {
-        children_.emplace_back(writer_.write(leaf_), lastRowid_);
-        leaf_.clear();
-    }
+    makeRoom(cell.size() + std::min<size_t>(record.size(), writer_.tableMaxLocal_) +
+             (spills ? 4 : 0));
     writer_.appendPayload(cell, record, writer_.tableMaxLocal_);
     leaf_.add(cell);
+    lastRowid_ = rowid;
+}
+
+void ImageWriter::Table::add(int64_t rowid, std::span<const RecordValue> values) {
+    const RecordSize size = measureRecord(values);
+    if (size.total > writer_.tableMaxLocal_) {  // it spills: made whole first
+        record_.clear();
+        appendRecord(record_, values);
+        return add(rowid, record_);
+    }
+    const auto id = static_cast<uint64_t>(rowid);
+    const size_t cellSize =
+        static_cast<size_t>(varintSize(size.total) + varintSize(id)) + size.total;
+    makeRoom(cellSize);
+    unsigned char* p = leaf_.reserve(cellSize);
+    p += putVarint(p, size.total);
+    p += putVarint(p, id);
+    writeRecord(p, size, values);
     lastRowid_ = rowid;
 }
 
@@ -651,7 +657,7 @@ uint32_t ImageWriter::Table::finish() {
         size_t next = 0;
         for (size_t n = 0; n < nodes; ++n) {
             const size_t count = (level.size() - next) / (nodes - n);
-            Node node(kTableInterior, capacity_);
+            Node node(kTableInterior, writer_.pageSize_, capacity_);
             std::string cell;
             for (size_t i = next; i + 1 < next + count; ++i) {
                 cell.clear();
@@ -689,20 +695,27 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
     };
     std::vector<uint32_t> children;
     std::vector<std::string> dividers;
-    Node leaf(kIndexLeaf, pageSize_);
+    Node leaf(kIndexLeaf, pageSize_, pageSize_);
     auto closeLeaf = [&] {
         children.push_back(write(leaf));
         leaf.clear();
     };
+    auto addToLeaf = [&](std::string_view entry) {
+        if (entry.size() > indexMaxLocal_) return leaf.add(payloadCell(entry));
+        const int lengthBytes = varintSize(entry.size());
+        unsigned char* p = leaf.reserve(static_cast<size_t>(lengthBytes) + entry.size());
+        putVarint(p, entry.size());
+        std::memcpy(p + lengthBytes, entry.data(), entry.size());
+    };
     for (size_t j = 0; j < spans.size(); ++j) {
         const std::string_view entry = records.substr(spans[j].at, spans[j].size);
-        if (leaf.ends.empty() || leaf.fits(bound(entry))) {
-            leaf.add(payloadCell(entry));
+        if (leaf.count == 0 || leaf.fits(bound(entry))) {
+            addToLeaf(entry);
         } else if (j + 1 == spans.size()) {
             std::string divider = leaf.removeLast();
             closeLeaf();
             dividers.push_back(std::move(divider));
-            leaf.add(payloadCell(entry));
+            addToLeaf(entry);
         } else {
             closeLeaf();
             dividers.push_back(payloadCell(entry));
@@ -715,7 +728,7 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
     for (;;) {
         std::vector<uint32_t> upChildren;
         std::vector<std::string> upDividers;
-        Node node(kIndexInterior, pageSize_);
+        Node node(kIndexInterior, pageSize_, pageSize_);
         auto closeNode = [&](uint32_t right) {
             node.right = right;
             upChildren.push_back(write(node));
@@ -727,7 +740,7 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
             cell.clear();
             appendBigEndian(cell, children[i], 4);
             cell += dividers[i];
-            if (node.ends.empty() || node.fits(cell.size())) {
+            if (node.count == 0 || node.fits(cell.size())) {
                 node.add(cell);
             } else if (i + 1 == cells) {
                 std::string last = node.removeLast();

@@ -34,8 +34,21 @@ struct RecordValue {
     std::string_view text;
 };
 
-// Appends the record of `values` to `out`, each value in the shortest form
-// the engine itself would choose.
+// The bytes of a record: its header's (its own size included) and the
+// whole record's.
+struct RecordSize {
+    size_t header = 0;
+    size_t total = 0;
+};
+
+// The size of the record of `values`, each value in the shortest form the
+// engine itself would choose.
+RecordSize measureRecord(std::span<const RecordValue> values);
+
+// Writes the record of `values`, of the `size` measureRecord gave, at `out`.
+void writeRecord(unsigned char* out, RecordSize size, std::span<const RecordValue> values);
+
+// Appends the record of `values` to `out`.
 void appendRecord(std::string& out, std::span<const RecordValue> values);
 
 // The engine's order of two records (as appendRecord writes them) whose
@@ -54,20 +67,28 @@ struct RecordSpan {
 void sortRecords(std::string_view records, std::span<RecordSpan> entries);
 
 class ImageWriter {
-    // A page being filled: its cells in order.  A cell shorter than 4 bytes
-    // takes 4 on the page, as the engine counts it.
+    // A page being filled, laid out as it is written: its header and the
+    // pointers to its cells from the top (as on any page but the first), its
+    // cells from the bottom up.  A cell shorter than 4 bytes takes 4 on the
+    // page, as the engine counts it.
     struct Node {
-        Node(uint8_t type, uint32_t capacity) : type(type), capacity(capacity) {}
+        Node(uint8_t type, uint32_t pageSize, uint32_t capacity);
         uint8_t type;
+        uint32_t pageSize;
         uint32_t capacity;  // bytes of the page it may use
-        std::string cells;
-        std::vector<uint32_t> ends;  // where each cell ends in `cells`
-        size_t used = 0;             // bytes the cells take on the page
-        uint32_t right = 0;          // interior: the right-most child
+        std::unique_ptr<unsigned char[]> data;
+        uint32_t count = 0;     // cells
+        uint32_t content = 0;   // where the cells begin
+        uint32_t lastSize = 0;  // the last cell's bytes
+        uint32_t right = 0;     // interior: the right-most child
 
+        uint32_t headerSize() const;
         bool fits(size_t cellSize) const;
+        // Room for one more cell of `cellSize` bytes, which the caller
+        // writes; it must fit.
+        unsigned char* reserve(size_t cellSize);
         void add(std::string_view cell);
-        void clear();  // empty again, keeping its room
+        void clear();  // empty again
         std::string removeLast();
     };
 
@@ -80,6 +101,9 @@ class ImageWriter {
       public:
         // `record` is the row's record (appendRecord).
         void add(int64_t rowid, std::string_view record);
+        // The row's record is written from its `values` straight onto the
+        // page.
+        void add(int64_t rowid, std::span<const RecordValue> values);
         // Writes what is left; returns the root page.
         uint32_t finish();
 
@@ -92,7 +116,11 @@ class ImageWriter {
         Node leaf_;
         std::vector<std::pair<uint32_t, int64_t>> children_;  // page, largest row id
         int64_t lastRowid_ = 0;
-        std::string cell_;  // the cell being made
+        std::string cell_;    // the cell being made, when its payload spills
+        std::string record_;  // the record of such a row
+        // Writes the leaf out first if a cell of `cellSize` bytes does not
+        // fit on it.
+        void makeRoom(size_t cellSize);
     };
 
     // The file's `size` bytes, then zeroed room up to `capacity`; freed
