@@ -9,6 +9,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -28,11 +29,13 @@ class MappedArray {
     MappedArray(MappedArray&& o) noexcept
         : data_(std::exchange(o.data_, nullptr)),
           size_(std::exchange(o.size_, 0)),
-          capacity_(std::exchange(o.capacity_, 0)) {}
+          capacity_(std::exchange(o.capacity_, 0)),
+          populated_(std::exchange(o.populated_, 0)) {}
     MappedArray& operator=(MappedArray&& o) noexcept {
         std::swap(data_, o.data_);
         std::swap(size_, o.size_);
         std::swap(capacity_, o.capacity_);
+        std::swap(populated_, o.populated_);
         return *this;
     }
     ~MappedArray() {
@@ -55,6 +58,7 @@ class MappedArray {
         if (size_ + n > capacity_) grow(size_ + n);
         T* first = data_ + size_;
         size_ += n;
+        populate(size_ * sizeof(T));
         return first;
     }
     void push_back(const T& value) { *extend(1) = value; }
@@ -63,6 +67,20 @@ class MappedArray {
     }
 
   private:
+    // Backs the room up to `bytes` and 256 KiB beyond with memory at once,
+    // in one call for many pages instead of a fault at the first touch of
+    // each; only once the array is that large, so that a small one takes no
+    // more than it uses.  A hint: where the kernel cannot, pages fault in as
+    // usual.
+    void populate(size_t bytes) {
+        constexpr size_t kAhead = size_t{256} << 10;
+        if (bytes <= populated_ || bytes < kAhead) return;
+        const size_t from = populated_ ? populated_ : bytes / kAhead * kAhead;
+        const size_t upTo = std::min(capacity_ * sizeof(T), (bytes / kAhead + 1) * kAhead);
+        ::madvise(reinterpret_cast<char*>(data_) + from, upTo - from, MADV_POPULATE_WRITE);
+        populated_ = upTo;
+    }
+
     void grow(size_t needed) {
         constexpr size_t kFirstBytes = size_t{1} << 20;
         size_t bytes = capacity_ ? capacity_ * sizeof(T) * 2 : kFirstBytes;
@@ -79,6 +97,7 @@ class MappedArray {
     T* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    size_t populated_ = 0;  // bytes from the start backed by memory
 };
 
 }  // namespace sqliteplus::detail

@@ -18,11 +18,22 @@ namespace {
 // when first touched: each first touch of a small page costs a fault, which
 // on some virtual machines is dearer than writing the page.  A hint; room
 // never touched stays unbacked.
+//
+// A block that begins within the first small page of a huge one is taken to
+// be a mapping of its own with the allocator's header before it, and that
+// huge page is advised too.  The header is written already, as a small
+// page, so the rest of that huge page would fault in page by page: it is
+// made one huge page at once.
 void adviseHugePages(const void* block, size_t bytes) {
     constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    constexpr int kCollapse = 25;  // MADV_COLLAPSE (Linux 6.1); refused before
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const bool headed = start % kHuge != 0 && start % kHuge < 4096;
+    const auto begin = headed ? start & ~(kHuge - 1) : (start + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (start + bytes) & ~(kHuge - 1);
+    if (end <= begin) return;
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (headed) ::madvise(reinterpret_cast<void*>(begin), kHuge, kCollapse);
 }
 
 constexpr uint8_t kIndexInterior = 2;
@@ -535,12 +546,20 @@ ImageWriter::ImageWriter(uint32_t pageSize, size_t expectedBytes)
 }
 
 void ImageWriter::grow(uint32_t pages) {
-    const size_t bytes = static_cast<size_t>(capacityPages_ + pages) * pageSize_;
+    size_t bytes = static_cast<size_t>(capacityPages_ + pages) * pageSize_;
+    // A large block is asked for as whole 2 MiB pages less the allocators'
+    // own headers: the C library then maps exactly whole huge pages, which
+    // the kernel places on a huge page's boundary, so that every page of the
+    // copy can be a huge one (else up to 2 MiB of it, before the first
+    // boundary, is in small pages that fault in one by one).
+    constexpr size_t kHuge = size_t{2} << 20;
+    constexpr size_t kHeaders = 64;
+    if (bytes >= kHuge) bytes = (bytes + kHeaders + kHuge - 1) / kHuge * kHuge - kHeaders;
     auto* grown = static_cast<unsigned char*>(sqlite3_realloc64(bytes_.data.get(), bytes));
     if (!grown) throw std::bad_alloc();
     (void)bytes_.data.release();
     bytes_.data.reset(grown);
-    capacityPages_ += pages;
+    capacityPages_ = static_cast<uint32_t>(bytes / pageSize_);
     adviseHugePages(grown, bytes);
 }
 
