@@ -55,7 +55,6 @@
 
 #include "db/host_indexes.h"
 #include "db/import.h"
-#include "db/mapped_array.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
 #include "db/sqlite3_image.h"
@@ -201,14 +200,12 @@ class NumericAffinity {
 };
 
 // An index of the copy being gathered: the table it indexes, its columns'
-// positions (-1 for the row id), and its entries' records, in row order
-// until they are sorted.
+// positions (-1 for the row id), and its entries.
 struct CopyIndex {
     std::string name;
     const ImportedTable* table = nullptr;
     std::vector<int> columns;
-    MappedArray<char> records;
-    MappedArray<RecordSpan> entries;
+    IndexEntries entries;
     uint32_t root = 0;
 };
 
@@ -372,12 +369,7 @@ class Importer {
                                    : values[static_cast<size_t>(c)];
                 }
                 entry[n] = {RecordValue::Integer, id, 0, {}};
-                const std::span fields(std::as_const(entry).data(), n + 1);
-                const RecordSize size = measureRecord(fields);
-                ix->entries.push_back(
-                    {static_cast<uint32_t>(ix->records.size()), static_cast<uint32_t>(size.total)});
-                writeRecord(reinterpret_cast<unsigned char*>(ix->records.extend(size.total)), size,
-                            fields);
+                ix->entries.add(std::span(std::as_const(entry).data(), n + 1));
             }
         });
         return tree.finish();
@@ -407,11 +399,8 @@ class Importer {
 
     // Sorts an index's entries into the engine's order and writes its tree.
     static void writeIndex(CopyIndex& ix, ImageWriter& image) {
-        const std::string_view records(ix.records.data(), ix.records.size());
-        const std::span<RecordSpan> entries(ix.entries.data(), ix.entries.size());
-        sortRecords(records, entries);
-        ix.root = image.index(records, entries);
-        ix.records = {};
+        ix.entries.sort();
+        ix.root = image.index(ix.entries.records(), ix.entries.entries());
         ix.entries = {};
     }
 

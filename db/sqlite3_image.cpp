@@ -397,6 +397,25 @@ bool appendFieldKeys(const unsigned char* record, std::vector<uint64_t>& out) {
     return true;
 }
 
+// Sorts `n` entries from `run`, rows of numbers of `width` fields at `rows`
+// whose fields before `from` are equal, by their other fields.
+void sortNumberRun(RecordSpan* run, size_t n, const uint64_t* rows, size_t width, size_t from,
+                   std::vector<uint32_t>& order, std::vector<RecordSpan>& sorted) {
+    if (n < 2) return;
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [rows, width, from](uint32_t a, uint32_t b) {
+        const uint64_t* x = rows + a * width;
+        const uint64_t* y = rows + b * width;
+        for (size_t f = from; f < width; ++f)
+            if (x[f] != y[f]) return x[f] < y[f];
+        return false;
+    });
+    sorted.clear();
+    for (const uint32_t i : order) sorted.push_back(run[i]);
+    std::copy(sorted.begin(), sorted.end(), run);
+}
+
 }  // namespace
 
 void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
@@ -460,27 +479,60 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
                 numeric = numeric && fields.size() - before == width && width > 0;
             }
             if (numeric) {
-                order.resize(n);
-                for (uint32_t i = 0; i < n; ++i) order[i] = i;
-                const uint64_t* row = fields.data();
                 // The leading fields are equal in a run of a key.
-                const size_t from = keyable ? 1 : 0;
-                std::sort(order.begin(), order.end(), [row, width, from](uint32_t a, uint32_t b) {
-                    const uint64_t* x = row + a * width;
-                    const uint64_t* y = row + b * width;
-                    for (size_t f = from; f < width; ++f)
-                        if (x[f] != y[f]) return x[f] < y[f];
-                    return false;
-                });
-                sorted.clear();
-                for (const uint32_t i : order) sorted.push_back(run[i]);
-                std::copy(sorted.begin(), sorted.end(), run);
+                sortNumberRun(&*run, n, fields.data(), width, keyable ? 1 : 0, order, sorted);
             } else if (!std::is_sorted(run, end, whole)) {
                 std::sort(run, end, whole);
             }
         }
         run = end;
     }
+}
+
+void IndexEntries::add(std::span<const RecordValue> values) {
+    const RecordSize size = measureRecord(values);
+    entries_.push_back({static_cast<uint32_t>(records_.size()), static_cast<uint32_t>(size.total)});
+    writeRecord(reinterpret_cast<unsigned char*>(records_.extend(size.total)), size, values);
+    if (!inRuns_) return;
+    const size_t at = entries_.size() - 1;
+    const size_t before = runKeys_.size();
+    for (const RecordValue& v : values) {
+        constexpr int64_t kLimit = int64_t{1} << 62;  // numberKey's range
+        if (v.kind == RecordValue::Null) {
+            runKeys_.push_back(0);
+        } else if (v.kind == RecordValue::Integer && v.integer >= -kLimit && v.integer < kLimit) {
+            runKeys_.push_back(static_cast<uint64_t>(v.integer + kLimit) + 1);
+        } else {
+            inRuns_ = false;
+            return;
+        }
+    }
+    if (at == 0) width_ = values.size();
+    if (at == runBegin_) return;
+    const uint64_t key = runKeys_[before];
+    if (values.size() != width_ || key < runKeys_[0]) {
+        inRuns_ = false;
+    } else if (key > runKeys_[0]) {
+        sortRun(at);
+        runKeys_.erase(runKeys_.begin(), runKeys_.begin() + static_cast<std::ptrdiff_t>(before));
+        runBegin_ = at;
+    }
+}
+
+void IndexEntries::sortRun(size_t end) {
+    const size_t n = end - runBegin_;
+    if (n < 2) return;
+    sortNumberRun(entries_.data() + runBegin_, n, runKeys_.data(), width_, 1, order_, sorted_);
+}
+
+void IndexEntries::sort() {
+    if (inRuns_ && !entries_.empty())
+        sortRun(entries_.size());
+    else
+        sortRecords(records(), {entries_.data(), entries_.size()});
+    runKeys_ = {};
+    order_ = {};
+    sorted_ = {};
 }
 
 // --- Pages -----------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/mapped_array.h"
+
 namespace sqliteplus::sqlite2 {
 struct MasterEntry;
 }
@@ -65,6 +67,34 @@ struct RecordSpan {
 // Sorts the records `entries` of `records` into the engine's order
 // (compareRecords), which must not hold two equal records.
 void sortRecords(std::string_view records, std::span<RecordSpan> entries);
+
+// An index's entries, gathered in row order and then sorted (sortRecords).
+// The common case is sorted as it comes: while every entry is a row of
+// NULLs and integers whose leading field never decreases (a foreign key in
+// row order), each run of equal leading fields is sorted when it ends, from
+// the values themselves, with no record read back.
+class IndexEntries {
+  public:
+    // Adds the entry of `values` (the row id last), as a record.
+    void add(std::span<const RecordValue> values);
+    // Puts the entries into the engine's order.
+    void sort();
+
+    std::string_view records() const { return {records_.data(), records_.size()}; }
+    std::span<const RecordSpan> entries() const { return {entries_.data(), entries_.size()}; }
+
+  private:
+    void sortRun(size_t end);
+
+    MappedArray<char> records_;
+    MappedArray<RecordSpan> entries_;
+    bool inRuns_ = true;  // every entry so far as above, each run but the last sorted
+    size_t width_ = 0;    // fields per entry
+    size_t runBegin_ = 0;
+    std::vector<uint64_t> runKeys_;  // the last run's fields, entry by entry
+    std::vector<uint32_t> order_;
+    std::vector<RecordSpan> sorted_;
+};
 
 class ImageWriter {
     // A page being filled, laid out as it is written: its header and the

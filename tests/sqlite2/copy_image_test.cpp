@@ -215,4 +215,55 @@ TEST(CopyImage, DeepTreesOnSmallPagesAreSound) {
     EXPECT_EQ(rowsOf(db.db, "SELECT count(*) FROM v")[0][0], std::to_string(rows));
 }
 
+// Index entries sorted into the engine's order (compareRecords) whatever
+// their shape: rows of numbers whose leading field runs in row order (sorted
+// run by run as they come), and those that turn out otherwise part way, once
+// some runs are sorted already.
+TEST(CopyImage, SortsIndexEntriesIntoTheEnginesOrder) {
+    using sqliteplus::detail::RecordSpan;
+    auto integer = [](int64_t v) { return RecordValue{RecordValue::Integer, v, 0, {}}; };
+    const RecordValue null{};
+    const RecordValue text{RecordValue::Text, 0, 0, "t"};
+    const RecordValue real{RecordValue::Real, 0, -0.5, {}};
+    const RecordValue huge = integer(int64_t{1} << 62);
+    struct Case {
+        const char* name;
+        // Entry i of 400 is (i² / 1000, 9 - i % 10, i), in runs of 32 entries
+        // down to 1; less `keyDrop` on the leading field of the last 20, and
+        // with `odd` as the second field of every third from `from` on.
+        int64_t keyDrop;
+        std::optional<RecordValue> odd;
+        int64_t from;
+    };
+    const Case cases[] = {
+        {"numbers in runs", 0, std::nullopt, 0},
+        {"NULLs among the numbers", 0, null, 200},
+        {"the leading field falls back", 100, std::nullopt, 0},
+        {"a text after sorted runs", 0, text, 390},
+        {"a real after sorted runs", 0, real, 150},
+        {"an integer too large for a key", 0, huge, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sqliteplus::detail::IndexEntries index;
+        const int64_t n = 400;
+        for (int64_t i = 0; i < n; ++i) {
+            RecordValue fields[] = {integer(i * i / 1000 - (i >= n - 20 ? c.keyDrop : 0)),
+                                    integer(9 - i % 10), integer(i)};
+            if (c.odd && i >= c.from && i % 3 == 0) fields[1] = *c.odd;
+            index.add(fields);
+        }
+        std::vector<RecordSpan> expected(index.entries().begin(), index.entries().end());
+        const auto* base = reinterpret_cast<const unsigned char*>(index.records().data());
+        std::sort(expected.begin(), expected.end(), [&](const RecordSpan& a, const RecordSpan& b) {
+            return sqliteplus::detail::compareRecords(base + a.at, base + b.at) < 0;
+        });
+        index.sort();
+        std::vector<uint32_t> got, want;
+        for (const RecordSpan& e : index.entries()) got.push_back(e.at);
+        for (const RecordSpan& e : expected) want.push_back(e.at);
+        EXPECT_EQ(got, want);
+    }
+}
+
 }  // namespace
