@@ -10,6 +10,7 @@
 #include <fmt/printf.h>
 
 #include <charconv>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -42,13 +43,19 @@ std::optional<std::vector<int64_t>> AnsweredQuestionIds(const AnalysisRequest& r
     std::vector<int64_t> ids;
     try {
         // A did or qid that is not an integer leaves the answers to be read.
+        std::vector<std::span<const int64_t>> sessions;
+        size_t count = 0;
         bool whole = readIds("SELECT did " + SessionsInPeriodSql(request), [&](int64_t did) {
             auto session = answers->find(did);
             if (!session) return false;
-            ids.insert(ids.end(), session->begin(), session->end());
+            sessions.push_back(*session);
+            count += session->size();
             return true;
         });
         if (!whole) return std::nullopt;
+        ids.reserve(count);
+        for (const std::span<const int64_t> session : sessions)
+            ids.insert(ids.end(), session.begin(), session.end());
         if (request.sid < 1) return ids;
         // The scope: a question of the set, by the same integer comparison.
         std::unordered_set<int64_t> inSet;
