@@ -31,39 +31,54 @@ void malformed(const std::string& what) {
     throw ConnectionException("database disk image is malformed: " + what);
 }
 
-void Record::parse(const uint8_t* data, uint32_t size, uint32_t pageNumber) {
-    fields_.clear();
-    if (size == 0) return;
-    const uint32_t width = size < 256 ? 1 : size < 65536 ? 2 : 3;
+namespace {
+
+// The fields of a record whose offsets take `Width` bytes each.
+template <uint32_t Width>
+void splitFields(const uint8_t* data, uint32_t size, uint32_t pageNumber,
+                 std::vector<std::string_view>& fields) {
     auto offsetAt = [&](uint32_t k) {
-        const uint8_t* p = data + k * width;
+        const uint8_t* p = data + k * Width;
         uint32_t v = p[0];
-        if (width > 1) v |= uint32_t{p[1]} << 8;
-        if (width > 2) v |= uint32_t{p[2]} << 16;
+        if constexpr (Width > 1) v |= uint32_t{p[1]} << 8;
+        if constexpr (Width > 2) v |= uint32_t{p[2]} << 16;
         return v;
     };
-    if (size < width)
+    if (size < Width)
         malformed(fmt::format("page {}: a record is shorter than its header", pageNumber));
     const uint32_t first = offsetAt(0);
-    if (first < width || first % width != 0 || first > size)
+    if (first < Width || first % Width != 0 || first > size)
         malformed(
             fmt::format("page {}: a record's header size {} is out of place", pageNumber, first));
-    const uint32_t count = first / width - 1;
-    fields_.reserve(count);
+    const uint32_t count = first / Width - 1;
+    fields.resize(count);
     uint32_t start = first;
-    for (uint32_t k = 1; k <= count; ++k) {
-        uint32_t end = offsetAt(k);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t end = offsetAt(k + 1);
         if (end < start || end > size)
             malformed(fmt::format("page {}: a record's field offsets run {}", pageNumber,
                                   end < start ? "backwards" : "past its end"));
         if (end == start) {
-            fields_.emplace_back();
+            fields[k] = {};
         } else {
             const char* text = reinterpret_cast<const char*>(data + start);
-            fields_.emplace_back(text, strnlen(text, end - start));
+            fields[k] = {text, strnlen(text, end - start)};
         }
         start = end;
     }
+}
+
+}  // namespace
+
+void Record::parse(const uint8_t* data, uint32_t size, uint32_t pageNumber) {
+    if (size == 0)
+        fields_.clear();
+    else if (size < 256)
+        splitFields<1>(data, size, pageNumber, fields_);
+    else if (size < 65536)
+        splitFields<2>(data, size, pageNumber, fields_);
+    else
+        splitFields<3>(data, size, pageNumber, fields_);
 }
 
 Reader::Reader(FileImage image) : image_(std::move(image)) {
