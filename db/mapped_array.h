@@ -67,15 +67,14 @@ class MappedArray {
     }
 
   private:
-    // Backs the room up to `bytes` and 256 KiB beyond with memory at once,
-    // in one call for many pages instead of a fault at the first touch of
-    // each; only once the array is that large, so that a small one takes no
-    // more than it uses.  A hint: where the kernel cannot, pages fault in as
+    // Backs the room up to `bytes` and up to 64 KiB beyond with memory at
+    // once, in one call for many pages instead of a fault at the first
+    // touch of each.  A hint: where the kernel cannot, pages fault in as
     // usual.
     void populate(size_t bytes) {
-        constexpr size_t kAhead = size_t{256} << 10;
-        if (bytes <= populated_ || bytes < kAhead) return;
-        const size_t from = populated_ ? populated_ : bytes / kAhead * kAhead;
+        constexpr size_t kAhead = size_t{64} << 10;
+        if (bytes <= populated_) return;
+        const size_t from = populated_;
         const size_t upTo = std::min(capacity_ * sizeof(T), (bytes / kAhead + 1) * kAhead);
         ::madvise(reinterpret_cast<char*>(data_) + from, upTo - from, MADV_POPULATE_WRITE);
         populated_ = upTo;
