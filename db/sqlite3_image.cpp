@@ -183,6 +183,23 @@ inline uint64_t fieldSize(uint64_t type) {
     return type < 10 ? kSizes[type] : (type - 12) / 2;
 }
 
+// The bytes of the record at `p`: its header and the fields it lists.
+size_t recordSize(const unsigned char* p) {
+    uint64_t header = 0;
+    const unsigned char* h = p + readVarint(p, header);
+    const unsigned char* end = p + header;
+    uint64_t body = 0;
+    while (h < end) {
+        uint64_t type = *h;
+        if (type < 0x80)
+            ++h;
+        else
+            h += readVarint(h, type);
+        body += fieldSize(type);
+    }
+    return static_cast<size_t>(header + body);
+}
+
 // 0 NULL, 1 number, 2 text, 3 blob: the engine's order of kinds.
 int kindRank(uint64_t type) {
     if (type == 0) return 0;
@@ -489,13 +506,26 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
     }
 }
 
+namespace {
+
+// A record's size as IndexEntries keeps it: 0 for one too long to keep so,
+// whose header gives it.
+uint16_t keptSize(uint32_t size) { return size < 65536 ? static_cast<uint16_t>(size) : 0; }
+
+}  // namespace
+
 void IndexEntries::add(std::span<const RecordValue> values) {
     const RecordSize size = measureRecord(values);
-    entries_.push_back({static_cast<uint32_t>(records_.size()), static_cast<uint32_t>(size.total)});
+    const RecordSpan record{static_cast<uint32_t>(records_.size()),
+                            static_cast<uint32_t>(size.total)};
     writeRecord(reinterpret_cast<unsigned char*>(records_.extend(size.total)), size, values);
-    if (!inRuns_) return;
-    const size_t at = entries_.size() - 1;
+    if (!inRuns_) {
+        entries_.push_back(record);
+        return;
+    }
+    sizes_.push_back(keptSize(record.size));
     const size_t before = runKeys_.size();
+    bool numbers = true;
     for (const RecordValue& v : values) {
         constexpr int64_t kLimit = int64_t{1} << 62;  // numberKey's range
         if (v.kind == RecordValue::Null) {
@@ -503,36 +533,69 @@ void IndexEntries::add(std::span<const RecordValue> values) {
         } else if (v.kind == RecordValue::Integer && v.integer >= -kLimit && v.integer < kLimit) {
             runKeys_.push_back(static_cast<uint64_t>(v.integer + kLimit) + 1);
         } else {
-            inRuns_ = false;
-            return;
+            numbers = false;
+            break;
         }
     }
-    if (at == 0) width_ = values.size();
-    if (at == runBegin_) return;
-    const uint64_t key = runKeys_[before];
-    if (values.size() != width_ || key < runKeys_[0]) {
+    if (run_.empty()) width_ = values.size();
+    if (!numbers || values.size() != width_ || (!run_.empty() && runKeys_[before] < runKeys_[0])) {
         inRuns_ = false;
-    } else if (key > runKeys_[0]) {
-        sortRun(at);
-        runKeys_.erase(runKeys_.begin(), runKeys_.begin() + static_cast<std::ptrdiff_t>(before));
-        runBegin_ = at;
+        listRecords();
+        return;
     }
+    if (!run_.empty() && runKeys_[before] > runKeys_[0]) {
+        sortRun();
+        runKeys_.erase(runKeys_.begin(), runKeys_.begin() + static_cast<std::ptrdiff_t>(before));
+        run_.clear();
+        runFirst_ = sizes_.size() - 1;
+    }
+    run_.push_back(record);
 }
 
-void IndexEntries::sortRun(size_t end) {
-    const size_t n = end - runBegin_;
+void IndexEntries::sortRun() {
+    const size_t n = run_.size();
     if (n < 2) return;
-    sortNumberRun(entries_.data() + runBegin_, n, runKeys_.data(), width_, 1, order_, sorted_);
+    const uint32_t begin = run_.front().at;  // the run's records lie together
+    sortNumberRun(run_.data(), n, runKeys_.data(), width_, 1, order_, sorted_);
+    // Written again, in their order.
+    size_t bytes = 0;
+    for (const RecordSpan& r : run_) bytes += r.size;
+    runBytes_.resize(bytes);
+    char* out = runBytes_.data();
+    for (size_t k = 0; k < n; ++k) {
+        std::memcpy(out, records_.data() + run_[k].at, run_[k].size);
+        out += run_[k].size;
+        sizes_[runFirst_ + k] = keptSize(run_[k].size);
+    }
+    std::memcpy(records_.data() + begin, runBytes_.data(), bytes);
+}
+
+void IndexEntries::listRecords() {
+    const size_t n = sizes_.size();
+    const auto* base = reinterpret_cast<const unsigned char*>(records_.data());
+    entries_ = {};
+    RecordSpan* out = entries_.extend(n);
+    uint32_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t size = sizes_[i] ? sizes_[i] : static_cast<uint32_t>(recordSize(base + at));
+        out[i] = {at, size};
+        at += size;
+    }
+    sizes_ = {};
 }
 
 void IndexEntries::sort() {
-    if (inRuns_ && !entries_.empty())
-        sortRun(entries_.size());
-    else
+    if (inRuns_) {
+        sortRun();
+        listRecords();
+    } else {
         sortRecords(records(), {entries_.data(), entries_.size()});
+    }
+    run_ = {};
     runKeys_ = {};
     order_ = {};
     sorted_ = {};
+    runBytes_ = {};
 }
 
 // --- Pages -----------------------------------------------------------------

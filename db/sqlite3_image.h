@@ -72,7 +72,8 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries);
 // The common case is sorted as it comes: while every entry is a row of
 // NULLs and integers whose leading field never decreases (a foreign key in
 // row order), each run of equal leading fields is sorted when it ends, from
-// the values themselves, with no record read back.
+// the values themselves, its records put in order where they lie; the list
+// of where each record lies is made only when sorting ends.
 class IndexEntries {
   public:
     // Adds the entry of `values` (the row id last), as a record.
@@ -80,20 +81,27 @@ class IndexEntries {
     // Puts the entries into the engine's order.
     void sort();
 
+    // The records, and (after sort) where each lies, in order.
     std::string_view records() const { return {records_.data(), records_.size()}; }
     std::span<const RecordSpan> entries() const { return {entries_.data(), entries_.size()}; }
 
   private:
-    void sortRun(size_t end);
+    void sortRun();
+    // Lists every record gathered, as it lies in records_.
+    void listRecords();
 
     MappedArray<char> records_;
-    MappedArray<RecordSpan> entries_;
-    bool inRuns_ = true;  // every entry so far as above, each run but the last sorted
-    size_t width_ = 0;    // fields per entry
-    size_t runBegin_ = 0;
-    std::vector<uint64_t> runKeys_;  // the last run's fields, entry by entry
+    MappedArray<RecordSpan> entries_;  // listed once the runs end
+    // Every entry so far as above, each run but the last sorted.
+    bool inRuns_ = true;
+    size_t width_ = 0;               // fields per entry
+    std::vector<uint16_t> sizes_;    // each record's, in order, while in runs
+    std::vector<RecordSpan> run_;    // the last run's records
+    size_t runFirst_ = 0;            // and the place of its first in sizes_
+    std::vector<uint64_t> runKeys_;  // and their fields, entry by entry
     std::vector<uint32_t> order_;
     std::vector<RecordSpan> sorted_;
+    std::string runBytes_;
 };
 
 class ImageWriter {

@@ -246,23 +246,25 @@ TEST(CopyImage, SortsIndexEntriesIntoTheEnginesOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sqliteplus::detail::IndexEntries index;
+        std::vector<std::string> expected;
         const int64_t n = 400;
         for (int64_t i = 0; i < n; ++i) {
             RecordValue fields[] = {integer(i * i / 1000 - (i >= n - 20 ? c.keyDrop : 0)),
                                     integer(9 - i % 10), integer(i)};
             if (c.odd && i >= c.from && i % 3 == 0) fields[1] = *c.odd;
             index.add(fields);
+            sqliteplus::detail::appendRecord(expected.emplace_back(), fields);
         }
-        std::vector<RecordSpan> expected(index.entries().begin(), index.entries().end());
-        const auto* base = reinterpret_cast<const unsigned char*>(index.records().data());
-        std::sort(expected.begin(), expected.end(), [&](const RecordSpan& a, const RecordSpan& b) {
-            return sqliteplus::detail::compareRecords(base + a.at, base + b.at) < 0;
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return sqliteplus::detail::compareRecords(
+                       reinterpret_cast<const unsigned char*>(a.data()),
+                       reinterpret_cast<const unsigned char*>(b.data())) < 0;
         });
         index.sort();
-        std::vector<uint32_t> got, want;
-        for (const RecordSpan& e : index.entries()) got.push_back(e.at);
-        for (const RecordSpan& e : expected) want.push_back(e.at);
-        EXPECT_EQ(got, want);
+        std::vector<std::string> got;
+        for (const RecordSpan& e : index.entries())
+            got.emplace_back(index.records().substr(e.at, e.size));
+        EXPECT_EQ(got, expected);
     }
 }
 
