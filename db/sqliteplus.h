@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,6 +189,8 @@ class SqliteCursor {
     int32_t getRowCount() const { return rowCount_; }
     int getColumnCount() const { return onRow_ ? columnCount_ : 0; }
     bool isNull(int index) const;  // whether column `index` of the current row is SQL NULL
+    // Column `index` when the engine holds it as an integer, else nothing.
+    std::optional<int64_t> getInteger(int index) const;
 
   private:
     void checkColumn(int index) const;

@@ -122,6 +122,12 @@ int32_t SqliteCursor::getInt(int index) const {
     return parseLeadingInt(getString(index));
 }
 
+std::optional<int64_t> SqliteCursor::getInteger(int index) const {
+    checkColumn(index);
+    if (sqlite3_column_type(program_, index) != SQLITE_INTEGER) return std::nullopt;
+    return sqlite3_column_int64(program_, index);
+}
+
 double SqliteCursor::getNumber(int index) const {
     checkColumn(index);
     switch (sqlite3_column_type(program_, index)) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -162,24 +163,122 @@ std::vector<std::string> SetsUsed(const AnalysisRequest& request,
     return sets;
 }
 
+namespace {
+
+// The study seconds of the answers (in scope) of the sessions of a
+// statement of lids.
+constexpr const char* kStudySeconds =
+    "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did %s) %s AND "
+    "ReplySec>0";
+
+// The user's logs of one mode.
+std::string ModeLogsSql(const AnalysisRequest& request, int32_t mid) {
+    return fmt::sprintf("SELECT lid FROM log_id WHERE uid=%d AND mid=%d", request.uid, mid);
+}
+
+// The study seconds of the period and of each of `modes`, read in one pass
+// over the answers instead of one statement for the whole and one per mode,
+// where that gives exactly the statements' figures: every ReplySec summed
+// an integer, so that the statements' floating-point sums are exact in any
+// order, and each sum under 10^15, so that it reads back as its digits.
+// Nothing otherwise, or when a statement fails or one of the statements
+// would be too long to run: they run then.
+std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
+    const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+    const std::vector<int32_t>& modes) {
+    const std::string sessions = SessionsInPeriodSql(request);
+    if (fmt::sprintf(kStudySeconds, sessions, request.scopeFilter).size() > sqliteplus::kQueryLimit)
+        return std::nullopt;
+    if (std::adjacent_find(modes.begin(), modes.end()) != modes.end()) return std::nullopt;
+    for (int32_t mid : modes)
+        if (fmt::sprintf(kStudySeconds, SessionsInPeriodSql(request, ModeLogsSql(request, mid)),
+                         request.scopeFilter)
+                .size() > sqliteplus::kQueryLimit)
+            return std::nullopt;
+    // A log is in a mode when its mid equals the mode's; a session is in
+    // its log's mode when its lid equals the log's.
+    std::unordered_map<int64_t, std::size_t> modeOfLog;
+    std::unordered_map<int64_t, std::size_t> modeOfSession;  // by did; modes.size(): none
+    constexpr int64_t kExact = int64_t{1000000000000000};    // 10^15
+    int64_t total = 0;
+    std::vector<int64_t> perMode(modes.size() + 1, 0);
+    bool exact = true;
+    auto integer = [](const sqliteplus::SqliteCursor& c, int column) {
+        return c.getInteger(column);
+    };
+    bool read = sqliteplus::forEachRow(
+        db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
+        [&](const sqliteplus::SqliteCursor& c) {
+            const auto lid = integer(c, 0), mid = integer(c, 1);
+            if (!lid || !mid) return;
+            auto at = std::lower_bound(modes.begin(), modes.end(), *mid);
+            if (at != modes.end() && *at == *mid)
+                modeOfLog[*lid] = static_cast<std::size_t>(at - modes.begin());
+        },
+        true);
+    read = read && sqliteplus::forEachRow(
+                       db, "SELECT did, lid " + sessions,
+                       [&](const sqliteplus::SqliteCursor& c) {
+                           const auto did = integer(c, 0), lid = integer(c, 1);
+                           if (!did) {
+                               exact = false;
+                               return;
+                           }
+                           auto mode = lid ? modeOfLog.find(*lid) : modeOfLog.end();
+                           modeOfSession[*did] =
+                               mode == modeOfLog.end() ? modes.size() : mode->second;
+                       },
+                       true);
+    read = read && exact &&
+           sqliteplus::forEachRow(
+               db,
+               fmt::sprintf("SELECT did, ReplySec FROM daily_question_log WHERE did IN  (SELECT "
+                            "did %s) %s AND ReplySec>0",
+                            sessions, request.scopeFilter),
+               [&](const sqliteplus::SqliteCursor& c) {
+                   const auto did = integer(c, 0), seconds = integer(c, 1);
+                   auto session = did ? modeOfSession.find(*did) : modeOfSession.end();
+                   if (!exact || !seconds || session == modeOfSession.end() || *seconds > kExact) {
+                       exact = false;
+                       return;
+                   }
+                   total += *seconds;
+                   perMode[session->second] += *seconds;
+                   exact = total < kExact;
+               },
+               true);
+    if (!read || !exact) return std::nullopt;
+    auto asRead = [](int64_t sum) {
+        return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+    };
+    std::pair<int32_t, std::vector<int32_t>> seconds{asRead(total), {}};
+    for (std::size_t m = 0; m < modes.size(); ++m) seconds.second.push_back(asRead(perMode[m]));
+    return seconds;
+}
+
+}  // namespace
+
 void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       std::FILE* diagnostics, ReportFigures& figures) {
-    // The study seconds of the answers (in scope) of the sessions of a
-    // statement of lids.
-    constexpr const char* kStudySeconds =
-        "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did %s) %s AND "
-        "ReplySec>0";
-    int32_t total = sqliteplus::tryGetSqlInt(db, kStudySeconds, SessionsInPeriodSql(request),
-                                             request.scopeFilter);
+    std::vector<int32_t> mids;
+    for (const ReportFigures::Mode& mode : figures.modes) mids.push_back(mode.mid);
+    const auto counted = StudySecondsInOnePass(request, db, mids);
+    int32_t total = counted
+                        ? counted->first
+                        : sqliteplus::tryGetSqlInt(db, kStudySeconds, SessionsInPeriodSql(request),
+                                                   request.scopeFilter);
     Diag(diagnostics, "学習時間 : %d [sec] : %s\n", total, FormatDuration(total));
     figures.studySeconds = total;
     figures.studySecondsPerDay = PerDay(total, request.start, request.end);
 
-    for (ReportFigures::Mode& mode : figures.modes) {
-        std::string logs =
-            fmt::sprintf("SELECT lid FROM log_id WHERE uid=%d AND mid=%d", request.uid, mode.mid);
-        mode.studySeconds = sqliteplus::tryGetSqlInt(
-            db, kStudySeconds, SessionsInPeriodSql(request, logs), request.scopeFilter);
+    for (std::size_t m = 0; m < figures.modes.size(); ++m) {
+        ReportFigures::Mode& mode = figures.modes[m];
+        mode.studySeconds = counted
+                                ? counted->second[m]
+                                : sqliteplus::tryGetSqlInt(
+                                      db, kStudySeconds,
+                                      SessionsInPeriodSql(request, ModeLogsSql(request, mode.mid)),
+                                      request.scopeFilter);
     }
 }
 

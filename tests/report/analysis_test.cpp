@@ -449,4 +449,48 @@ TEST(Analysis, LowRateCountsReadTheAnswersOnceUnlessThatFails) {
     }
 }
 
+// The study time comes from one reading of the answers where every ReplySec
+// summed is an integer (the statements' floating-point sums are exact then,
+// in any order); otherwise the statements run, and their sums (here a real
+// and a text that reads as a number) are what the report shows.
+TEST(Analysis, StudyTimeReadsTheAnswersOnceWhereItsSumsAreExact) {
+    const struct {
+        const char* name;
+        const char* change;
+        bool statements;
+        int32_t total, mode3, mode5;
+    } cases[] = {
+        {"integers", "", false, 135, 90, 45},
+        {"a real", "UPDATE daily_question_log SET ReplySec=30.75 WHERE qid=2;", true, 135, 90, 45},
+        {"a real that adds up", "UPDATE daily_question_log SET ReplySec=29.5 WHERE qid IN (2,5);",
+         true, 119, 89, 29},
+        {"a text", "UPDATE daily_question_log SET ReplySec='12abc' WHERE qid=5;", true, 102, 90,
+         12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host(std::string("study-time-") + c.name, std::string(kStudySql) + c.change);
+        AnalysisRequest request;
+        request.start = k0900;
+        request.end = k0900 + 30 * kMinute;
+        request.uid = 1;
+        report::PrepareRequest(request, host.db, 0, nullptr);
+        sqliteplus::SqliteConnection connection(schema::importPlan());
+        connection.open(host.path());
+        int statements = 0;
+        connection.setStatementObserver([&](std::string_view sql) {
+            statements += sql.starts_with("SELECT sum(ReplySec) FROM daily_question_log");
+        });
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        const report::ReportFigures figures =
+            generator.Compute(request, connection.createStatement());
+        EXPECT_EQ(statements > 0, c.statements) << statements;
+        EXPECT_EQ(figures.studySeconds, c.total);
+        ASSERT_EQ(figures.modes.size(), 2u);
+        EXPECT_EQ(figures.modes[0].studySeconds, c.mode3);
+        EXPECT_EQ(figures.modes[1].studySeconds, c.mode5);
+    }
+}
+
 }  // namespace
