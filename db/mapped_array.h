@@ -3,8 +3,9 @@
 // and their sort).  Unlike the heap, a mapping is given back whole when it
 // goes (the heap keeps what a large block freed, and a later block may not
 // fit there); it grows by the kernel remapping its pages, never by copying
-// them; and huge pages are asked for, since each first touch of a small page
-// costs a fault that on some virtual machines is dearer than writing it.
+// them; and huge pages are asked for once it is large, since each first touch
+// of a small page costs a fault that on some virtual machines is dearer than
+// writing it.
 #pragma once
 
 #include <sys/mman.h>
@@ -88,7 +89,9 @@ class MappedArray {
                         : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint; without it the pages are small
+        // Huge pages for a large array only: a small one would take a whole
+        // 2 MiB for what it holds (a hint; without it the pages are small).
+        if (bytes >= (size_t{2} << 20)) ::madvise(p, bytes, MADV_HUGEPAGE);
         data_ = static_cast<T*>(p);
         capacity_ = bytes / sizeof(T);
     }
