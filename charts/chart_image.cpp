@@ -25,16 +25,20 @@ bool RenderWidgetImage(QWidget& view, ImageFormat format, QSize size, const QStr
                        QByteArray& bytes) {
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(size);
+    // Lays the view out (posted layout requests) before it is drawn, without
+    // the paint that showing it would ask for: the picture is drawn once,
+    // below.
+    view.setUpdatesEnabled(false);
     view.show();
-    // Lays the view out (posted layout requests) before it is drawn.
     QCoreApplication::sendPostedEvents();
+    view.setUpdatesEnabled(true);
 
     bytes.clear();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     bool drawn = true;
     if (format == ImageFormat::Png) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         view.render(&painter);
