@@ -2,6 +2,10 @@
 // image or an SVG generator, both writing into memory (RenderWidgetImage,
 // which draws the calendar's view too).  Where the bytes go is the caller's
 // (chart_file.cpp, orvtamo-report's plug-in).
+#include <sys/mman.h>
+
+#include <memory>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
@@ -13,6 +17,46 @@
 #include "charts/widget_image.h"
 
 namespace charts {
+
+namespace {
+
+// A mapping of its own, unmapped when the image made on it goes.
+struct PixelMapping {
+    void* data = nullptr;
+    size_t length = 0;
+};
+
+void ReleasePixels(void* info) {
+    const std::unique_ptr<PixelMapping> mapping(static_cast<PixelMapping*>(info));
+    ::munmap(mapping->data, mapping->length);
+}
+
+// A white picture of `size` whose pixels lie in whole huge pages where the
+// kernel gives them: a chart's 4 MiB would otherwise be a thousand first
+// touches of small pages, each a fault.
+QImage NewPicture(QSize size) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+    const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
+    const size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* data =
+        bytes ? ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+              : MAP_FAILED;
+    QImage image;
+    if (data == MAP_FAILED) {
+        image = QImage(size, QImage::Format_RGB32);
+    } else {
+        ::madvise(data, length, MADV_HUGEPAGE);  // a hint; without it the pages are small
+        auto mapping = std::make_unique<PixelMapping>(PixelMapping{data, length});
+        image = QImage(static_cast<uchar*>(data), size.width(), size.height(), bytesPerLine,
+                       QImage::Format_RGB32, ReleasePixels, mapping.get());
+        (void)mapping.release();  // the image's now
+    }
+    image.fill(Qt::white);
+    return image;
+}
+
+}  // namespace
 
 std::optional<ImageFormat> ImageFormatOf(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -38,8 +82,7 @@ bool RenderWidgetImage(QWidget& view, ImageFormat format, QSize size, const QStr
     buffer.open(QIODevice::WriteOnly);
     bool drawn = true;
     if (format == ImageFormat::Png) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
+        QImage image = NewPicture(size);
         QPainter painter(&image);
         view.render(&painter);
         painter.end();
