@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -63,9 +62,6 @@ class MappedArray {
         return first;
     }
     void push_back(const T& value) { *extend(1) = value; }
-    void append(const T* values, size_t n) {
-        if (n) std::memcpy(extend(n), values, n * sizeof(T));
-    }
 
   private:
     // Backs the room up to `bytes` and up to 64 KiB beyond with memory at

@@ -274,8 +274,14 @@ inline uint64_t headerSize(uint64_t types) {
     return types + 1 < 0x80 ? types + 1 : types + static_cast<uint64_t>(varintSize(types + 2));
 }
 
-}  // namespace
+// The bytes of a record: its header's (its own size included) and the
+// whole record's.
+struct RecordSize {
+    size_t header = 0;
+    size_t total = 0;
+};
 
+// The size of the record of `values`.
 RecordSize measureRecord(std::span<const RecordValue> values) {
     uint64_t typeBytes = 0;
     uint64_t bodyBytes = 0;
@@ -289,6 +295,7 @@ RecordSize measureRecord(std::span<const RecordValue> values) {
     return {static_cast<size_t>(header), static_cast<size_t>(header + bodyBytes)};
 }
 
+// Writes the record of `values`, of the `size` measureRecord gave, at `out`.
 void writeRecord(unsigned char* out, RecordSize size, std::span<const RecordValue> values) {
     unsigned char* h = out + putVarint(out, size.header);
     unsigned char* b = out + size.header;
@@ -303,6 +310,8 @@ void writeRecord(unsigned char* out, RecordSize size, std::span<const RecordValu
         b += bytes;
     }
 }
+
+}  // namespace
 
 void appendRecord(std::string& out, std::span<const RecordValue> values) {
     const RecordSize size = measureRecord(values);
@@ -370,8 +379,17 @@ int compareRecords(const unsigned char* a, const unsigned char* b) {
 
 namespace {
 
-// An order-preserving number for a field of serial `type` at `body` when
-// it is NULL (0) or an integer within ±2^62; false for anything else.
+// An order-preserving number for an integer within ±2^62, above NULL's 0;
+// false for one beyond.
+[[gnu::always_inline]] inline bool integerKey(int64_t v, uint64_t& key) {
+    constexpr int64_t kLimit = int64_t{1} << 62;
+    if (v < -kLimit || v >= kLimit) return false;
+    key = static_cast<uint64_t>(v + kLimit) + 1;
+    return true;
+}
+
+// The order-preserving number of a field of serial `type` at `body` when it
+// is NULL (0) or an integer (integerKey); false for anything else.
 [[gnu::always_inline]] inline bool numberKey(uint64_t type, const unsigned char* body,
                                              uint64_t& key) {
     if (type == 0) {
@@ -379,11 +397,7 @@ namespace {
         return true;
     }
     if (type > 9 || type == 7) return false;
-    const int64_t v = readInteger(type, body);
-    constexpr int64_t kLimit = int64_t{1} << 62;
-    if (v < -kLimit || v >= kLimit) return false;
-    key = static_cast<uint64_t>(v + kLimit) + 1;
-    return true;
+    return integerKey(readInteger(type, body), key);
 }
 
 // numberKey of the first field of a record.
@@ -527,15 +541,13 @@ void IndexEntries::add(std::span<const RecordValue> values) {
     const size_t before = runKeys_.size();
     bool numbers = true;
     for (const RecordValue& v : values) {
-        constexpr int64_t kLimit = int64_t{1} << 62;  // numberKey's range
-        if (v.kind == RecordValue::Null) {
-            runKeys_.push_back(0);
-        } else if (v.kind == RecordValue::Integer && v.integer >= -kLimit && v.integer < kLimit) {
-            runKeys_.push_back(static_cast<uint64_t>(v.integer + kLimit) + 1);
-        } else {
+        uint64_t key = 0;
+        if (v.kind != RecordValue::Null &&
+            !(v.kind == RecordValue::Integer && integerKey(v.integer, key))) {
             numbers = false;
             break;
         }
+        runKeys_.push_back(key);
     }
     if (run_.empty()) width_ = values.size();
     if (!numbers || values.size() != width_ || (!run_.empty() && runKeys_[before] < runKeys_[0])) {

@@ -36,21 +36,8 @@ struct RecordValue {
     std::string_view text;
 };
 
-// The bytes of a record: its header's (its own size included) and the
-// whole record's.
-struct RecordSize {
-    size_t header = 0;
-    size_t total = 0;
-};
-
-// The size of the record of `values`, each value in the shortest form the
-// engine itself would choose.
-RecordSize measureRecord(std::span<const RecordValue> values);
-
-// Writes the record of `values`, of the `size` measureRecord gave, at `out`.
-void writeRecord(unsigned char* out, RecordSize size, std::span<const RecordValue> values);
-
-// Appends the record of `values` to `out`.
+// Appends the record of `values` to `out`, each value in the shortest form
+// the engine itself would choose.
 void appendRecord(std::string& out, std::span<const RecordValue> values);
 
 // The engine's order of two records (as appendRecord writes them) whose
