@@ -203,13 +203,10 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     int64_t total = 0;
     std::vector<int64_t> perMode(modes.size() + 1, 0);
     bool exact = true;
-    auto integer = [](const sqliteplus::SqliteCursor& c, int column) {
-        return c.getInteger(column);
-    };
     bool read = sqliteplus::forEachRow(
         db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
         [&](const sqliteplus::SqliteCursor& c) {
-            const auto lid = integer(c, 0), mid = integer(c, 1);
+            const auto lid = c.getInteger(0), mid = c.getInteger(1);
             if (!lid || !mid) return;
             auto at = std::lower_bound(modes.begin(), modes.end(), *mid);
             if (at != modes.end() && *at == *mid)
@@ -219,7 +216,7 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     read = read && sqliteplus::forEachRow(
                        db, "SELECT did, lid " + sessions,
                        [&](const sqliteplus::SqliteCursor& c) {
-                           const auto did = integer(c, 0), lid = integer(c, 1);
+                           const auto did = c.getInteger(0), lid = c.getInteger(1);
                            if (!did) {
                                exact = false;
                                return;
@@ -236,7 +233,7 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
                             "did %s) %s AND ReplySec>0",
                             sessions, request.scopeFilter),
                [&](const sqliteplus::SqliteCursor& c) {
-                   const auto did = integer(c, 0), seconds = integer(c, 1);
+                   const auto did = c.getInteger(0), seconds = c.getInteger(1);
                    auto session = did ? modeOfSession.find(*did) : modeOfSession.end();
                    if (!exact || !seconds || session == modeOfSession.end() || *seconds > kExact) {
                        exact = false;
