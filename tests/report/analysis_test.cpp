@@ -413,6 +413,33 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
     EXPECT_GT(answersRead, 20);  // every request whose sets tie
 }
 
+// The report of user 1 from 09:00 to 09:30 on a connection of its own to
+// `host`, its figures and text, and how many of the statements it ran begin
+// with `head`.
+struct Observed {
+    report::ReportFigures figures;
+    std::string text;
+    int statements = 0;
+};
+
+Observed RunObserved(Host& host, std::string_view head) {
+    AnalysisRequest request;
+    request.start = k0900;
+    request.end = k0900 + 30 * kMinute;
+    request.uid = 1;
+    report::PrepareRequest(request, host.db, 0, nullptr);
+    sqliteplus::SqliteConnection connection(schema::importPlan());
+    connection.open(host.path());
+    Observed run;
+    connection.setStatementObserver(
+        [&](std::string_view sql) { run.statements += sql.starts_with(head); });
+    report::ReportGenerator generator;
+    generator.diagnostics = nullptr;
+    run.figures = generator.Compute(request, connection.createStatement());
+    run.text = report::FormatReport(run.figures);
+    return run;
+}
+
 // The low-rate counts come from one reading of the answers for both
 // moments; the per-mode statements run only when that reading fails (here:
 // no ni1 column), so that the failure shows their own lines, and the report
@@ -429,23 +456,9 @@ TEST(Analysis, LowRateCountsReadTheAnswersOnceUnlessThatFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Host host(std::string("low-rate-") + c.name, c.sql);
-        AnalysisRequest request;
-        request.start = k0900;
-        request.end = k0900 + 30 * kMinute;
-        request.uid = 1;
-        report::PrepareRequest(request, host.db, 0, nullptr);
-        sqliteplus::SqliteConnection connection(schema::importPlan());
-        connection.open(host.path());
-        int perMode = 0;
-        connection.setStatementObserver([&](std::string_view sql) {
-            perMode += sql.starts_with("SELECT qid FROM daily_log AS dl");
-        });
-        report::ReportGenerator generator;
-        generator.diagnostics = nullptr;
-        std::string text;
-        generator.Generate(request, connection.createStatement(), text);
-        EXPECT_EQ(perMode > 0, c.perModeStatements) << perMode;
-        EXPECT_NE(text.find("[カードモード]\r\n\r\n記憶レベル"), std::string::npos) << text;
+        const Observed run = RunObserved(host, "SELECT qid FROM daily_log AS dl");
+        EXPECT_EQ(run.statements > 0, c.perModeStatements) << run.statements;
+        EXPECT_NE(run.text.find("[カードモード]\r\n\r\n記憶レベル"), std::string::npos) << run.text;
     }
 }
 
@@ -470,22 +483,9 @@ TEST(Analysis, StudyTimeReadsTheAnswersOnceWhereItsSumsAreExact) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Host host(std::string("study-time-") + c.name, std::string(kStudySql) + c.change);
-        AnalysisRequest request;
-        request.start = k0900;
-        request.end = k0900 + 30 * kMinute;
-        request.uid = 1;
-        report::PrepareRequest(request, host.db, 0, nullptr);
-        sqliteplus::SqliteConnection connection(schema::importPlan());
-        connection.open(host.path());
-        int statements = 0;
-        connection.setStatementObserver([&](std::string_view sql) {
-            statements += sql.starts_with("SELECT sum(ReplySec) FROM daily_question_log");
-        });
-        report::ReportGenerator generator;
-        generator.diagnostics = nullptr;
-        const report::ReportFigures figures =
-            generator.Compute(request, connection.createStatement());
-        EXPECT_EQ(statements > 0, c.statements) << statements;
+        const Observed run = RunObserved(host, "SELECT sum(ReplySec) FROM daily_question_log");
+        const report::ReportFigures& figures = run.figures;
+        EXPECT_EQ(run.statements > 0, c.statements) << run.statements;
         EXPECT_EQ(figures.studySeconds, c.total);
         ASSERT_EQ(figures.modes.size(), 2u);
         EXPECT_EQ(figures.modes[0].studySeconds, c.mode3);
