@@ -235,6 +235,10 @@ HistoryChartsView::HistoryChartsView(QWidget* parent) : QWidget(parent) {
         view->setMinimumHeight(160);
         layout->addWidget(view);
     }
+    // The study-time bars are upright rectangles, sharp without
+    // antialiasing.  Antialiased, their hundreds of edges on each scan line
+    // took most of the drawing time of a day chart over years.
+    views_[0]->setRenderHint(QPainter::Antialiasing, false);
 }
 
 void HistoryChartsView::setData(const ChartData& data) {
