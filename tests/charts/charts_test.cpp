@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include "charts/history_charts.h"
+#include "charts/widget_image.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -165,6 +166,22 @@ TEST(HistoryCharts, MergeBucketsTooManyToDrawOneByOneKeepingTimesAndTotals) {
             }
         }
     }
+}
+
+// The encoder takes RGB32 pixels as they lie in memory: every channel of
+// every pixel must come back from the file where it was, none swapped or
+// shifted by the filler byte.
+TEST(ChartImage, PngHoldsEveryPixelAsDrawn) {
+    QImage image(301, 7, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 0xff, (x * 37 + y * 91) & 0xff, (255 - 3 * x) & 0xff));
+    QByteArray png;
+    ASSERT_TRUE(charts::EncodePng(image, png));
+    const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(decoded, image);
+
+    EXPECT_FALSE(charts::EncodePng(QImage(2, 2, QImage::Format_ARGB32), png));
 }
 
 TEST(ChartImage, WritesPngAndSvgByTheExtension) {
