@@ -448,7 +448,7 @@ std::string WithLineEnds(const std::string& report, bool crlf) {
 // --series and --chart: the history of the prepared request, computed once,
 // written as CSV to the series file and drawn to the chart file.
 void WriteHistory(const Options& o, const report::AnalysisRequest& request,
-                  const sqliteplus::StatementPtr& db) {
+                  const sqliteplus::StatementPtr& db, report::SharedAnswers& answers) {
     std::vector<int64_t> moments;
     try {
         moments =
@@ -456,7 +456,7 @@ void WriteHistory(const Options& o, const report::AnalysisRequest& request,
     } catch (const std::length_error& e) {
         throw UsageError(e.what());
     }
-    const report::History history = report::ComputeHistory(request, db, moments);
+    const report::History history = report::ComputeHistory(request, db, moments, &answers);
     std::string error;
     if ((o.seriesPath && !app::writeOutput(*o.seriesPath, report::HistoryCsv(history), &error)) ||
         (o.chartPath && !cli::WriteChartImage(history, *o.chartPath, error)))
@@ -543,6 +543,9 @@ void Run(Options& o) {
         report::PrepareRequest(request, db, chosenSet, diagnostics);
         report::ReportGenerator generator;
         generator.diagnostics = diagnostics;
+        // A history after the report takes the answers the report read.
+        report::SharedAnswers answers;
+        if (o.seriesPath || o.chartPath) generator.sharedAnswers = &answers;
         const report::ReportFigures figures = generator.Compute(request, db);
         if (o.json) {
             out = report::ReportJson(figures, db, *o.json == "pretty") + "\n";
@@ -550,7 +553,7 @@ void Run(Options& o) {
             std::string text = report::FormatReport(figures);
             out = o.html ? report::BuildClipboardText(text) : WithLineEnds(text, o.crlf);
         }
-        if (o.seriesPath || o.chartPath) WriteHistory(o, request, db);
+        if (o.seriesPath || o.chartPath) WriteHistory(o, request, db, answers);
         if (o.calendarPath) WriteCalendar(o, request, db, host);
     } catch (const report::AnalysisError& e) {
         throw Failure(e.what());

@@ -361,7 +361,7 @@ ReportFigures ReportGenerator::Compute(const AnalysisRequest& request,
 
     figures.sets = SetsUsed(request, db);
     ComputeStudyTime(request, db, diagnostics, figures);
-    ComputeLowRateCounts(request, db, diagnostics, figures);
+    ComputeLowRateCounts(request, db, diagnostics, figures, sharedAnswers);
     ComputeMemoryGrades(request, db, diagnostics, figures);
     if (request.scope == ScopeKind::OneSet) ComputeProgress(request, db, figures);
     return figures;

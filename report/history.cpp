@@ -32,8 +32,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "db/query.h"
 #include "report/sections.h"
@@ -219,6 +222,13 @@ class LowRateTally {
     int64_t sectionNullRows_;
 };
 
+// The lowest and highest of the statements' thresholds (the moments' low 32
+// bits): the answers read lie between them.
+std::pair<int32_t, int32_t> ReadBetween(const std::vector<int64_t>& thresholds) {
+    const auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
+    return {static_cast<int32_t>(*lowest), static_cast<int32_t>(*highest)};
+}
+
 // The answers the low-rate counts are made of, read once for all moments:
 // those of the sessions that ended before the earliest threshold, summed per
 // log and question, given to `before`, and the later ones (before the latest
@@ -230,7 +240,7 @@ using AnswerSink = std::function<void(const Answers&)>;
 bool ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                  const LogModes& logModes, const std::vector<int64_t>& thresholds, bool quiet,
                  const AnswerSink& before, const AnswerSink& later) {
-    const auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
+    const auto [low, high] = ReadBetween(thresholds);
     const std::string joined = fmt::sprintf(
         "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (SELECT "
         "lid FROM log_id WHERE uid=%d) %s",
@@ -253,8 +263,6 @@ bool ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr&
             },
             quiet);
     };
-    const auto low = static_cast<int32_t>(*lowest);
-    const auto high = static_cast<int32_t>(*highest);
     read(fmt::sprintf("SELECT lid, qid, sum(nc1), sum(ni1) %s AND EndTime<%d GROUP BY lid, qid",
                       joined, low),
          false, before);
@@ -273,6 +281,17 @@ struct AnswerRows {
     bool whole = true;
 };
 
+// The later answers, read in the statement's order, put in order of EndTime
+// where more than two thresholds need it.  With two, every later answer
+// counts at the higher one and none at the lower: their order does not
+// matter.
+void OrderLater(AnswerRows& answers, std::size_t thresholdCount) {
+    auto byEndTime = [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; };
+    if (thresholdCount > 2 &&
+        !std::is_sorted(answers.later.begin(), answers.later.end(), byEndTime))
+        std::stable_sort(answers.later.begin(), answers.later.end(), byEndTime);
+}
+
 AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                        const LogModes& logModes, const std::vector<int64_t>& thresholds,
                        bool quiet) {
@@ -281,12 +300,48 @@ AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
         request, db, logModes, thresholds, quiet,
         [&](const Answers& a) { answers.before.push_back(a); },
         [&](const Answers& a) { answers.later.push_back(a); });
-    // With two thresholds every later answer counts at the higher one
-    // and none at the lower: their order does not matter.
-    if (thresholds.size() > 2)
-        std::stable_sort(answers.later.begin(), answers.later.end(),
-                         [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; });
+    OrderLater(answers, thresholds.size());
     return answers;
+}
+
+}  // namespace
+
+}  // namespace report::detail
+
+namespace report {
+
+// ReadAnswers' rows for the report's two moments, in the statements' order,
+// and what they were read for.
+struct SharedAnswers::Rows {
+    int32_t uid = 0;
+    std::string scopeFilter;
+    std::vector<int32_t> modes;  // what the answers' mode indexes point into
+    std::pair<int32_t, int32_t> between;
+    detail::AnswerRows answers;
+};
+
+SharedAnswers::SharedAnswers() = default;
+SharedAnswers::~SharedAnswers() = default;
+
+}  // namespace report
+
+namespace report::detail {
+
+namespace {
+
+// The rows a report of the same request kept in `shared` (left empty), as
+// ReadAnswers would give them for `thresholds`; nothing where there are none
+// or they were read for other modes or between other thresholds.
+std::optional<AnswerRows> TakeSharedAnswers(SharedAnswers* shared, const AnalysisRequest& request,
+                                            const std::vector<int32_t>& modes,
+                                            const std::vector<int64_t>& thresholds) {
+    if (!shared || !shared->rows) return std::nullopt;
+    const std::unique_ptr<SharedAnswers::Rows> kept = std::move(shared->rows);
+    if (kept->uid != request.uid || kept->scopeFilter != request.scopeFilter ||
+        kept->modes != modes || kept->between != ReadBetween(thresholds))
+        return std::nullopt;
+    OrderLater(kept->answers, thresholds.size());
+    return std::move(kept->answers);
 }
 
 // The rows of `section` in scope, for the never-studied questions: how many
@@ -357,9 +412,12 @@ std::vector<int64_t> Thresholds(const std::vector<int64_t>& moments) {
 
 void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       const std::vector<int32_t>& modes, const LogModes& logModes,
-                      const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
+                      const std::vector<int64_t>& moments, SharedAnswers* shared,
+                      std::vector<HistoryRow>& rows) {
     const std::vector<int64_t> thresholds = Thresholds(moments);
-    const AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, false);
+    std::optional<AnswerRows> kept = TakeSharedAnswers(shared, request, modes, thresholds);
+    const AnswerRows answers =
+        kept ? std::move(*kept) : ReadAnswers(request, db, logModes, thresholds, false);
     std::optional<SectionRows> section;
     if (request.includeUnlearned) {
         section = ReadSectionRows(request, db);
@@ -424,7 +482,7 @@ void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& d
 namespace report {
 
 History ComputeHistory(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                       const std::vector<int64_t>& moments) {
+                       const std::vector<int64_t>& moments, SharedAnswers* shared) {
     History history;
     history.modes = detail::StudyModes(request, db);
     history.rows.resize(moments.size());
@@ -437,14 +495,15 @@ History ComputeHistory(const AnalysisRequest& request, const sqliteplus::Stateme
 
     detail::LogModes logModes = detail::ReadLogModes(request, db, history.modes);
     detail::AddStudyTime(request, db, logModes, moments, history.rows);
-    detail::AddLowRateCounts(request, db, history.modes, logModes, moments, history.rows);
+    detail::AddLowRateCounts(request, db, history.modes, logModes, moments, shared, history.rows);
     detail::AddGrades(request, db, moments, history.rows);
     return history;
 }
 
 std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisRequest& request,
                                                                const sqliteplus::StatementPtr& db,
-                                                               const std::vector<int32_t>& modes) {
+                                                               const std::vector<int32_t>& modes,
+                                                               SharedAnswers* keep) {
     using namespace detail;
     bool whole = true;
     const LogModes logModes = ReadLogModes(request, db, modes, &whole);
@@ -461,27 +520,45 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
         for (std::size_t m = 0; m < modes.size(); ++m)
             counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
     };
+    std::unique_ptr<SharedAnswers::Rows> kept;
+    if (keep) {
+        kept = std::make_unique<SharedAnswers::Rows>();
+        kept->uid = request.uid;
+        kept->scopeFilter = request.scopeFilter;
+        kept->modes = modes;
+        kept->between = ReadBetween(thresholds);
+    }
     if (thresholds[0] > thresholds[1]) {  // the end's low 32 bits wrapped
-        const AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
+        AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
         if (!answers.whole) return std::nullopt;
         TallyLowRates(modes.size(), thresholds, answers, rows, record);
+        if (keep) {
+            kept->answers = std::move(answers);
+            keep->rows = std::move(kept);
+        }
         return counts;
     }
     // The answers before the start count at both ends, the later ones at
-    // the end only: tallied as they are read, with no copy of them kept.
+    // the end only: tallied as they are read, with no copy of them kept but
+    // for a history (`keep`).
     LowRateTally tally(modes.size(), rows ? &rows->byQid : nullptr, rows ? rows->total : 0,
                        rows ? rows->nullRows : 0);
-    auto add = [&](const Answers& a) { tally.Add(a); };
+    auto add = [&](const Answers& a) {
+        tally.Add(a);
+        if (kept) kept->answers.before.push_back(a);
+    };
     bool startCounted = false;
     const bool read =
         ReadAnswers(request, db, logModes, thresholds, true, add, [&](const Answers& a) {
             if (!startCounted) record(0, tally);
             startCounted = true;
             tally.Add(a);
+            if (kept) kept->answers.later.push_back(a);
         });
     if (!read) return std::nullopt;
     if (!startCounted) record(0, tally);
     record(1, tally);
+    if (keep) keep->rows = std::move(kept);
     return counts;
 }
 

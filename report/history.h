@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,30 @@ namespace report {
 // for the command line) rather than give more than kMaxSeriesMoments moments.
 std::vector<int64_t> SeriesMoments(int64_t start, int64_t end, SeriesStep step);
 
+// The answers the low-rate counts are made of, read once for a report and a
+// history of the same request: given to the report's generator
+// (ReportGenerator::sharedAnswers), which keeps the answers it read for its
+// two moments, then to ComputeHistory on the same, unchanged database, which
+// takes them instead of reading them again.  Empty until a report read them
+// whole.
+class SharedAnswers {
+  public:
+    SharedAnswers();
+    ~SharedAnswers();
+    SharedAnswers(const SharedAnswers&) = delete;
+    SharedAnswers& operator=(const SharedAnswers&) = delete;
+
+    struct Rows;  // the answers and what they were read for (history.cpp)
+    std::unique_ptr<Rows> rows;
+};
+
 // The history of `request` (prepared as for the report: PrepareRequest) over
 // `moments` (ascending; the first is request.start, the last request.end).
 // Reads its rows with a fixed number of statements, whatever the number of
-// moments.
+// moments; the answers of the low-rate counts are taken from `shared` where
+// a report of the same request kept them there (and it is left empty).
 History ComputeHistory(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                       const std::vector<int64_t>& moments);
+                       const std::vector<int64_t>& moments, SharedAnswers* shared = nullptr);
 
 // The report's low-rate counts at request.start and request.end (in that
 // order) for each mode of `modes`, from the rows the history reads (a fixed
@@ -39,6 +58,7 @@ History ComputeHistory(const AnalysisRequest& request, const sqliteplus::Stateme
 // is low and the never-studied rows apart, as the report's diagnostic lines
 // show them.  Nothing when any statement fails, and then nothing is written
 // out: the report's own statements decide, with their failure conventions.
+// The answers read are kept in `keep` when given (SharedAnswers).
 struct LowRateParts {
     int64_t lowRate = 0;
     int64_t neverStudied = 0;
@@ -46,7 +66,8 @@ struct LowRateParts {
 using LowRateAtEnds = std::array<LowRateParts, 2>;
 std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisRequest& request,
                                                                const sqliteplus::StatementPtr& db,
-                                                               const std::vector<int32_t>& modes);
+                                                               const std::vector<int32_t>& modes,
+                                                               SharedAnswers* keep = nullptr);
 
 // The history as CSV text: the header
 // "time,date,study_sec_m<mid>...,lowrate_m<mid>...,S,A,B,C,D,E,F" (modes

@@ -112,11 +112,11 @@ std::string MemoryRateSql(const AnalysisRequest& request) {
 }
 
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                          std::FILE* diagnostics, ReportFigures& figures) {
+                          std::FILE* diagnostics, ReportFigures& figures, SharedAnswers* keep) {
     if (figures.modes.empty()) return;
     std::vector<int32_t> mids;
     for (const ReportFigures::Mode& mode : figures.modes) mids.push_back(mode.mid);
-    if (auto counts = ComputeLowRateAtEnds(request, db, mids)) {
+    if (auto counts = ComputeLowRateAtEnds(request, db, mids, keep)) {
         for (std::size_t m = 0; m < mids.size(); ++m) {
             std::array<int32_t, 2> total{};
             for (std::size_t k = 0; k < 2; ++k) {

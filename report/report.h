@@ -121,6 +121,8 @@ std::string FormatReport(const ReportFigures& figures);
 std::string ReportJson(const ReportFigures& figures, const sqliteplus::StatementPtr& db,
                        bool pretty);
 
+class SharedAnswers;  // report/history.h
+
 class ReportGenerator {
   public:
     // Called with "生成中" once the preliminary queries are done.
@@ -129,6 +131,9 @@ class ReportGenerator {
     // statements that only feed them (the counts of studied questions) are
     // not run.
     std::FILE* diagnostics = stdout;
+    // Where set, keeps the answers the low-rate counts were read from, for
+    // a history of the same request computed next (report/history.h).
+    SharedAnswers* sharedAnswers = nullptr;
 
     // The figures of the report for `request` (prepared: PrepareRequest).
     // Throws AnalysisError when the never-studied count cannot be read.

@@ -110,7 +110,8 @@ std::vector<std::string> SetsUsed(const AnalysisRequest& request,
 void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       std::FILE* diagnostics, ReportFigures& figures);
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                          std::FILE* diagnostics, ReportFigures& figures);
+                          std::FILE* diagnostics, ReportFigures& figures,
+                          SharedAnswers* keep = nullptr);
 void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                          std::FILE* diagnostics, ReportFigures& figures);
 void ComputeProgress(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -409,6 +410,57 @@ TEST_F(SmallHistory, MomentsPastTheWrapOfTheLow32Bits) {
     const int64_t late = (int64_t{1} << 32) + Jan(5);  // low 32 bits: Jan 5 00:00
     Series s = FromHistory(report::ComputeHistory(request, db, {request.start, Jan(9), late}));
     EXPECT_EQ(s.lowRate, (std::vector<std::vector<int64_t>>{{4, 5}, {4, 4}, {3, 5}}));
+}
+
+// A history after a report of the same request takes the answers the report
+// read, and comes out as it does alone; after a report of another period it
+// reads them itself.
+TEST_F(SmallHistory, TakesTheAnswersTheReportRead) {
+    const struct {
+        const char* name;
+        bool includeUnlearned;
+        int64_t reportStart = 0;  // 0: the history's start
+        bool taken = true;
+    } cases[] = {
+        {"days", true},
+        {"days without never-studied questions", false},
+        {"a report of another period", true, Jan(5), false},
+    };
+    auto answersRead = [&](const std::function<void()>& run) {
+        int statements = 0;
+        connection.setStatementObserver(
+            [&](std::string_view sql) { statements += sql.starts_with("SELECT lid, qid,"); });
+        run();
+        connection.setStatementObserver({});
+        return statements;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const report::AnalysisRequest request = Request(c.includeUnlearned);
+        const std::vector<int64_t> moments =
+            report::SeriesMoments(request.start, request.end, SeriesStep::Day);
+        const Series alone = FromHistory(report::ComputeHistory(request, db, moments));
+
+        report::AnalysisRequest reported = request;
+        if (c.reportStart) reported.start = c.reportStart;
+        report::SharedAnswers shared;
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        generator.sharedAnswers = &shared;
+        generator.Compute(reported, db);
+        ASSERT_TRUE(shared.rows);
+
+        report::History taken;
+        const int read =
+            answersRead([&] { taken = report::ComputeHistory(request, db, moments, &shared); });
+        EXPECT_EQ(read == 0, c.taken) << read;
+        EXPECT_FALSE(shared.rows);
+        const Series s = FromHistory(taken);
+        EXPECT_EQ(s.modes, alone.modes);
+        EXPECT_EQ(s.seconds, alone.seconds);
+        EXPECT_EQ(s.lowRate, alone.lowRate);
+        EXPECT_EQ(s.grades, alone.grades);
+    }
 }
 
 // --- The command line's errors ------------------------------------------------
