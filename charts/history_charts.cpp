@@ -7,7 +7,10 @@
 // drawn with runs of neighbouring buckets merged, which each title's second
 // line says: a merged bar holds its buckets' minutes, the lines and grades
 // show the run's last moment.  Drawn one by one, bars narrower than a pixel
-// cost seconds to paint and show nothing more.
+// cost seconds to paint and show nothing more.  Bars are parted by a gap
+// while they are few; many, they touch, and each mode's bars are one step
+// band: the gaps would be narrower than a pixel, and the band has half the
+// points to lay out and paint.
 #include "charts/history_charts.h"
 
 #include <algorithm>
@@ -37,6 +40,9 @@ constexpr std::array<QRgb, report::kGradeCount> kGradeColours = {
 constexpr QRgb kModeColours[] = {0x17becf, 0xbcbd22, 0x9467bd, 0x1f77b4,
                                  0xe377c2, 0xff7f0e, 0x8c564b};
 constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
+// The most bars drawn with gaps; beyond, a gap would be less than a pixel
+// wide in a chart 900 pixels wide.
+constexpr size_t kMaxParted = 120;
 // The most buckets drawn one by one: a bar keeps 2 pixels and more in a
 // window 900 pixels wide.
 constexpr size_t kMaxDrawnBuckets = 300;
@@ -132,17 +138,23 @@ std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
     auto chart = NewChart("学習時間", data);
     const auto& rows = data.history.rows;
     std::vector<double> base(rows.size(), 0.0);
+    const bool parted = rows.size() <= kMaxParted + 1;
     for (size_t m = 0; m < data.history.modes.size(); ++m) {
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;
         for (size_t k = 1; k < rows.size(); ++k) {
             const double a = Msecs(rows[k - 1].time), b = Msecs(rows[k].time);
-            const double x0 = a + (b - a) * kBarGap, x1 = b - (b - a) * kBarGap;
             const double lo = base[k];
             const double hi =
                 lo + (m < rows[k].studySeconds.size() ? rows[k].studySeconds[m] : 0) / 60.0;
-            upper->append({{x0, lo}, {x0, hi}, {x1, hi}, {x1, lo}});
-            lower->append({{x0, lo}, {x0, lo}, {x1, lo}, {x1, lo}});
+            if (parted) {
+                const double x0 = a + (b - a) * kBarGap, x1 = b - (b - a) * kBarGap;
+                upper->append({{x0, lo}, {x0, hi}, {x1, hi}, {x1, lo}});
+                lower->append({{x0, lo}, {x0, lo}, {x1, lo}, {x1, lo}});
+            } else {
+                upper->append({{a, hi}, {b, hi}});
+                lower->append({{a, lo}, {b, lo}});
+            }
             base[k] = hi;
         }
         const std::string& name = m < data.modeNames.size() ? data.modeNames[m] : std::string();

@@ -116,7 +116,9 @@ TEST(HistoryCharts, MergeBucketsTooManyToDrawOneByOneKeepingTimesAndTotals) {
         size_t buckets;
         size_t merged;  // buckets per drawn bucket
         size_t rows;    // drawn rows, the first moment's among them
-    } cases[] = {{300, 1, 301}, {301, 2, 152}, {600, 2, 301}, {1827, 7, 262}};
+        bool parted;    // bars with gaps between them, else one step band
+    } cases[] = {{120, 1, 121, true},  {121, 1, 122, false}, {300, 1, 301, false},
+                 {301, 2, 152, false}, {600, 2, 301, false}, {1827, 7, 262, false}};
     for (const auto& c : cases) {
         const charts::ChartData data = HourlyData(c.buckets);
         const charts::ChartData drawn = charts::MergedForDrawing(data);
@@ -143,7 +145,19 @@ TEST(HistoryCharts, MergeBucketsTooManyToDrawOneByOneKeepingTimesAndTotals) {
         auto built = charts::BuildCharts(data);
         auto* bars = qobject_cast<QAreaSeries*>(built[0]->series()[0]);
         ASSERT_TRUE(bars);
-        EXPECT_EQ(bars->upperSeries()->count(), 4 * static_cast<qsizetype>(c.rows - 1));
+        const QList<QPointF> top = bars->upperSeries()->points();
+        ASSERT_EQ(top.size(), static_cast<qsizetype>((c.parted ? 4 : 2) * (c.rows - 1)));
+        if (!c.parted) {
+            // Each drawn bucket's top spans it whole, at its minutes.
+            for (size_t k = 1; k < rows.size(); ++k) {
+                const QPointF from = top[static_cast<qsizetype>(2 * (k - 1))];
+                const QPointF to = top[static_cast<qsizetype>(2 * k - 1)];
+                EXPECT_DOUBLE_EQ(from.x(), rows[k - 1].time * 1000.0) << c.buckets << " " << k;
+                EXPECT_DOUBLE_EQ(to.x(), rows[k].time * 1000.0) << c.buckets << " " << k;
+                EXPECT_DOUBLE_EQ(to.y(), rows[k].studySeconds[0] / 60.0) << c.buckets << " " << k;
+                EXPECT_DOUBLE_EQ(from.y(), to.y());
+            }
+        }
         for (const auto& chart : built) {
             EXPECT_EQ(
                 chart->title().contains(QStringLiteral("%1 区間ずつまとめて表示").arg(c.merged)),
