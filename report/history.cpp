@@ -493,9 +493,14 @@ History ComputeHistory(const AnalysisRequest& request, const sqliteplus::Stateme
     }
     if (moments.empty()) return history;
 
-    detail::LogModes logModes = detail::ReadLogModes(request, db, history.modes);
-    detail::AddStudyTime(request, db, logModes, moments, history.rows);
-    detail::AddLowRateCounts(request, db, history.modes, logModes, moments, shared, history.rows);
+    // Without a mode studied in the period there is no study time or
+    // low-rate count to show, as in the report: their answers are not read.
+    if (!history.modes.empty()) {
+        detail::LogModes logModes = detail::ReadLogModes(request, db, history.modes);
+        detail::AddStudyTime(request, db, logModes, moments, history.rows);
+        detail::AddLowRateCounts(request, db, history.modes, logModes, moments, shared,
+                                 history.rows);
+    }
     detail::AddGrades(request, db, moments, history.rows);
     return history;
 }

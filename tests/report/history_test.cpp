@@ -412,6 +412,30 @@ TEST_F(SmallHistory, MomentsPastTheWrapOfTheLow32Bits) {
     EXPECT_EQ(s.lowRate, (std::vector<std::vector<int64_t>>{{4, 5}, {4, 4}, {3, 5}}));
 }
 
+// Nothing studied in the period: no mode, so no study time or low-rate
+// count, and their answers are not read; the grades are still counted.
+TEST_F(SmallHistory, APeriodWithoutStudyReadsNoAnswers) {
+    report::AnalysisRequest request;
+    request.start = Jan(20);
+    request.end = Jan(22);
+    request.uid = 1;
+    request.includeUnlearned = true;
+    report::PrepareRequest(request, db, 0, nullptr);
+    const std::vector<int64_t> moments =
+        report::SeriesMoments(request.start, request.end, SeriesStep::Day);
+    int answerStatements = 0;
+    connection.setStatementObserver([&](std::string_view sql) {
+        answerStatements += sql.find("daily_question_log") != std::string_view::npos;
+    });
+    const Series s = FromHistory(report::ComputeHistory(request, db, moments));
+    connection.setStatementObserver({});
+    EXPECT_EQ(answerStatements, 0);
+    EXPECT_TRUE(s.modes.empty());
+    ASSERT_EQ(s.grades.size(), 3u);
+    EXPECT_EQ(s.grades[2], (Grades{1, 0, 0, 0, 1, 1, 1}));
+    ExpectAgrees(s, RunReport(request, db), request.start, request.end);
+}
+
 // A history after a report of the same request takes the answers the report
 // read, and comes out as it does alone; after a report of another period it
 // reads them itself.
