@@ -83,6 +83,18 @@ bool SqliteCursor::next() {
     throw QueryException("Can't get next row.", rc);
 }
 
+namespace {
+
+// Column `index` of the current row, read by the value functions: one call
+// into the engine per value read instead of one per question asked of it.
+// Unprotected (sqlite3_column_value), which is sound here: a connection's
+// statements run on one thread.
+sqlite3_value* ColumnValue(sqlite3_stmt* program, int index) {
+    return sqlite3_column_value(program, index);
+}
+
+}  // namespace
+
 void SqliteCursor::checkColumn(int index) const {
     if (!onRow_) throw QueryException("SqliteCursor has never gotten a row yet.", 0);
     if (index < 0 || index >= columnCount_) throw OutOfBoundsException("index out of bounds.");
@@ -90,15 +102,16 @@ void SqliteCursor::checkColumn(int index) const {
 
 std::string SqliteCursor::getString(int index) const {
     checkColumn(index);
-    switch (sqlite3_column_type(program_, index)) {
+    sqlite3_value* value = ColumnValue(program_, index);
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return {};
         case SQLITE_FLOAT:
             // SQLite 2 printed floating-point results with "%.15g".
-            return fmt::sprintf("%.15g", sqlite3_column_double(program_, index));
+            return fmt::sprintf("%.15g", sqlite3_value_double(value));
         default: {
-            const auto* text = sqlite3_column_text(program_, index);
-            int n = sqlite3_column_bytes(program_, index);
+            const auto* text = sqlite3_value_text(value);
+            int n = sqlite3_value_bytes(value);
             return text ? std::string(reinterpret_cast<const char*>(text), n) : std::string();
         }
     }
@@ -106,36 +119,41 @@ std::string SqliteCursor::getString(int index) const {
 
 bool SqliteCursor::isNull(int index) const {
     checkColumn(index);
-    return sqlite3_column_type(program_, index) == SQLITE_NULL;
+    return sqlite3_value_type(ColumnValue(program_, index)) == SQLITE_NULL;
 }
 
 int32_t SqliteCursor::getInt(int index) const {
     checkColumn(index);
     // An integer value needs no round trip through its text: the clamp is
     // what parseLeadingInt does with its digits.
-    if (sqlite3_column_type(program_, index) == SQLITE_INTEGER) {
-        int64_t value = sqlite3_column_int64(program_, index);
-        if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-        if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-        return static_cast<int32_t>(value);
+    sqlite3_value* value = ColumnValue(program_, index);
+    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+        int64_t integer = sqlite3_value_int64(value);
+        if (integer > std::numeric_limits<int32_t>::max())
+            return std::numeric_limits<int32_t>::max();
+        if (integer < std::numeric_limits<int32_t>::min())
+            return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(integer);
     }
     return parseLeadingInt(getString(index));
 }
 
 std::optional<int64_t> SqliteCursor::getInteger(int index) const {
     checkColumn(index);
-    if (sqlite3_column_type(program_, index) != SQLITE_INTEGER) return std::nullopt;
-    return sqlite3_column_int64(program_, index);
+    sqlite3_value* value = ColumnValue(program_, index);
+    if (sqlite3_value_type(value) != SQLITE_INTEGER) return std::nullopt;
+    return sqlite3_value_int64(value);
 }
 
 double SqliteCursor::getNumber(int index) const {
     checkColumn(index);
-    switch (sqlite3_column_type(program_, index)) {
+    sqlite3_value* value = ColumnValue(program_, index);
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return 0;
         case SQLITE_INTEGER:
             // strtod of the digits rounds as this conversion does.
-            return static_cast<double>(sqlite3_column_int64(program_, index));
+            return static_cast<double>(sqlite3_value_int64(value));
         default:
             return std::strtod(getString(index).c_str(), nullptr);
     }
