@@ -40,8 +40,8 @@ constexpr std::array<QRgb, report::kGradeCount> kGradeColours = {
 constexpr QRgb kModeColours[] = {0x17becf, 0xbcbd22, 0x9467bd, 0x1f77b4,
                                  0xe377c2, 0xff7f0e, 0x8c564b};
 constexpr double kBarGap = 0.1;  // of a bucket's width, on each side
-// The most bars drawn with gaps; beyond, a gap would be less than a pixel
-// wide in a chart 900 pixels wide.
+// The most bars drawn parted by gaps (a fifth of a bucket's width); more
+// would leave gaps of about a pixel in a chart 600 to 900 pixels wide.
 constexpr size_t kMaxParted = 120;
 // The most buckets drawn one by one: a bar keeps 2 pixels and more in a
 // window 900 pixels wide.
