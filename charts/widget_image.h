@@ -26,9 +26,9 @@ bool RenderWidgetImage(QWidget& view, ImageFormat format, QSize size, const QStr
 
 // The PNG file of an RGB32 `image`, appended to `bytes`: 8-bit RGB, no row
 // filter and a middling deflate level, which on these flat-coloured
-// pictures make a file at most a sixth larger than Qt's own writer does, in
-// a quarter of its time.  False, with `bytes` incomplete, when it could not
-// be made or `image` is not RGB32.
+// pictures make a file up to a fifth larger than Qt's own writer does, in a
+// quarter of its time.  False, with `bytes` incomplete, when it could not be
+// made or `image` is not RGB32.
 bool EncodePng(const QImage& image, QByteArray& bytes);
 
 }  // namespace charts
