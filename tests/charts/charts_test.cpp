@@ -184,9 +184,11 @@ TEST(HistoryCharts, MergeBucketsTooManyToDrawOneByOneKeepingTimesAndTotals) {
 
 // The encoder takes RGB32 pixels as they lie in memory: every channel of
 // every pixel must come back from the file where it was, none swapped or
-// shifted by the filler byte.
+// shifted by the filler byte; and the picture's resolution with them.
 TEST(ChartImage, PngHoldsEveryPixelAsDrawn) {
     QImage image(301, 7, QImage::Format_RGB32);
+    image.setDotsPerMeterX(5906);  // 150 dpi
+    image.setDotsPerMeterY(5906);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x & 0xff, (x * 37 + y * 91) & 0xff, (255 - 3 * x) & 0xff));
@@ -194,6 +196,8 @@ TEST(ChartImage, PngHoldsEveryPixelAsDrawn) {
     ASSERT_TRUE(charts::EncodePng(image, png));
     const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(decoded, image);
+    EXPECT_EQ(decoded.dotsPerMeterX(), 5906);
+    EXPECT_EQ(decoded.dotsPerMeterY(), 5906);
 
     EXPECT_FALSE(charts::EncodePng(QImage(2, 2, QImage::Format_ARGB32), png));
 }
