@@ -38,6 +38,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace sqliteplus {
 
@@ -193,7 +194,9 @@ class SqliteCursor {
     std::optional<int64_t> getInteger(int index) const;
 
   private:
-    void checkColumn(int index) const;
+    // Column `index` of the current row; throws without a row or such a
+    // column.
+    sqlite3_value* column(int index) const;
 
     bool done_ = false;
     int32_t rowCount_ = 0;

@@ -83,26 +83,17 @@ bool SqliteCursor::next() {
     throw QueryException("Can't get next row.", rc);
 }
 
-namespace {
-
-// Column `index` of the current row, read by the value functions: one call
-// into the engine per value read instead of one per question asked of it.
-// Unprotected (sqlite3_column_value), which is sound here: a connection's
-// statements run on one thread.
-sqlite3_value* ColumnValue(sqlite3_stmt* program, int index) {
-    return sqlite3_column_value(program, index);
-}
-
-}  // namespace
-
-void SqliteCursor::checkColumn(int index) const {
+sqlite3_value* SqliteCursor::column(int index) const {
     if (!onRow_) throw QueryException("SqliteCursor has never gotten a row yet.", 0);
     if (index < 0 || index >= columnCount_) throw OutOfBoundsException("index out of bounds.");
+    // One call into the engine per value read instead of one per question
+    // asked of it.  Unprotected (sqlite3_column_value), which is sound here:
+    // a connection's statements run on one thread.
+    return sqlite3_column_value(program_, index);
 }
 
 std::string SqliteCursor::getString(int index) const {
-    checkColumn(index);
-    sqlite3_value* value = ColumnValue(program_, index);
+    sqlite3_value* value = column(index);
     switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return {};
@@ -118,15 +109,13 @@ std::string SqliteCursor::getString(int index) const {
 }
 
 bool SqliteCursor::isNull(int index) const {
-    checkColumn(index);
-    return sqlite3_value_type(ColumnValue(program_, index)) == SQLITE_NULL;
+    return sqlite3_value_type(column(index)) == SQLITE_NULL;
 }
 
 int32_t SqliteCursor::getInt(int index) const {
-    checkColumn(index);
     // An integer value needs no round trip through its text: the clamp is
     // what parseLeadingInt does with its digits.
-    sqlite3_value* value = ColumnValue(program_, index);
+    sqlite3_value* value = column(index);
     if (sqlite3_value_type(value) == SQLITE_INTEGER) {
         int64_t integer = sqlite3_value_int64(value);
         if (integer > std::numeric_limits<int32_t>::max())
@@ -139,15 +128,13 @@ int32_t SqliteCursor::getInt(int index) const {
 }
 
 std::optional<int64_t> SqliteCursor::getInteger(int index) const {
-    checkColumn(index);
-    sqlite3_value* value = ColumnValue(program_, index);
+    sqlite3_value* value = column(index);
     if (sqlite3_value_type(value) != SQLITE_INTEGER) return std::nullopt;
     return sqlite3_value_int64(value);
 }
 
 double SqliteCursor::getNumber(int index) const {
-    checkColumn(index);
-    sqlite3_value* value = ColumnValue(program_, index);
+    sqlite3_value* value = column(index);
     switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return 0;
