@@ -182,16 +182,29 @@ class SettingsStore::Document {
     std::vector<std::pair<std::string, std::string>> writes;  // key and value, in order
 };
 
-std::optional<int32_t> parseDailyGoal(std::string_view text) {
+namespace {
+
+// Decimal digits only, surrounding white space allowed, from 0 to `most`.
+std::optional<int32_t> parseCount(std::string_view text, int32_t most) {
     text = trim(text);
     if (text.empty() || text.size() > 4) return std::nullopt;
-    int32_t minutes = 0;
+    int32_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        minutes = minutes * 10 + (c - '0');
+        value = value * 10 + (c - '0');
     }
-    if (minutes > kMaxDailyGoalMinutes) return std::nullopt;
-    return minutes;
+    if (value > most) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<int32_t> parseDailyGoal(std::string_view text) {
+    return parseCount(text, kMaxDailyGoalMinutes);
+}
+
+std::optional<int32_t> parseRestDaysPerWeek(std::string_view text) {
+    return parseCount(text, kMaxRestDaysPerWeek);
 }
 
 const char* SettingsStore::historyKey(int n) { return kHistoryKeys.at(static_cast<size_t>(n)); }
@@ -326,6 +339,21 @@ bool SettingsStore::writeDailyGoal(int32_t minutes) {
         return false;
     }
     writeInt(kDailyGoalKey, minutes);
+    return lastWriteOk_;
+}
+
+int32_t SettingsStore::readRestDaysPerWeek() const {
+    return parseRestDaysPerWeek(readString(kRestDaysKey, "0")).value_or(0);
+}
+
+bool SettingsStore::writeRestDaysPerWeek(int32_t days) {
+    if (days < 0 || days > kMaxRestDaysPerWeek) {
+        lastError_ = "rest days must be a whole number of days a week from 0 to " +
+                     std::to_string(kMaxRestDaysPerWeek);
+        lastWriteOk_ = false;
+        return false;
+    }
+    writeInt(kRestDaysKey, days);
     return lastWriteOk_;
 }
 

@@ -1,5 +1,6 @@
 // The program's own settings: one flag and the ten-entry copy-time history,
-// kept in the section "Tamo" of option.ini, and the daily study goal.
+// kept in the section "Tamo" of option.ini, and the daily study goal with
+// the rest days a week it allows.
 //
 // SettingsStore reads and writes single keys of its file the way Windows
 // initialisation files work: section and key names compare without regard
@@ -21,7 +22,7 @@
 // kSettingSentinel as the fallback, so an absent key and a stored
 // -2147483647 both load the setting's default.
 //
-// The daily goal is not one of the eleven: it is read when asked for and
+// The daily goal and the rest days are not among the eleven: it is read when asked for and
 // written only when the user sets it, so a value the program cannot read
 // stays in the file as it was until then.
 #pragma once
@@ -46,6 +47,11 @@ inline constexpr int32_t kMaxDailyGoalMinutes = 1440;
 // A goal as written by the user (decimal digits only, surrounding white
 // space allowed) from 0 to kMaxDailyGoalMinutes; nothing for any other text.
 std::optional<int32_t> parseDailyGoal(std::string_view text);
+// The rest days a calendar week allows a streak: 0 (none) to 3.
+inline constexpr int32_t kMaxRestDaysPerWeek = 3;
+// A count of rest days as written by the user (decimal digits, surrounding
+// white space allowed) from 0 to kMaxRestDaysPerWeek; nothing for any other text.
+std::optional<int32_t> parseRestDaysPerWeek(std::string_view text);
 
 class SettingsStore;
 
@@ -92,6 +98,7 @@ class SettingsStore {
     static constexpr const char* kIncludeNonreplyKey =
         "include-nonreply-questions-to-lowrate-count";
     static constexpr const char* kDailyGoalKey = "daily-goal-minutes";
+    static constexpr const char* kRestDaysKey = "rest-days-per-week";
     // Key of history entry n: "clipboard-copytime-history" followed by the digit n.
     static const char* historyKey(int n);
 
@@ -146,6 +153,10 @@ class SettingsStore {
     // Writes the goal (0 to kMaxDailyGoalMinutes) in one replacement of the
     // file; false, with lastWriteError(), when it was not written.
     bool writeDailyGoal(int32_t minutes);
+    // The rest days a week in the file, kept as the goal is: 0 when absent
+    // or not such a count (parseRestDaysPerWeek), written only when set.
+    int32_t readRestDaysPerWeek() const;
+    bool writeRestDaysPerWeek(int32_t days);
 
     // The values of the ten history settings, entry 0 first.
     std::array<int32_t, kHistorySize> copyTimeHistoryValues() const;

@@ -9,6 +9,7 @@
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
+//                  [--rest-days N]
 //                  [--version] [--help]
 //
 // The period starts as the preset (default last24h) computed at the present
@@ -28,7 +29,8 @@
 // calendar of the period, one row per local day, as CSV (report/calendar.h),
 // or with a .png or .svg name draws the whole year of the period's last
 // moment with its summary (report/calendar_year.h), through the same
-// plug-in; either with the daily goal of --goal or else of the settings file.  Each file is
+// plug-in; either with the daily goal of --goal and the rest days a week of
+// --rest-days, each else of the settings file.  Each file is
 // written by the rule of app/replace_file.h (a FIFO or a device is written
 // into); "-" names standard output (for --chart a PNG picture), which then
 // carries that output instead of the report, and only one output may name it.  --list-users and
@@ -130,6 +132,7 @@ struct Options {
     std::string step = "auto";
     std::optional<std::string> calendarPath;
     std::optional<int32_t> goalMinutes;
+    std::optional<int32_t> restDays;
     std::vector<std::string> given;  // the names of the options on the command line
 
     bool has(std::string_view name) const {
@@ -242,6 +245,16 @@ void AddOptions(CLI::App& app, Options& o) {
                        ? std::string()
                        : "--goal must be a whole number of minutes from 0 to " +
                              std::to_string(app::kMaxDailyGoalMinutes);
+        });
+    app.add_option("--rest-days", o.restDays,
+                   "the rest days a week of --calendar that keep a streak, 0 to 3 (default: the "
+                   "settings')")
+        ->type_name("N")
+        ->check([](const std::string& text) {
+            return app::parseRestDaysPerWeek(text)
+                       ? std::string()
+                       : "--rest-days must be a whole number of days from 0 to " +
+                             std::to_string(app::kMaxRestDaysPerWeek);
         });
     app.add_option("--step", o.step,
                    "the step of --series and --chart: day, week, month or auto (default)")
@@ -463,20 +476,26 @@ void WriteHistory(const Options& o, const report::AnalysisRequest& request,
         throw Failure(error);
 }
 
+// The daily goal and the rest days a week of the options, each else of the
+// settings.
+struct CalendarRules {
+    int goal = 0;
+    int restDays = 0;
+};
+CalendarRules CalendarRulesOf(const Options& o, app::AppContext& host) {
+    if (!o.goalMinutes || !o.restDays) LoadSettingsForDefaults(host, o.settingsFile);
+    return {o.goalMinutes ? *o.goalMinutes : host.settings.readDailyGoal(),
+            o.restDays ? *o.restDays : host.settings.readRestDaysPerWeek()};
+}
+
 // --calendar: the calendar of the prepared request written to its file.
 void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
                    const sqliteplus::StatementPtr& db, app::AppContext& host) {
-    int goal = 0;
-    if (o.goalMinutes) {
-        goal = *o.goalMinutes;
-    } else {
-        LoadSettingsForDefaults(host, o.settingsFile);
-        goal = host.settings.readDailyGoal();
-    }
+    const auto [goal, restDays] = CalendarRulesOf(o, host);
     const auto now = static_cast<int64_t>(std::time(nullptr));
     std::string error;
     if (IsCsvName(*o.calendarPath) || app::namesStandardOutput(*o.calendarPath)) {
-        const report::Calendar calendar = report::ComputeCalendar(request, db, goal, now);
+        const report::Calendar calendar = report::ComputeCalendar(request, db, goal, now, restDays);
         if (!app::writeOutput(*o.calendarPath, report::CalendarCsv(calendar), &error))
             throw Failure(error);
         return;
@@ -491,7 +510,7 @@ void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
     yearRequest.start = period->start;
     yearRequest.end = period->end;
     report::BuildSqlFragments(yearRequest);
-    const report::Calendar calendar = report::ComputeCalendar(yearRequest, db, goal, now);
+    const report::Calendar calendar = report::ComputeCalendar(yearRequest, db, goal, now, restDays);
     if (!cli::WriteCalendarImage(report::CalendarYearOf(calendar, year, now), *o.calendarPath,
                                  error))
         throw Failure(error);
@@ -507,6 +526,7 @@ void Run(Options& o) {
     if (o.has("--step") && !o.seriesPath && !o.chartPath)
         throw UsageError("--step needs --series or --chart");
     if (o.goalMinutes && !o.calendarPath) throw UsageError("--goal needs --calendar");
+    if (o.restDays && !o.calendarPath) throw UsageError("--rest-days needs --calendar");
     const std::vector<std::string> onStandardOutput = app::standardOutputOptions(
         {{"--series", o.seriesPath}, {"--chart", o.chartPath}, {"--calendar", o.calendarPath}});
     if (onStandardOutput.size() > 1)

@@ -66,31 +66,89 @@ std::string DateText(const CivilDate& date) {
     return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
 }
 
+const char* DayKindName(DayKind kind) {
+    switch (kind) {
+        case DayKind::Studied:
+            return "studied";
+        case DayKind::Rest:
+            return "rest";
+        case DayKind::Missed:
+            return "missed";
+        case DayKind::Future:
+            return "future";
+    }
+    return "missed";
+}
+
+// One walk over every day from the first studied one to today (or the last
+// studied one, if later), counting the rest days of each week as it goes:
+// an unstudied day takes one while a streak runs and the week has one left,
+// and is missed otherwise.  Taking the first free rest day is never worse
+// than saving it, as every later unstudied day of the week needs one too.
+StudyStreaks::StudyStreaks(const std::unordered_map<int64_t, double>& secondsByDay,
+                           double goalSeconds, int restDaysPerWeek, int64_t today)
+    : goalSeconds_(goalSeconds), restDays_(std::clamp(restDaysPerWeek, 0, 6)), today_(today) {
+    std::vector<int64_t> studied;
+    for (const auto& [day, seconds] : secondsByDay)
+        if (CountsAsStudied(seconds)) studied.push_back(day);
+    if (studied.empty()) return;
+    std::sort(studied.begin(), studied.end());
+    first_ = studied.front();
+    const int64_t last = std::max(studied.back(), today);
+    days_.resize(static_cast<std::size_t>(last - first_ + 1));
+    auto next = studied.begin();
+    int64_t streak = 0, runFrom = 0;
+    int taken = 0;
+    for (int64_t day = first_; day <= last; ++day) {
+        if (WeekdayOf(day) == 0) taken = 0;
+        Day& out = days_[static_cast<std::size_t>(day - first_)];
+        if (next != studied.end() && *next == day) {
+            ++next;
+            if (streak == 0) runFrom = day;
+            ++streak;
+            out.kind = DayKind::Studied;
+        } else if (day >= today) {
+            streak = 0;
+            out.kind = DayKind::Future;
+        } else if (streak > 0 && taken < restDays_) {
+            ++taken;
+            out.kind = DayKind::Rest;
+        } else {
+            streak = 0;
+            out.kind = DayKind::Missed;
+        }
+        out.streak = out.kind == DayKind::Future ? 0 : streak;
+        out.runFrom = out.streak > 0 ? runFrom : 0;
+        out.restTaken = taken;
+    }
+}
+
+StudyStreaks::Day StudyStreaks::On(int64_t day) const {
+    if (day >= first_ && day - first_ < static_cast<int64_t>(days_.size()))
+        return days_[static_cast<std::size_t>(day - first_)];
+    Day none;
+    none.kind = day >= today_ ? DayKind::Future : DayKind::Missed;
+    return none;
+}
+
+int64_t StudyStreaks::Current() const {
+    const Day today = On(today_);
+    return today.kind == DayKind::Studied ? today.streak : On(today_ - 1).streak;
+}
+
+int StudyStreaks::RestDaysLeftThisWeek() const {
+    return std::max(restDays_ - On(today_).restTaken, 0);
+}
+
 namespace {
 
-// The runs of studied days of the whole history: for each studied day, the
-// length of the run that ends on it.
-class Streaks {
-  public:
-    Streaks(const std::unordered_map<int64_t, double>& secondsByDay, double goalSeconds) {
-        for (const auto& [day, seconds] : secondsByDay)
-            if (goalSeconds > 0 ? seconds >= goalSeconds : seconds > 0) days_.push_back(day);
-        std::sort(days_.begin(), days_.end());
-        lengths_.resize(days_.size());
-        for (std::size_t i = 0; i < days_.size(); ++i)
-            lengths_[i] = i > 0 && days_[i - 1] == days_[i] - 1 ? lengths_[i - 1] + 1 : 1;
-    }
-    int64_t EndingOn(int64_t day) const {
-        auto it = std::lower_bound(days_.begin(), days_.end(), day);
-        return it != days_.end() && *it == day
-                   ? lengths_[static_cast<std::size_t>(it - days_.begin())]
-                   : 0;
-    }
-
-  private:
-    std::vector<int64_t> days_;
-    std::vector<int64_t> lengths_;
-};
+// The study seconds of `day` and the six days before it, over seven.
+double AverageOfSevenDays(const std::unordered_map<int64_t, double>& secondsByDay, int64_t day) {
+    double sum = 0;
+    for (int64_t d = day - 6; d <= day; ++d)
+        if (auto it = secondsByDay.find(d); it != secondsByDay.end()) sum += it->second;
+    return sum / 7;
+}
 
 // Where shades 2 to kShadeSteps begin: the tops of the first four fifths of
 // the studied days' times.
@@ -112,13 +170,11 @@ std::array<double, kShadeSteps - 1> ShadeLimits(
 }  // namespace
 
 Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                         int goalMinutes, int64_t now) {
+                         int goalMinutes, int64_t now, int restDaysPerWeek) {
     Calendar calendar;
     calendar.goalMinutes = std::max(goalMinutes, 0);
+    calendar.restDaysPerWeek = std::clamp(restDaysPerWeek, 0, 6);
     const double goalSeconds = calendar.goalMinutes * 60.0;
-    auto countsAsStudied = [&](double seconds) {
-        return goalSeconds > 0 ? seconds >= goalSeconds : seconds > 0;
-    };
     calendar.modes = detail::StudyModes(request, db);
 
     int64_t first = 0;
@@ -155,15 +211,18 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
         });
     }
 
-    const Streaks streaks(secondsByDay, goalSeconds);
+    const int64_t today = DayNumber(LocalDate(now));
+    const StudyStreaks streaks(secondsByDay, goalSeconds, calendar.restDaysPerWeek, today);
     calendar.shadeFrom = ShadeLimits(secondsByDay);
     CalendarSummary& summary = calendar.summary;
-    const int64_t today = DayNumber(LocalDate(now));
     for (std::size_t k = 0; k < calendar.days.size(); ++k) {
         CalendarDay& row = calendar.days[k];
         const int64_t day = first + static_cast<int64_t>(k);
-        row.streak = streaks.EndingOn(day);
-        row.goalMet = countsAsStudied(row.studySeconds);
+        const StudyStreaks::Day streak = streaks.On(day);
+        row.streak = streak.streak;
+        row.kind = streak.kind;
+        row.goalMet = streaks.CountsAsStudied(row.studySeconds);
+        row.average7Seconds = AverageOfSevenDays(secondsByDay, day);
         // Days still to come (a year shown before its end) are not days
         // without study: the shares and averages leave them out.
         if (day <= today) {
@@ -174,7 +233,7 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
         }
         if (row.streak > summary.longestStreak) {
             summary.longestStreak = row.streak;
-            summary.longestFrom = DateOfDayNumber(day - row.streak + 1);
+            summary.longestFrom = DateOfDayNumber(streak.runFrom);
             summary.longestTo = row.date;
         }
     }
@@ -183,8 +242,11 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
             summary.totalSeconds / static_cast<double>(summary.studiedDays);
     if (summary.days > 0)
         summary.averagePerDay = summary.totalSeconds / static_cast<double>(summary.days);
-    summary.currentStreak = streaks.EndingOn(today);
-    if (summary.currentStreak == 0) summary.currentStreak = streaks.EndingOn(today - 1);
+    summary.currentStreak = streaks.Current();
+    summary.restDaysLeft = streaks.RestDaysLeftThisWeek();
+    if (auto it = secondsByDay.find(today); it != secondsByDay.end())
+        summary.todaySeconds = it->second;
+    summary.averageLast7Seconds = AverageOfSevenDays(secondsByDay, today);
     return calendar;
 }
 
@@ -199,14 +261,14 @@ int ShadeOf(const Calendar& calendar, double seconds) {
 std::string CalendarCsv(const Calendar& calendar) {
     std::string out = "date,study_sec,streak,sessions,answers,goal_met";
     for (int32_t mid : calendar.modes) out += fmt::format(",study_sec_m{}", mid);
-    out += '\n';
+    out += ",day_kind,avg7_sec\n";
     for (const CalendarDay& day : calendar.days) {
         out += DateText(day.date);
         out += fmt::sprintf(",%.15g", day.studySeconds);
         out +=
             fmt::format(",{},{},{},{}", day.streak, day.sessions, day.answers, day.goalMet ? 1 : 0);
         for (double seconds : day.modeSeconds) out += fmt::sprintf(",%.15g", seconds);
-        out += '\n';
+        out += fmt::sprintf(",%s,%.15g\n", DayKindName(day.kind), day.average7Seconds);
     }
     return out;
 }

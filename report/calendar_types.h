@@ -30,7 +30,10 @@ struct CalendarSquare {
     int row = 0;     // the weekday, 0 Sunday to 6 Saturday
     int shade = 0;   // 0 to kShadeSteps
     bool goalMet = false;
+    bool rest = false;    // a rest day: not studied, the streak kept
+    bool future = false;  // after today
     bool today = false;
+    double average7Seconds = 0;  // the seven days' average ending on this day
     std::string toolTip;  // UTF-8 lines: the date, the time in all and per mode, sessions, answers
 };
 
@@ -46,6 +49,7 @@ struct CalendarYear {
     std::vector<CalendarMonthLabel> months;  // twelve
     std::vector<std::string> summary;        // the summary's lines
     int goalMinutes = 0;                     // 0: no goal, no outline in the legend
+    int restDaysPerWeek = 0;                 // 0: no rest days, none in the legend
 };
 
 }  // namespace report

@@ -33,10 +33,25 @@ std::string ToolTip(const Calendar& calendar, const CalendarDay& day) {
             text += fmt::format("\n  {} : {}", ModeName(calendar.modes[m]),
                                 Duration(day.modeSeconds[m]));
     text += fmt::format("\nセッション : {} 回\n解答 : {} 問", day.sessions, day.answers);
-    if (day.streak > 0) text += fmt::format("\n連続 {} 日目", day.streak);
+    if (day.kind == DayKind::Rest)
+        text += fmt::format("\n休息日 (連続 {} 日を維持)", day.streak);
+    else if (day.streak > 0)
+        text += fmt::format("\n連続 {} 日目", day.streak);
     if (calendar.goalMinutes > 0 && day.goalMet) text += "\n目標達成";
     return text;
 }
+
+}  // namespace
+
+std::string AverageLine(const Calendar& calendar) {
+    const auto minutes =
+        static_cast<int64_t>(std::floor(std::max(calendar.summary.averageLast7Seconds, 0.0) / 60));
+    std::string line = fmt::format("今週の平均 {} 分", minutes);
+    if (calendar.goalMinutes > 0) line += fmt::format("／目標 {} 分", calendar.goalMinutes);
+    return line;
+}
+
+namespace {
 
 std::vector<std::string> SummaryLines(const Calendar& calendar) {
     const CalendarSummary& s = calendar.summary;
@@ -55,6 +70,10 @@ std::vector<std::string> SummaryLines(const Calendar& calendar) {
     if (calendar.goalMinutes > 0)
         lines.push_back(
             fmt::format("1 日の目標 : {} 分 (達成 {} 日)", calendar.goalMinutes, s.goalDays));
+    lines.push_back(AverageLine(calendar));
+    if (calendar.restDaysPerWeek > 0)
+        lines.push_back(fmt::format("今週の休息日 : 残り {} 日 (週 {} 日まで)", s.restDaysLeft,
+                                    calendar.restDaysPerWeek));
     return lines;
 }
 
@@ -78,6 +97,7 @@ CalendarYear CalendarYearOf(const Calendar& calendar, int year, int64_t now) {
     CalendarYear out;
     out.year = year;
     out.goalMinutes = calendar.goalMinutes;
+    out.restDaysPerWeek = calendar.restDaysPerWeek;
     const CivilDate today = LocalDate(now);
     const int64_t firstDay = DayNumber({year, 1, 1});
     const int firstWeekday = WeekdayOf(firstDay);
@@ -90,7 +110,10 @@ CalendarYear CalendarYearOf(const Calendar& calendar, int year, int64_t now) {
         square.row = cell % 7;
         square.shade = ShadeOf(calendar, day.studySeconds);
         square.goalMet = calendar.goalMinutes > 0 && day.goalMet;
+        square.rest = day.kind == DayKind::Rest;
         square.today = day.date == today;
+        square.future = day.date > today;
+        square.average7Seconds = day.average7Seconds;
         square.toolTip = ToolTip(calendar, day);
         if (day.date.day == 1) out.months.push_back({square.column, day.date.month});
         out.columns = std::max(out.columns, square.column + 1);

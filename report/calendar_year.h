@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "report/calendar.h"
 #include "report/calendar_types.h"
@@ -21,6 +22,11 @@ std::optional<Period> YearPeriod(int year);
 // From `first` 00:00 to the day after `last` 00:00, local time (first <=
 // last); nothing when either end is not a moment the host's times hold.
 std::optional<Period> DaysPeriod(const CivilDate& first, const CivilDate& last);
+
+// The summary's line of the seven days' average ending today, in whole
+// minutes (rounded down), against the goal when there is one:
+// "今週の平均 N 分／目標 M 分".
+std::string AverageLine(const Calendar& calendar);
 
 // The year of the calendar's days as drawn.  `calendar` was computed over
 // YearPeriod(year); today is the local day of `now`.

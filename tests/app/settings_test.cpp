@@ -330,4 +330,42 @@ TEST(SettingsStore, DailyGoalOutsideTheDayIsNotWritten) {
     EXPECT_EQ(readFile(dir / "option.ini"), "[Tamo]\ndaily-goal-minutes=15\n");
 }
 
+// The rest days a week sit beside the goal and read the same way: a count
+// outside 0 to 3 reads as none and stays as written; setting one keeps the
+// goal's line.
+TEST(SettingsStore, RestDaysReadOnlyZeroToThreeBesideTheGoal) {
+    const struct {
+        const char* stored;  // nullptr: no key
+        int32_t reads;
+    } cases[] = {
+        {nullptr, 0}, {"0", 0}, {"1", 1}, {" 3 ", 3}, {"4", 0}, {"-1", 0}, {"two", 0}, {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(no key)");
+        TempDir dir;
+        const std::string original =
+            std::string("[Tamo]\ndaily-goal-minutes=20\n") +
+            (c.stored ? std::string(SettingsStore::kRestDaysKey) + "=" + c.stored + "\n" : "");
+        writeFile(dir / "option.ini", original);
+        SettingsStore store;
+        pointAt(store, dir);
+        EXPECT_EQ(store.readRestDaysPerWeek(), c.reads);
+        store.loadAll();
+        ASSERT_TRUE(store.saveAll());
+        EXPECT_EQ(store.readRestDaysPerWeek(), c.reads) << "a save of the eleven leaves it";
+        EXPECT_TRUE(store.writeRestDaysPerWeek(2));
+        EXPECT_EQ(store.readRestDaysPerWeek(), 2);
+        EXPECT_EQ(store.readDailyGoal(), 20);
+    }
+    TempDir dir;
+    writeFile(dir / "option.ini", "[Tamo]\nrest-days-per-week=1\n");
+    SettingsStore store;
+    pointAt(store, dir);
+    for (int32_t bad : {-1, 4}) {
+        EXPECT_FALSE(store.writeRestDaysPerWeek(bad));
+        EXPECT_FALSE(store.lastWriteError().empty());
+    }
+    EXPECT_EQ(readFile(dir / "option.ini"), "[Tamo]\nrest-days-per-week=1\n");
+}
+
 }  // namespace

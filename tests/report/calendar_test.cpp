@@ -69,12 +69,13 @@ Sums FromCsv(const std::string& csv) {
     auto lines = Lines(csv);
     if (lines.empty()) throw std::runtime_error("empty calendar");
     auto header = SplitCsv(lines[0]);
-    const std::size_t fixed = 6;
-    if (header.size() < fixed) throw std::runtime_error("header: " + lines[0]);
-    for (std::size_t m = fixed; m < header.size(); ++m)
+    const std::size_t fixed = 6, after = 2;  // day_kind and avg7_sec follow the modes
+    if (header.size() < fixed + after) throw std::runtime_error("header: " + lines[0]);
+    for (std::size_t m = fixed; m < header.size() - after; ++m)
         s.modes.push_back(std::stoi(header[m].substr(11)));
     std::string expected = "date,study_sec,streak,sessions,answers,goal_met";
     for (int32_t mid : s.modes) expected += fmt::format(",study_sec_m{}", mid);
+    expected += ",day_kind,avg7_sec";
     if (lines[0] != expected) throw std::runtime_error("header: " + lines[0]);
     s.perMode.assign(s.modes.size(), 0.0);
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -442,6 +443,8 @@ TEST_F(SmallCalendar, TheYearAsDrawn) {
                   "最長の連続学習日数 : 4 日 (2024/03/03 〜 2024/03/06)",
                   "学習日数 : 8 日 / 72 日 (11.1 %)",
                   "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 1分28秒",
+                  // 6 to 12 March: 4299 seconds, 614 a day.
+                  "今週の平均 10 分",
               }));
 
     // A goal of 30 minutes: only 6 March, of exactly 1800 seconds, meets it.
@@ -460,6 +463,7 @@ TEST_F(SmallCalendar, TheYearAsDrawn) {
                   "学習日数 : 8 日 / 72 日 (11.1 %)",
                   "平均学習時間 : 学習日 1 日あたり 13分19秒、全日 1 日あたり 1分28秒",
                   "1 日の目標 : 30 分 (達成 1 日)",
+                  "今週の平均 10 分／目標 30 分",
               }));
 
     // A run of days is from the first one's midnight to the midnight after
