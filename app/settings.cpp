@@ -314,11 +314,15 @@ void SettingsStore::loadAll() {
     batchBroken_ = false;
 }
 
-bool SettingsStore::saveAll() {
+bool SettingsStore::saveAll() { return saveSettings(true); }
+
+bool SettingsStore::saveCopyHistory() { return saveSettings(false); }
+
+bool SettingsStore::saveSettings(bool withFlag) {
     bool readable = false;
     batch_ = openDocument(readable);
     batchBroken_ = !readable;
-    m_includeNonreply.save();
+    if (withFlag) m_includeNonreply.save();
     for (IntSetting& entry : m_copyTimeHistory) entry.save();
     std::unique_ptr<Document> doc = std::move(batch_);
     if (batchBroken_) lastError_ = unreadableMessage();

@@ -146,6 +146,9 @@ class SettingsStore {
     // changed or not, in one replacement of the file.  Returns whether the
     // file was written; a failure leaves the old file as it was.
     bool saveAll();
+    // Saves the ten history entries alone, the same way: the flag's line
+    // stays as the file has it (or absent).
+    bool saveCopyHistory();
 
     // The daily goal in the file: 0 when it is absent or not a goal
     // (parseDailyGoal).
@@ -170,6 +173,7 @@ class SettingsStore {
     std::unique_ptr<Document> openDocument(bool& readable, std::string* reason = nullptr) const;
     bool commit(const Document& document);
     std::string unreadableMessage() const;
+    bool saveSettings(bool withFlag);
 
     std::string filePath_;
     bool createFolder_ = false;

@@ -19,8 +19,8 @@
 // host's 32-bit times, is a usage error.  --user picks the user whose whole
 // name it is, else the first whose name begins with it (model/model.h's
 // findUserByName); --uid and --sid must name a user and a question set.
-// With --verbose the chosen user and set, then the analysis's diagnostic
-// lines, go to standard error.  The report goes to standard output with LF
+// With --verbose the chosen user and scope (the set it takes in), then the
+// analysis's diagnostic lines, go to standard error.  The report goes to standard output with LF
 // line ends (CR LF with --crlf).  --series also writes the study history
 // between the period's two moments as CSV to FILE (replaced whole, never
 // left half written), at the local-time boundaries of --step (default auto);
@@ -33,8 +33,8 @@
 // --rest-days, each else of the settings file.  Each file is
 // written by the rule of app/replace_file.h (a FIFO or a device is written
 // into); "-" names standard output (for --chart a PNG picture), which then
-// carries that output instead of the report, and only one output may name it.  --list-users and
-// --list-sets take no option but --database.
+// carries that output instead of the report, and only one output may name it.  --list-users or
+// --list-sets takes no option but --database (not even the other).
 //
 // Without --database, the database is the one the host program names in its
 // registry (config\database-path in the Wine prefix of $WINEPREFIX or
@@ -97,8 +97,9 @@ constexpr const char* kProgram = "orvtamo-report";
 constexpr const char* kTimeForms =
     " (use YYYY-MM-DD, YYYY-MM-DD HH:MM, YYYY-MM-DD HH:MM:SS or @SECONDS)";
 
-constexpr const char* kHostRange =
-    "outside the times the host can hold (1901-12-13 20:45:52 to 2038-01-19 03:14:07 UTC)";
+// The moments a period may have (report/period.h).
+const std::string kMomentRange =
+    std::string("outside the times a report can show (") + report::kMomentRangeText + ")";
 
 enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 
@@ -291,8 +292,8 @@ std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
 }
 
 // Records `periodEnd` in the history of the settings file as the window's
-// copy does, read afresh just before, and saves the file.  A failed save
-// leaves the old file as it was.
+// copy does, read afresh just before, and saves the history's keys alone.
+// A failed save leaves the old file as it was.
 void RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile,
                 int64_t periodEnd) {
     std::vector<int32_t> history;
@@ -303,7 +304,7 @@ void RecordCopy(app::AppContext& host, const std::optional<std::string>& setting
     }
     report::RecordCopyTime(history, static_cast<int32_t>(periodEnd));
     host.settings.setCopyTimeHistoryValues(report::CopyHistoryToSlots(history));
-    if (!host.settings.saveAll())
+    if (!host.settings.saveCopyHistory())
         throw Failure("the period's end is not recorded: " + host.settings.lastWriteError());
 }
 
@@ -320,7 +321,7 @@ int64_t ParseTimeOption(const char* option, const std::string& text, report::Dat
             throw UsageError(std::string(option) + " \"" + text +
                              "\": no such local time (daylight saving skips it here)");
         case report::ParsedMoment::OutOfRange:
-            throw UsageError(std::string(option) + " \"" + text + "\": " + kHostRange);
+            throw UsageError(std::string(option) + " \"" + text + "\": " + kMomentRange);
     }
     throw UsageError(std::string("bad time for ") + option + ": \"" + text + "\"" + kTimeForms);
 }
@@ -349,8 +350,8 @@ report::AnalysisRequest RequestOfOptions(const Options& o, app::AppContext& host
         request.start = ParseTimeOption("--from", *o.fromText, report::DateOnly::DayStart);
     }
     if (o.toText) request.end = ParseTimeOption("--to", *o.toText, report::DateOnly::DayEnd);
-    if (!report::IsHostMoment(request.start) || !report::IsHostMoment(request.end))
-        throw UsageError("--preset " + o.presetName + ": " + kHostRange);
+    if (!report::IsReportMoment(request.start) || !report::IsReportMoment(request.end))
+        throw UsageError("--preset " + o.presetName + ": " + kMomentRange);
     if (request.end < request.start)
         throw UsageError("the period ends before it starts: from " +
                          report::FormatMoment(request.start) + " to " +
@@ -399,8 +400,7 @@ model::User ChooseUser(const Options& o, const sqliteplus::StatementPtr& db,
     return users[*found];
 }
 
-// The question set of --scope set: --sid, --set, or the host's last-used set;
-// named on standard error with --verbose.
+// The question set of --scope set: --sid, --set, or the host's last-used set.
 int32_t ChooseSet(const Options& o, const sqliteplus::StatementPtr& db,
                   const app::AppContext& host) {
     const auto isSet = [&](int32_t eid) {
@@ -430,19 +430,39 @@ int32_t ChooseSet(const Options& o, const sqliteplus::StatementPtr& db,
                      : "an element") +
                 ", not a question set");
     }
-    if (o.verbose) {
+    return eid;
+}
+
+// With --verbose: what the scope takes in, as the analysis will take it.
+// 全問題集; the smart-learning list's set (all sets when the database has
+// none); or the chosen set (an id below 1: none, so all sets).
+void NameScope(report::ScopeKind scope, int32_t chosenSet, const sqliteplus::StatementPtr& db) {
+    const auto setText = [&](int32_t eid) {
         std::string path;
         model::getElementPath(db, eid, path);
-        std::fprintf(stderr, "%s: chosen set: %d \"%s\"\n", kProgram, eid, path.c_str());
+        return std::to_string(eid) + " \"" + path + "\"";
+    };
+    std::string text;
+    if (scope == report::ScopeKind::SmartLearningList) {
+        const int32_t eid = report::FindSmartLearningSet(db);
+        text = "chosen scope: スマート学習リスト, " +
+               (eid >= 1 ? "set " + setText(eid)
+                         : std::string("none in the database, so 全問題集 (all question sets)"));
+    } else if (scope == report::ScopeKind::OneSet) {
+        text = "chosen set: " + (chosenSet >= 1 ? setText(chosenSet)
+                                                : std::to_string(chosenSet) +
+                                                      " (no set, so 全問題集: all question sets)");
+    } else {
+        text = "chosen scope: 全問題集 (all question sets)";
     }
-    return eid;
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
 }
 
 void WriteLists(const Options& o, const sqliteplus::StatementPtr& db) {
     if (o.listUsers)
         for (const model::User& user : model::listUsers(db))
             std::printf("%d\t%s\n", user.uid, user.name.c_str());
-    if (o.listSets)
+    else
         for (const model::QuestionSetEntry& set : model::listQuestionSets(db))
             std::printf("%d\t%s\n", set.eid, set.path.c_str());
 }
@@ -505,7 +525,8 @@ void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
         report::LocalDate(request.end > request.start ? request.end - 1 : request.end).year;
     const std::optional<report::Period> period = report::YearPeriod(year);
     if (!period)
-        throw UsageError("--calendar: the year " + std::to_string(year) + " reaches " + kHostRange);
+        throw UsageError("--calendar: the year " + std::to_string(year) + " reaches " +
+                         kMomentRange);
     report::AnalysisRequest yearRequest = request;
     yearRequest.start = period->start;
     yearRequest.end = period->end;
@@ -533,6 +554,8 @@ void Run(Options& o) {
         throw UsageError(app::standardOutputConflict(onStandardOutput));
     const bool listing = o.listUsers || o.listSets;
     if (listing) {
+        if (o.listUsers && o.listSets)
+            throw UsageError("--list-users and --list-sets cannot be given together");
         for (const std::string& name : o.given)
             if (name != "--database" && name != "--list-users" && name != "--list-sets")
                 throw UsageError(name + " has no effect with " +
@@ -556,6 +579,7 @@ void Run(Options& o) {
     request.uid = ChooseUser(o, db, host).uid;
     const int32_t chosenSet =
         request.scope == report::ScopeKind::OneSet ? ChooseSet(o, db, host) : 0;
+    if (o.verbose) NameScope(request.scope, chosenSet, db);
 
     std::FILE* diagnostics = o.verbose ? stderr : nullptr;
     std::string out;

@@ -110,7 +110,7 @@ ParsedMoment ParseMoment(std::string_view s, DateOnly dateOnly) {
         if (digits.empty() || ptr != digits.data() + digits.size()) return bad;
         if (ec == std::errc::result_out_of_range) return {ParsedMoment::OutOfRange, 0};
         if (ec != std::errc()) return bad;
-        return {IsHostMoment(value) ? ParsedMoment::Ok : ParsedMoment::OutOfRange, value};
+        return {IsReportMoment(value) ? ParsedMoment::Ok : ParsedMoment::OutOfRange, value};
     }
     // YYYY-MM-DD[ HH:MM[:SS]]
     if (s.size() != 10 && s.size() != 16 && s.size() != 19) return bad;
@@ -141,7 +141,7 @@ ParsedMoment ParseMoment(std::string_view s, DateOnly dateOnly) {
     // where the skipped hour ends.
     if (!t && dateAlone && dateOnly == DateOnly::DayStart) t = FromLocal(typed, true);
     if (!t) return {ParsedMoment::InGap, 0};
-    return {IsHostMoment(*t) ? ParsedMoment::Ok : ParsedMoment::OutOfRange, *t};
+    return {IsReportMoment(*t) ? ParsedMoment::Ok : ParsedMoment::OutOfRange, *t};
 }
 
 std::string FormatMoment(int64_t t) {

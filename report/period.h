@@ -62,11 +62,15 @@ std::optional<Period> ComputePreset(int code, int64_t now);
 // by the system); -1 when it cannot be represented.
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second);
 
-// The moments the host's 32-bit times hold: 1901-12-13 20:45:52 UTC to
-// 2038-01-19 03:14:07 UTC.
-inline constexpr int64_t kEarliestMoment = -2147483648LL;
+// The moments a period may have at its ends, the command line's and the
+// window's date fields alike: those the report's heading can show.  The
+// host's 32-bit times end at 2038-01-19 03:14:07 UTC; the heading shows a
+// moment before the epoch as the empty text and the epoch itself as
+// "<未設定>" (report/format.h), so the first is one second after it.
+inline constexpr int64_t kEarliestMoment = 1;
 inline constexpr int64_t kLatestMoment = 2147483647LL;
-inline bool IsHostMoment(int64_t t) { return t >= kEarliestMoment && t <= kLatestMoment; }
+inline constexpr const char* kMomentRangeText = "1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC";
+inline bool IsReportMoment(int64_t t) { return t >= kEarliestMoment && t <= kLatestMoment; }
 
 // A moment as a user types it: YYYY-MM-DD, YYYY-MM-DD HH:MM or
 // YYYY-MM-DD HH:MM:SS in local time (missing fields are 0), or @SECONDS since

@@ -114,8 +114,9 @@ void CAnalysisDlg::OnInitDialog() {
     SetCaption();
     m_fromTime->setDisplayFormat(QStringLiteral("HH:mm"));
     m_toTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    // The host's times are 32-bit: the date fields offer only the local
-    // days that lie wholly inside them, whatever time of day goes with it.
+    // The date fields offer only the local days that lie wholly inside the
+    // moments a report can show (report/period.h), whatever time of day goes
+    // with them.
     const QDate firstDay =
         QDateTime::fromSecsSinceEpoch(report::kEarliestMoment, Qt::LocalTime).date().addDays(1);
     const QDate lastDay =

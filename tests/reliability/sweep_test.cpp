@@ -511,8 +511,8 @@ const SweepCase kCases[] = {
          "; 0 lines of report"},
     {"AtTooLarge", "orvtamo-report", [](auto& d) { hostDb(d, readFile(dataPath("basic.db"))); },
      report({"--database", "{dir}/host.db", "--uid", "1", "--to", "@99999999999999999999"}),
-     "exit 2; orvtamo-report: --to \"@99999999999999999999\": outside the times the host can "
-     "hold (1901-12-13 20:45:52 to 2038-01-19 03:14:07 UTC); 0 lines of report"},
+     "exit 2; orvtamo-report: --to \"@99999999999999999999\": outside the times a report can "
+     "show (1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC); 0 lines of report"},
     {"NoSuchSetPath", "orvtamo-report", [](auto& d) { hostDb(d, readFile(dataPath("basic.db"))); },
      report(withPeriod({"--database", "{dir}/host.db", "--set", "問題集/ない"})),
      "exit 2; orvtamo-report: no element at the path \"問題集/ない\"; 0 lines of report"},

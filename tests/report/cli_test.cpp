@@ -77,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"no_database", {"--uid", "1"}, false},
         UsageCase{"reversed_period", {"--uid", "1", "--from", "2026-12-10", "--to", "2026-12-01"}},
         UsageCase{"to_before_the_default_start", {"--uid", "1", "--to", "2006-03-27"}},
-        UsageCase{"from_before_32_bits", {"--uid", "1", "--from", "1901-12-14 05:45:51"}},
+        UsageCase{"from_before_the_epoch", {"--uid", "1", "--from", "1970-01-01 09:00:00"}},
         UsageCase{"to_after_32_bits",
                   {"--uid", "1", "--from", kFrom, "--to", "2038-01-19 12:14:08"}},
         UsageCase{"from_at_after_32_bits", {"--uid", "1", "--from", "@99999999999"}},
-        UsageCase{"to_at_before_32_bits", {"--uid", "1", "--from", "@0", "--to", "@-2147483649"}},
+        UsageCase{"to_at_before_32_bits", {"--uid", "1", "--from", "@1", "--to", "@-2147483649"}},
         UsageCase{"list_users_with_from", {"--list-users", "--from", "garbage"}},
         UsageCase{"list_sets_with_series", {"--list-sets", "--series", "x.csv"}},
         UsageCase{"list_users_with_record_copy", {"--list-users", "--record-copy"}},
@@ -128,7 +128,7 @@ TEST(Cli, AcceptsEveryTimeForm) {
     // 2006-03-10 09:00 in Asia/Tokyo is 1141948800.
     const Case cases[] = {{"2006-03-10", 1141948800 - 9 * 3600}, {"2006-03-10 09:00", 1141948800},
                           {"2006-03-10 09:00:30", 1141948830},   {"2004-02-29 00:00", 1077980400},
-                          {"@1141948800", 1141948800},           {"@0", 0}};
+                          {"@1141948800", 1141948800},           {"@1", 1}};
     for (const auto& c : cases) {
         RunResult run =
             RunReportCli(Basic({"--uid", "1", "--verbose", "--from", c.text, "--to", kTo}));
@@ -154,11 +154,11 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
          "--from \"2026-03-08 02:30\": no such local time (daylight saving skips it here)"},
         {{"--from", "@-2147483649"},
          "Asia/Tokyo",
-         "--from \"@-2147483649\": outside the times the host can hold (1901-12-13 20:45:52 to "
+         "--from \"@-2147483649\": outside the times a report can show (1970-01-01 00:00:01 to "
          "2038-01-19 03:14:07 UTC)"},
         {{"--from", kFrom, "--to", "2038-01-20"},
          "Asia/Tokyo",
-         "--to \"2038-01-20\": outside the times the host can hold"},
+         "--to \"2038-01-20\": outside the times a report can show"},
         {{"--from", "2026-02-30"}, "Asia/Tokyo", "bad time for --from: \"2026-02-30\""},
         {{"--sid", "999"}, "Asia/Tokyo", "--sid 999: no question set has this id"},
         {{"--set", "問題集"}, "Asia/Tokyo", "\"問題集\" is a folder, not a question set"},
@@ -213,7 +213,7 @@ TEST(Cli, FullStandardOutputFails) {
     const std::string program = std::string(ORV_REPORT_CLI) + " ";
     const std::string basic = "--database " + GoldenDatabase("basic");
     for (const std::string& args :
-         {basic + " --list-users", basic + " --list-sets", basic + " --uid 1 --from @0",
+         {basic + " --list-users", basic + " --list-sets", basic + " --uid 1 --from @1",
           std::string("--version"), std::string("--help")}) {
         SCOPED_TRACE(args);
         FILE* p = ::popen((program + args + " 2>&1 >/dev/full").c_str(), "r");

@@ -232,7 +232,7 @@ TEST(JsonReport, NamesThatNeedEscapingGiveValidJson) {
                           "char(9) || 'end' || CAST(x'ff' AS TEXT), 0);");
     for (const char* form : {"--json", "--json=pretty"}) {
         SCOPED_TRACE(form);
-        RunResult run = RunReportCli({"--database", db, "--uid", "1", "--from", "@0", "--to",
+        RunResult run = RunReportCli({"--database", db, "--uid", "1", "--from", "@1", "--to",
                                       "@86400", "--exclude-unlearned", form});
         ASSERT_EQ(run.status, 0) << run.err;
         Json report = Json::parse(run.out);

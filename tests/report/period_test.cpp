@@ -146,17 +146,22 @@ TEST(TypedMoments, ReadInTheirZone) {
         {"Asia/Tokyo", "2026-01-01 24:00", DateOnly::DayStart, Status::BadForm, 0},
         {"Asia/Tokyo", "2026-01-01 10:00:60", DateOnly::DayStart, Status::BadForm, 0},
         {"Asia/Tokyo", "2026-01-01T10:00", DateOnly::DayStart, Status::BadForm, 0},
-        {"Asia/Tokyo", "@-5", DateOnly::DayStart, Status::Ok, -5},
+        {"Asia/Tokyo", "@-5", DateOnly::DayStart, Status::OutOfRange, 0},
         {"Asia/Tokyo", "@", DateOnly::DayStart, Status::BadForm, 0},
         {"Asia/Tokyo", "@1x", DateOnly::DayStart, Status::BadForm, 0},
-        // The 32-bit range: 1901-12-13 20:45:52 UTC to 2038-01-19 03:14:07 UTC.
-        {"Asia/Tokyo", "@-2147483648", DateOnly::DayStart, Status::Ok, -2147483648LL},
+        // The moments a report can show: 1970-01-01 00:00:01 UTC (the heading
+        // shows the epoch as unset and earlier moments as nothing) to the end of
+        // the host's 32-bit times, 2038-01-19 03:14:07 UTC.
+        {"Asia/Tokyo", "@0", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "@1", DateOnly::DayStart, Status::Ok, 1},
+        {"Asia/Tokyo", "@-2147483648", DateOnly::DayStart, Status::OutOfRange, 0},
         {"Asia/Tokyo", "@-2147483649", DateOnly::DayStart, Status::OutOfRange, 0},
         {"Asia/Tokyo", "@2147483647", DateOnly::DayStart, Status::Ok, 2147483647},
         {"Asia/Tokyo", "@2147483648", DateOnly::DayStart, Status::OutOfRange, 0},
         {"Asia/Tokyo", "@99999999999999999999", DateOnly::DayStart, Status::OutOfRange, 0},
-        {"Asia/Tokyo", "1901-12-14 05:45:52", DateOnly::DayStart, Status::Ok, -2147483648LL},
-        {"Asia/Tokyo", "1901-12-14 05:45:51", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "1970-01-01 09:00:01", DateOnly::DayStart, Status::Ok, 1},
+        {"Asia/Tokyo", "1970-01-01 09:00:00", DateOnly::DayStart, Status::OutOfRange, 0},
+        {"Asia/Tokyo", "1960-06-01", DateOnly::DayStart, Status::OutOfRange, 0},
         {"Asia/Tokyo", "2038-01-19 12:14:07", DateOnly::DayStart, Status::Ok, 2147483647},
         {"Asia/Tokyo", "2038-01-19 12:14:08", DateOnly::DayStart, Status::OutOfRange, 0},
         {"Asia/Tokyo", "2038-01-19", DateOnly::DayEnd, Status::OutOfRange, 0},

@@ -87,7 +87,7 @@ TEST(Presets, NowMovesOnlyTheEndAndClearsTheHistorySelection) {
 // The date fields reach no day the host's 32-bit times cannot hold: a date
 // typed beyond is held at the first or the last whole day inside, and every
 // time of those days combines into a moment inside.
-TEST(Presets, DateFieldsStayInsideTheHostsTimes) {
+TEST(Presets, DateFieldsStayInsideTheTimesAReportCanShow) {
     PinnedEnvironment env(Local("2024-03-13 10:15:30"));
     WindowOnFixture w;
     ui::CAnalysisDlg& dlg = w.open();
@@ -95,12 +95,12 @@ TEST(Presets, DateFieldsStayInsideTheHostsTimes) {
     dlg.m_toDate->setDate(QDate(2100, 1, 1));
     dlg.m_fromTime->setTime(QTime(0, 0, 0));
     dlg.m_toTime->setTime(QTime(23, 59, 59));
-    EXPECT_EQ(dlg.m_fromDate->date(), QDate(1901, 12, 15));  // in Asia/Tokyo
+    EXPECT_EQ(dlg.m_fromDate->date(), QDate(1970, 1, 2));  // in Asia/Tokyo
     EXPECT_EQ(dlg.m_toDate->date(), QDate(2038, 1, 18));
     const int64_t from = ui::CAnalysisDlg::CombineDateTime(dlg.m_fromDate, dlg.m_fromTime);
     const int64_t to = ui::CAnalysisDlg::CombineDateTime(dlg.m_toDate, dlg.m_toTime);
-    EXPECT_TRUE(report::IsHostMoment(from)) << from;
-    EXPECT_TRUE(report::IsHostMoment(to)) << to;
+    EXPECT_TRUE(report::IsReportMoment(from)) << from;
+    EXPECT_TRUE(report::IsReportMoment(to)) << to;
     EXPECT_LT(from - report::kEarliestMoment, 2 * 86400);
     EXPECT_LT(report::kLatestMoment - to, 2 * 86400);
 }

@@ -37,7 +37,7 @@ int ChosenByTheCommandLine(const std::string& database, const std::string& hostU
     prefix.writeUserReg(testsupport::hostKey("settings\\\\1") + "\"user-name\"=\"" +
                         WineString(hostUser) + "\"\n");
     const testing_support::RunResult run = testing_support::RunReportCli(
-        {"--database", database, "--verbose", "--from", "@0", "--to", "@1"},
+        {"--database", database, "--verbose", "--from", "@1", "--to", "@2"},
         prefix.root().string());
     std::smatch m;
     if (run.status != 0 || !std::regex_search(run.err, m, std::regex("chosen user: (-?[0-9]+)")))
