@@ -78,7 +78,8 @@ std::vector<std::string> SummaryLines(const Calendar& calendar) {
 }
 
 std::optional<Period> HostPeriod(int64_t start, int64_t end) {
-    if (start == -1 || end == -1 || !IsReportMoment(start) || !IsReportMoment(end)) return std::nullopt;
+    if (start == -1 || end == -1 || !IsReportMoment(start) || !IsReportMoment(end))
+        return std::nullopt;
     return Period{start, end};
 }
 
