@@ -126,9 +126,13 @@ void AddAxes(QChart& chart, const report::History& history, double top, const ch
     }
 }
 
-// An area between `lower` and `upper`, drawn without outline.
+// An area between `lower` and `upper`, drawn without outline.  An area
+// series does not own its two lines: they are made its children, so that
+// they go with it when the chart that owns it goes.
 QAreaSeries* Area(QLineSeries* upper, QLineSeries* lower, const QString& name) {
     auto* area = new QAreaSeries(upper, lower);
+    upper->setParent(area);
+    lower->setParent(area);
     area->setName(name);
     area->setPen(Qt::NoPen);
     return area;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -50,6 +51,26 @@ TEST(HistoryCharts, HoldASeriesPerModeAndPerGradeWithTheirNames) {
     EXPECT_EQ(built[1]->series()[0]->name().toStdString(), "４択モードR");
     EXPECT_EQ(built[2]->series()[0]->name().toStdString(), "S");
     EXPECT_EQ(built[2]->series()[6]->name().toStdString(), "F");
+}
+
+// Every series of a chart, the two lines of each area included, goes with
+// the chart: the window builds new charts at every analysis, and lines left
+// behind added up to kilobytes a redraw.
+TEST(HistoryCharts, EverySeriesGoesWithItsChart) {
+    const charts::ChartData data = SampleData();
+    auto built = charts::BuildCharts(data);
+    std::vector<QPointer<QObject>> series;
+    for (auto& chart : built)
+        for (QAbstractSeries* s : chart->series()) {
+            series.emplace_back(s);
+            if (auto* area = qobject_cast<QAreaSeries*>(s)) {
+                series.emplace_back(area->upperSeries());
+                series.emplace_back(area->lowerSeries());
+            }
+        }
+    ASSERT_EQ(series.size(), 2u * 3 + 2 + 7u * 3);
+    for (auto& chart : built) chart.reset();
+    for (size_t i = 0; i < series.size(); ++i) EXPECT_TRUE(series[i].isNull()) << i;
 }
 
 TEST(HistoryCharts, BarsSpanTheirBucketsAndStackTheModesMinutes) {
