@@ -178,10 +178,8 @@ void SqliteConnection::openCopyOf(const SqliteConnection& other) {
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
         nullptr);
     if (rc == SQLITE_OK) {
-        // The copy holds the host's views as the import does: nothing in
-        // them may call functions with side effects.
-        sqlite3_db_config(copy.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(copy.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        // The copy holds the host's views as the import does.
+        detail::configureCopy(copy.db);
         // An in-memory target takes pages of its source's size only.
         const std::string pageSize = "PRAGMA page_size=" + std::to_string(pageSizeOf(other.db_));
         rc = sqlite3_exec(copy.db, pageSize.c_str(), nullptr, nullptr, nullptr);

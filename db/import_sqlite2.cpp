@@ -28,9 +28,13 @@
 // table for every row found.
 //
 // A table or view whose definition this reader does not understand, or which
-// SQLite 3 refuses, is skipped with a line on standard error; if it is one of
-// the plan's required tables, the open fails instead.  Damage in the file
-// always fails the open.
+// SQLite 3 refuses, is skipped with a line on standard error ("SQLite 2
+// import: table NAME skipped: REASON"); if it is one of the plan's required
+// tables, the open fails instead.  So is an index that names a column its
+// table lacks (a damaged schema: "SQLite 2 import: index NAME skipped: table
+// TABLE has no column named COLUMN", as the host's engine words it), which
+// the host's engine could not use either.  Damage in the file always fails
+// the open.
 //
 // The plan's lists are gathered while their table's rows are written, from
 // the values just read for the copy.
@@ -199,7 +203,7 @@ class NumericAffinity {
 };
 
 // An index of the copy being gathered: the table it indexes, its columns'
-// positions (-1 for the row id), and its entries.
+// positions, and its entries.
 struct CopyIndex {
     std::string name;
     const ImportedTable* table = nullptr;
@@ -223,8 +227,7 @@ class Importer {
         db_.reset(raw);
         if (rc != SQLITE_OK) buildFailed(raw ? sqlite3_errmsg(raw) : "out of memory");
         // Nothing the host's schema holds may call functions with side effects.
-        sqlite3_db_config(db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        configureCopy(db());
         exec(db(), "BEGIN");
         for (const MasterEntry& e : master)
             if (e.type == "table") createTable(e);
@@ -363,9 +366,8 @@ class Importer {
                 const size_t n = ix->columns.size();
                 for (size_t j = 0; j < n; ++j) {
                     const int c = ix->columns[j];
-                    entry[j] = c < 0 || c == def.rowidColumn
-                                   ? RecordValue{RecordValue::Integer, id, 0, {}}
-                                   : values[static_cast<size_t>(c)];
+                    entry[j] = c == def.rowidColumn ? RecordValue{RecordValue::Integer, id, 0, {}}
+                                                    : values[static_cast<size_t>(c)];
                 }
                 entry[n] = {RecordValue::Integer, id, 0, {}};
                 ix->entries.add(std::span(std::as_const(entry).data(), n + 1));
@@ -376,7 +378,9 @@ class Importer {
 
     // The copy's indexes (the host's, widened, and those added), each with
     // the positions of its columns in its table, as the engine reads them
-    // from its own schema.
+    // from its own schema.  The pages written for them hold the columns'
+    // values in BINARY order, ascending, then the row id: the engine's own
+    // description of each index must say exactly that.
     void describeCopyIndexes() {
         StatementHandle list = prepareStatement(
             db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY rowid");
@@ -388,10 +392,29 @@ class Importer {
             // The PRAGMA itself, not its table-valued form: the engine keeps
             // that table tied to the schema that sqlite3_deserialize replaces.
             StatementHandle info =
-                prepareStatement(db(), "PRAGMA index_info(" + quoteName(ix.name) + ")");
+                prepareStatement(db(), "PRAGMA index_xinfo(" + quoteName(ix.name) + ")");
             if (!info || !ix.table) buildFailed("index " + ix.name);
-            while (sqlite3_step(info.get()) == SQLITE_ROW)  // seqno, cid, name
-                ix.columns.push_back(sqlite3_column_int(info.get(), 1));
+            bool asWritten = true;
+            size_t rowids = 0;
+            // seqno, cid, name, desc, coll, key
+            while (sqlite3_step(info.get()) == SQLITE_ROW) {
+                const int column = sqlite3_column_int(info.get(), 1);
+                const bool descending = sqlite3_column_int(info.get(), 3) != 0;
+                const auto* collation =
+                    reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 4));
+                const bool key = sqlite3_column_int(info.get(), 5) != 0;
+                asWritten = asWritten && !descending && collation &&
+                            std::string_view(collation) == "BINARY";
+                if (key) {
+                    asWritten = asWritten && column >= 0 && rowids == 0;
+                    ix.columns.push_back(column);
+                } else {
+                    asWritten = asWritten && column == -1;
+                    ++rowids;
+                }
+            }
+            if (!asWritten || rowids != 1 || ix.columns.empty())
+                buildFailed("index " + ix.name + " is not in the order the copy writes");
             copyIndexes_.push_back(std::move(ix));
         }
     }
@@ -469,6 +492,12 @@ class Importer {
         }
         const ImportedTable* table = findTable(entry.tableName);
         if (!table) return;  // its table was skipped
+        // A damaged schema may name a column its table lacks: the host's
+        // engine could not use such an index either.
+        for (const std::string& column : def.columns)
+            if (!findColumn(*table, column))
+                return skip("index", entry.name,
+                            fmt::format("table {} has no column named {}", table->name, column));
         // The copy enforces nothing: a UNIQUE index becomes a plain one.
         std::vector<std::string> columns = def.columns;
         if (const WantedIndex* wanted = extensionOf(*table, columns))
@@ -577,6 +606,13 @@ class Importer {
 };
 
 }  // namespace
+
+void configureCopy(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+}
 
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
                             std::vector<HostIndex>& hostIndexes, NamedLists& lists) {

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -219,14 +220,25 @@ int threeWay(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Compares two numbers of any serial types, exactly (a long double holds
-// every 64-bit integer).
+// An integer against a real, exactly (converting either to the other's type
+// may round): the real's whole part decides, then its fraction.  A record
+// never holds a NaN (the engine stores NULL for one).
+int compareIntegerReal(int64_t i, double r) {
+    if (r < -0x1p63) return 1;
+    if (r >= 0x1p63) return -1;
+    const double whole = std::trunc(r);  // within the 64-bit range: exact
+    const auto w = static_cast<int64_t>(whole);
+    if (i != w) return i < w ? -1 : 1;
+    return threeWay(whole, r);
+}
+
+// Compares two numbers of any serial types, exactly.
 int compareNumbers(uint64_t ta, const unsigned char* a, uint64_t tb, const unsigned char* b) {
     const bool realA = ta == 7, realB = tb == 7;
     if (!realA && !realB) return threeWay(readInteger(ta, a), readInteger(tb, b));
-    const long double x = realA ? readReal(a) : static_cast<long double>(readInteger(ta, a));
-    const long double y = realB ? readReal(b) : static_cast<long double>(readInteger(tb, b));
-    return threeWay(x, y);
+    if (realA && realB) return threeWay(readReal(a), readReal(b));
+    if (realB) return compareIntegerReal(readInteger(ta, a), readReal(b));
+    return -compareIntegerReal(readInteger(tb, b), readReal(a));
 }
 
 }  // namespace

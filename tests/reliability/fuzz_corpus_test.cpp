@@ -3,8 +3,8 @@
 // value data than the input could describe (each byte of text makes at
 // most one UTF-16 unit).  Hot journals (scripts/fuzz-journal): every input,
 // rolled back over empty.db, must give an image no larger than the file
-// and the journal together, which then imports or fails with
-// ConnectionException.
+// and the journal together, which then imports into a copy the engine
+// checks as sound, or fails with ConnectionException.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,6 +15,7 @@
 #include "db/sqlite2/journal.h"
 #include "db/sqliteplus.h"
 #include "model/schema.h"
+#include "support/copy_check.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -75,8 +76,10 @@ TEST(JournalCorpus, EveryInputRollsBackWithinBounds) {
             auto replay = sqliteplus::sqlite2::rollBackJournal(image, journal);
             hot += replay.hot;
             EXPECT_LE(image.size(), host.size() + journal.size());
-            sqlite3_close_v2(
-                sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan()));
+            sqlite3* db =
+                sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan());
+            EXPECT_EQ(testsupport::integrityFaults(db), std::vector<std::string>{});
+            sqlite3_close_v2(db);
             ++imported;
         } catch (const sqliteplus::ConnectionException&) {
         }

@@ -268,4 +268,49 @@ TEST(CopyImage, SortsIndexEntriesIntoTheEnginesOrder) {
     }
 }
 
+// An integer against a real, where converting either to the other's type
+// rounds (beyond 2^53, at the ends of the 64-bit range): the order is the
+// engine's exact one, whatever long double is on this machine.
+TEST(CopyImage, OrdersIntegersAndRealsExactly) {
+    constexpr int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+    const std::pair<int64_t, double> cases[] = {
+        {(int64_t{1} << 53) + 1, 0x1p53},
+        {(int64_t{1} << 53) - 1, 0x1p53},
+        {kMax, 0x1p63},
+        {kMax - 1023, 0x1p63 - 1024},
+        {kMin, -0x1p63},
+        {kMin + 1, -0x1p63},
+        {3, 3.5},
+        {-3, -3.5},
+        {-3, -2.5},
+        {0, -0.0},
+        {7, 7.0},
+        {kMax, 1e300},
+        {kMin, -1e300},
+        {-1, -0x1p-1074},
+    };
+    Db db;
+    ASSERT_EQ(sqlite3_open(":memory:", &db.db), SQLITE_OK);
+    sqlite3_stmt* engine = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.db, "SELECT (?1 > ?2) - (?1 < ?2)", -1, &engine, nullptr),
+              SQLITE_OK);
+    for (const auto& [i, r] : cases) {
+        SCOPED_TRACE(fmt::format("{} against {:a}", i, r));
+        std::string a, b;
+        sqliteplus::detail::appendRecord(a,
+                                         std::vector{RecordValue{RecordValue::Integer, i, 0, {}}});
+        sqliteplus::detail::appendRecord(b, std::vector{RecordValue{RecordValue::Real, 0, r, {}}});
+        const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+        const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+        sqlite3_bind_int64(engine, 1, i);
+        sqlite3_bind_double(engine, 2, r);
+        ASSERT_EQ(sqlite3_step(engine), SQLITE_ROW);
+        const int expected = sqlite3_column_int(engine, 0);
+        sqlite3_reset(engine);
+        EXPECT_EQ(sqliteplus::detail::compareRecords(x, y), expected);
+        EXPECT_EQ(sqliteplus::detail::compareRecords(y, x), -expected);
+    }
+    sqlite3_finalize(engine);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Replays the kept fuzz corpus (tests/data/fuzz-corpus, inputs that the
 // fuzzer found worth keeping, see scripts/fuzz-reader) through the reader and
-// the import: each input imports or fails with ConnectionException.
+// the import: each input imports into a copy that the engine checks as
+// sound, or fails with ConnectionException.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -13,6 +14,7 @@
 #include "db/sqliteplus.h"
 #include "model/schema.h"
 #include "rows.h"
+#include "support/copy_check.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
                 sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()),
                 schema::importPlan());
             ASSERT_NE(db, nullptr);
+            EXPECT_EQ(testsupport::integrityFaults(db), std::vector<std::string>{}) << entry.path();
+            EXPECT_EQ(testsupport::indexLayoutFaults(db), std::vector<std::string>{})
+                << entry.path();
             sqlite3_close_v2(db);
             ++imported;
         } catch (const sqliteplus::ConnectionException& e) {

@@ -10,7 +10,9 @@
 #include <iterator>
 
 #include "db/sqliteplus.h"
+#include "model/schema.h"
 #include "rows.h"
+#include "support/copy_check.h"
 
 namespace {
 
@@ -223,6 +225,63 @@ TEST(ImportSkipTest, ATableTheProgramReadsStopsTheOpen) {
     EXPECT_THROW(orvtest::queryRows(anyTables, "SELECT * FROM user_info"),
                  sqliteplus::QueryException);
     std::filesystem::remove(path);
+}
+
+// A damaged schema: memory_rate's definition in edge.db names its first
+// column uXd (one byte changed), while the index memory_rate_uid still names
+// uid.  The copy leaves that index out with one line, rather than index a
+// constant, and checks as sound; the rest of the table is there.
+TEST(ImportSkipTest, AnIndexOnAColumnItsTableLacksIsLeftOut) {
+    std::ifstream in(orvtest::dataPath("edge.db"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string definition = "CREATE TABLE memory_rate (uid";
+    const size_t at = bytes.find(definition);
+    ASSERT_EQ(at + definition.size() - 2, 21936u);  // the byte the damage changes
+    bytes[21936] = 'X';
+    const auto path = std::filesystem::path(ORV_BINARY_DIR) / "damaged_index.db";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    for (const sqliteplus::ImportPlan& plan : {sqliteplus::ImportPlan{}, schema::importPlan()}) {
+        sqliteplus::SqliteConnection db(plan);
+        testing::internal::CaptureStderr();
+        db.open(path.string());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "SQLite 2 import: index memory_rate_uid skipped: table memory_rate has no "
+                  "column named uid\n");
+        EXPECT_EQ(testsupport::integrityFaults(db.handle()), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::indexLayoutFaults(db.handle()), std::vector<std::string>{});
+        EXPECT_EQ(orvtest::queryRows(db,
+                                     "SELECT count(*) FROM sqlite_master "
+                                     "WHERE tbl_name = 'memory_rate' AND type = 'index' "
+                                     "AND name NOT LIKE 'orvtamo%'"),
+                  orvtest::Rows{{"0"}});
+        sqliteplus::SqliteConnection sound(plan);
+        sound.open(orvtest::dataPath("edge.db"));
+        EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*), sum(uXd = 1) FROM memory_rate"),
+                  orvtest::queryRows(sound, "SELECT count(*), sum(uid = 1) FROM memory_rate"));
+    }
+    std::filesystem::remove(path);
+}
+
+// A double-quoted name that names nothing is an error in the copy, in the
+// host's view definitions and in the program's statements alike, never a
+// text: "name" is a column, 'name' a text.
+TEST(ImportViewTest, ADoubleQuotedNameIsNeverAText) {
+    sqliteplus::SqliteConnection db;
+    db.open(configAsView("CREATE VIEW config AS SELECT \"nosuch\" FROM user_info"));
+    try {
+        orvtest::queryRows(db, "SELECT * FROM config");
+        ADD_FAILURE() << "the view read a text";
+    } catch (const sqliteplus::QueryException& e) {
+        EXPECT_NE(e.message.find("no such column: nosuch"), std::string::npos) << e.message;
+    }
+    EXPECT_THROW(orvtest::queryRows(db, "SELECT \"nosuch\" FROM user_info"),
+                 sqliteplus::QueryException);
+    EXPECT_EQ(orvtest::queryRows(db, "SELECT \"uid\", 'uid' FROM user_info WHERE uid = 1"),
+              (orvtest::Rows{{"1", "uid"}}));
+    sqliteplus::SqliteConnection copy;
+    copy.openCopyOf(db);
+    EXPECT_THROW(orvtest::queryRows(copy, "SELECT \"nosuch\" FROM user_info"),
+                 sqliteplus::QueryException);
 }
 
 }  // namespace
