@@ -5,7 +5,8 @@
 // history of the 5-year period in the scope "all" (PrepareRequest,
 // SeriesMoments and ComputeHistory) by day, week and month; and of the
 // study calendar of ten years (3 653 days) ending at its last session
-// (PrepareRequest and ComputeCalendar).
+// (PrepareRequest and ComputeCalendar); and of the breakdown by set, folder
+// and hour of the 5-year period (PrepareRequest and ComputeBreakdown).
 //
 //   report_bench [Google Benchmark options]
 //
@@ -30,6 +31,7 @@
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "model/schema.h"
+#include "report/breakdown.h"
 #include "report/calendar.h"
 #include "report/history.h"
 #include "report/report.h"
@@ -133,7 +135,20 @@ void Calendar(benchmark::State& state) {
     state.counters["days"] = static_cast<double>(days);
 }
 
+void Breakdown(benchmark::State& state) {
+    Bench& b = Shared();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        report::AnalysisRequest request = Request(b, report::ScopeKind::AllSets, 5 * 365 + 1);
+        report::Breakdown breakdown = report::ComputeBreakdown(request, b.db);
+        entries = breakdown.entries.size();
+        benchmark::DoNotOptimize(breakdown);
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
 const int kRegistered = [] {
+    benchmark::RegisterBenchmark("Breakdown/all/5years", Breakdown)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Calendar/all/10years", Calendar)->Unit(benchmark::kMillisecond);
     const struct {
         const char* name;

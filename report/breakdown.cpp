@@ -1,0 +1,326 @@
+// ComputeBreakdown: the report's study time and answers of a period, split
+// by question set, folder and hour of the week.
+//
+// Read, then compute.  The rows come from a fixed number of statements: the
+// mode list and the modes of each log (as the history reads them), the set
+// of each log, the sessions wholly inside the period with their answers in
+// scope summed per session, the report's study time per session
+// (ReadCountedSessions, the history's and the calendar's reading of it), and
+// the element tree.  The sweep then puts each session once into its set and
+// into the cell of its StartTime, and each set into every folder above it.
+//
+// A session counts once (its did, as the report's sums take each answer
+// once); its time counts once per mode of its log (SessionModes), as the
+// history's buckets and the calendar's days do.
+//
+// The per-set report figures are the report's own sections run with the set
+// as the scope (the low-rate counts, the memory grades, the progress), so
+// that they are the report's by construction.
+#include "report/breakdown.h"
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <unordered_set>
+
+#include "db/query.h"
+#include "model/model.h"
+#include "model/schema.h"
+#include "report/sections.h"
+
+namespace report {
+
+std::optional<double> BreakdownSums::CorrectRate() const {
+    if (answers <= 0) return std::nullopt;
+    return static_cast<double>(correct) / static_cast<double>(answers);
+}
+
+std::optional<double> BreakdownSums::SecondsPerAnswer() const {
+    if (answers <= 0) return std::nullopt;
+    return studySeconds / static_cast<double>(answers);
+}
+
+BreakdownRows ReadBreakdownRows(const AnalysisRequest& request,
+                                const sqliteplus::StatementPtr& db) {
+    using sqliteplus::forEachRow;
+    BreakdownRows rows;
+    rows.modes = detail::StudyModes(request, db);
+    rows.logModes = detail::ReadLogModes(request, db, rows.modes);
+    forEachRow(db, fmt::sprintf("SELECT lid, eid FROM log_id WHERE uid=%d", request.uid),
+               [&](const sqliteplus::SqliteCursor& c) {
+                   rows.setOfLog.try_emplace(c.getInt(0), c.getInt(1));
+               });
+
+    const std::string sessions = detail::SessionsInPeriodSql(request);
+    std::unordered_map<int32_t, double> seconds;  // by did
+    for (const detail::CountedSession& session : detail::ReadCountedSessions(request, db, false))
+        seconds.try_emplace(session.did, session.seconds);
+    struct Answered {
+        double answers = 0;
+        double correct = 0;
+    };
+    std::unordered_map<int32_t, Answered> answered;  // by did
+    // Summed here: the counts are this breakdown's own figures, and the
+    // database's sums would each be printed and read back.
+    forEachRow(db,
+               fmt::sprintf("SELECT did, nc1, ni1 FROM daily_question_log WHERE did IN  (SELECT "
+                            "did %s) %s",
+                            sessions, request.scopeFilter),
+               [&](const sqliteplus::SqliteCursor& c) {
+                   Answered& a = answered[c.getInt(0)];
+                   a.correct += c.getNumber(1);
+                   a.answers += c.getNumber(1) + c.getNumber(2);
+               });
+    forEachRow(db, "SELECT did, lid, StartTime " + sessions,
+               [&](const sqliteplus::SqliteCursor& c) {
+                   const int32_t did = c.getInt(0);
+                   auto a = answered.find(did);
+                   if (a == answered.end()) return;  // no answer in scope
+                   BreakdownRows::Session session;
+                   session.did = did;
+                   session.lid = c.getInt(1);
+                   session.startTime = c.getInt(2);
+                   auto s = seconds.find(did);
+                   session.seconds = s == seconds.end() ? 0 : s->second;
+                   session.answers = a->second.answers;
+                   session.correct = a->second.correct;
+                   rows.sessions.push_back(session);
+               });
+
+    forEachRow(db, "SELECT eid, type, name FROM element_info",
+               [&](const sqliteplus::SqliteCursor& c) {
+                   rows.elements.push_back({c.getInt(0), c.getInt(1), c.getString(2)});
+               });
+    forEachRow(db, "SELECT eid, fid FROM folder", [&](const sqliteplus::SqliteCursor& c) {
+        rows.folders.push_back({c.getInt(0), c.getInt(1)});
+    });
+    return rows;
+}
+
+namespace {
+
+void AddSession(BreakdownSums& sums, const BreakdownRows::Session& session) {
+    sums.studySeconds += session.seconds;
+    ++sums.sessions;
+    sums.answers += std::llround(session.answers);
+    sums.correct += std::llround(session.correct);
+    if (sums.sessions == 1 || session.startTime < sums.firstSession)
+        sums.firstSession = session.startTime;
+    if (sums.sessions == 1 || session.startTime > sums.lastSession)
+        sums.lastSession = session.startTime;
+}
+
+void AddSums(BreakdownSums& to, const BreakdownSums& from) {
+    if (from.sessions > 0) {
+        if (to.sessions == 0 || from.firstSession < to.firstSession)
+            to.firstSession = from.firstSession;
+        if (to.sessions == 0 || from.lastSession > to.lastSession)
+            to.lastSession = from.lastSession;
+    }
+    to.studySeconds += from.studySeconds;
+    for (std::size_t m = 0; m < to.modeSeconds.size(); ++m)
+        to.modeSeconds[m] += from.modeSeconds[m];
+    to.sessions += from.sessions;
+    to.answers += from.answers;
+    to.correct += from.correct;
+}
+
+// The cell of a moment: its local weekday and hour.
+std::pair<int, int> CellOf(int64_t time) {
+    std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return {0, 0};
+    return {local.tm_wday, local.tm_hour};
+}
+
+// The folder tree as the chooser shows it, with each node's studied sets.
+class TreeBuilder {
+  public:
+    TreeBuilder(const BreakdownRows& rows, Breakdown& breakdown,
+                const std::map<int32_t, std::size_t>& setEntry)
+        : breakdown_(breakdown), setEntry_(setEntry) {
+        for (const BreakdownRows::Element& e : rows.elements) {
+            types_.try_emplace(e.eid, e.type);
+            names_.try_emplace(e.eid, e.name);
+        }
+        for (const BreakdownRows::FolderRow& f : rows.folders) children_[f.fid].push_back(f.eid);
+        for (auto& [fid, list] : children_)
+            std::stable_sort(list.begin(), list.end(),
+                             [&](int32_t a, int32_t b) { return NameOf(a) < NameOf(b); });
+    }
+
+    // The nodes below the root, and the folders' entries (sums from the
+    // distinct sets below each).
+    std::vector<BreakdownNode> Build() {
+        std::vector<int32_t> path{schema::kRootFolder};
+        std::unordered_set<std::size_t> belowRoot;
+        std::vector<BreakdownNode> roots = Children(schema::kRootFolder, path, belowRoot);
+        std::vector<int32_t> folderIds;
+        for (const auto& [eid, sets] : setsBelow_)
+            if (!sets.empty()) folderIds.push_back(eid);
+        std::sort(folderIds.begin(), folderIds.end());
+        for (int32_t eid : folderIds) {
+            BreakdownEntry entry;
+            entry.eid = eid;
+            entry.kind = BreakdownKind::Folder;
+            entry.name = NameOf(eid);
+            entry.sums.modeSeconds.assign(breakdown_.modes.size(), 0.0);
+            for (std::size_t set : setsBelow_[eid])
+                AddSums(entry.sums, breakdown_.entries[set].sums);
+            folderEntry_[eid] = breakdown_.entries.size();
+            breakdown_.entries.push_back(std::move(entry));
+        }
+        Resolve(roots);
+        for (const auto& [eid, index] : setEntry_)
+            if (!reached_.count(index)) roots.push_back({index, {}});
+        return roots;
+    }
+
+  private:
+    const std::string& NameOf(int32_t eid) const {
+        static const std::string kNone;
+        auto it = names_.find(eid);
+        return it == names_.end() ? kNone : it->second;
+    }
+    bool IsFolder(int32_t eid) const {
+        auto it = types_.find(eid);
+        return it != types_.end() &&
+               it->second == static_cast<int32_t>(schema::ElementKind::Folder);
+    }
+
+    // The nodes below folder `fid`; `path` the folders from the root to it.
+    // A folder node's entry is its eid until Resolve; the studied sets below
+    // go into `sets`.
+    std::vector<BreakdownNode> Children(int32_t fid, std::vector<int32_t>& path,
+                                        std::unordered_set<std::size_t>& sets) {
+        std::vector<BreakdownNode> nodes;
+        auto it = children_.find(fid);
+        if (it == children_.end()) return nodes;
+        for (int32_t eid : it->second) {
+            if (IsFolder(eid)) {
+                std::unordered_set<std::size_t> below;
+                std::vector<BreakdownNode> inner;
+                if (std::find(path.begin(), path.end(), eid) == path.end()) {
+                    path.push_back(eid);
+                    inner = Children(eid, path, below);
+                    path.pop_back();
+                }
+                std::unordered_set<std::size_t>& all = setsBelow_[eid];
+                all.insert(below.begin(), below.end());
+                sets.insert(below.begin(), below.end());
+                if (below.empty()) continue;
+                nodes.push_back({static_cast<std::size_t>(eid), std::move(inner)});
+            } else if (auto set = setEntry_.find(eid); set != setEntry_.end()) {
+                sets.insert(set->second);
+                reached_.insert(set->second);
+                nodes.push_back({set->second, {}});
+            }
+        }
+        return nodes;
+    }
+
+    // Folder nodes carry their eid until the folders' entries exist; set
+    // nodes already carry their entry.  A node with children is a folder:
+    // Children keeps only folders with a studied set below, so every folder
+    // node has children and no set node has any.
+    void Resolve(std::vector<BreakdownNode>& nodes) {
+        for (BreakdownNode& node : nodes) {
+            if (node.children.empty()) continue;
+            node.entry = folderEntry_.at(static_cast<int32_t>(node.entry));
+            Resolve(node.children);
+        }
+    }
+
+    Breakdown& breakdown_;
+    const std::map<int32_t, std::size_t>& setEntry_;
+    std::unordered_map<int32_t, int32_t> types_;
+    std::unordered_map<int32_t, std::string> names_;
+    std::unordered_map<int32_t, std::vector<int32_t>> children_;
+    std::unordered_map<int32_t, std::unordered_set<std::size_t>> setsBelow_;
+    std::unordered_map<int32_t, std::size_t> folderEntry_;
+    std::unordered_set<std::size_t> reached_;
+};
+
+}  // namespace
+
+Breakdown SweepBreakdown(const BreakdownRows& rows) {
+    Breakdown breakdown;
+    breakdown.modes = rows.modes;
+    const std::size_t modeCount = rows.modes.size();
+    for (auto& day : breakdown.week)
+        for (BreakdownSums& cell : day) cell.modeSeconds.assign(modeCount, 0.0);
+
+    std::map<int32_t, BreakdownSums> bySet;
+    std::unordered_set<int32_t> counted;  // dids
+    detail::SessionModes sessionModes;
+    for (const BreakdownRows::Session& session : rows.sessions) {
+        auto set = rows.setOfLog.find(session.lid);
+        const int32_t sid = set == rows.setOfLog.end() ? 0 : set->second;
+        auto [at, isNew] = bySet.try_emplace(sid);
+        BreakdownSums& sums = at->second;
+        if (isNew) sums.modeSeconds.assign(modeCount, 0.0);
+        const auto [weekday, hour] = CellOf(session.startTime);
+        BreakdownSums& cell =
+            breakdown.week[static_cast<std::size_t>(weekday)][static_cast<std::size_t>(hour)];
+        if (counted.insert(session.did).second) {
+            AddSession(sums, session);
+            AddSession(cell, session);
+        }
+        detail::CountedSession asCounted;
+        asCounted.did = session.did;
+        asCounted.lid = session.lid;
+        sessionModes.ForEachNewMode(rows.logModes, asCounted, [&](int mode) {
+            sums.modeSeconds[static_cast<std::size_t>(mode)] += session.seconds;
+            cell.modeSeconds[static_cast<std::size_t>(mode)] += session.seconds;
+        });
+    }
+
+    std::map<int32_t, std::size_t> setEntry;
+    std::unordered_map<int32_t, const std::string*> names;
+    for (const BreakdownRows::Element& e : rows.elements) names.try_emplace(e.eid, &e.name);
+    for (auto& [sid, sums] : bySet) {
+        BreakdownEntry entry;
+        entry.eid = sid;
+        entry.kind = BreakdownKind::Set;
+        if (auto name = names.find(sid); name != names.end()) entry.name = *name->second;
+        entry.sums = std::move(sums);
+        setEntry[sid] = breakdown.entries.size();
+        breakdown.entries.push_back(std::move(entry));
+    }
+    TreeBuilder tree(rows, breakdown, setEntry);
+    breakdown.tree = tree.Build();
+    return breakdown;
+}
+
+Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+    Breakdown breakdown = SweepBreakdown(ReadBreakdownRows(request, db));
+    for (BreakdownEntry& entry : breakdown.entries) {
+        model::getElementPath(db, entry.eid, entry.path);
+        if (entry.kind != BreakdownKind::Set) continue;
+        // The report of the same request with this set as its scope.
+        AnalysisRequest one = request;
+        one.scope = ScopeKind::OneSet;
+        one.sid = entry.eid;
+        BuildSqlFragments(one);
+        ReportFigures& figures = entry.report;
+        figures.start = one.start;
+        figures.end = one.end;
+        figures.uid = one.uid;
+        figures.scope = one.scope;
+        figures.sid = one.sid;
+        figures.includeUnlearned = one.includeUnlearned;
+        figures.modes.resize(breakdown.modes.size());
+        for (std::size_t m = 0; m < breakdown.modes.size(); ++m)
+            figures.modes[m].mid = breakdown.modes[m];
+        detail::ComputeLowRateCounts(one, db, nullptr, figures);
+        detail::ComputeMemoryGrades(one, db, nullptr, figures);
+        detail::ComputeProgress(one, db, figures);
+    }
+    return breakdown;
+}
+
+}  // namespace report
