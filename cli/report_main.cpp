@@ -10,6 +10,9 @@
 //                  [--step day|week|month|auto]
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
 //                  [--rest-days N]
+//   orvtamo-report --today [--json[=pretty]] [--database FILE] [--user NAME | --uid N]
+//                  [--scope ...] [--set PATH | --sid N] [--goal MINUTES] [--rest-days N]
+//                  [--settings FILE]
 //                  [--version] [--help]
 //
 // The period starts as the preset (default last24h) computed at the present
@@ -59,10 +62,17 @@
 // --json writes, instead of the report, the report's figures as one JSON
 // object (docs/report.schema.json) on one line, --json=pretty indented.
 //
-// Exit status: 0 done; 1 the database cannot be opened, has none of the
-// host's tables, the analysis failed, or an output cannot be written
-// (standard output included); 2 usage error.  Every error is one line on
-// standard error.
+// --today writes, instead of the report, one line of today's status for the
+// user and scope (report/today.h): today's study time, the goal and what is
+// left, the streak and what it becomes if today meets the goal; with --json
+// the same as one object (docs/today.schema.json).  The goal and the rest
+// days are those of --goal and --rest-days, else of the settings file.
+//
+// Exit status: 0 done (with --today: the goal is met); 1 the database cannot
+// be opened, has none of the host's tables, the analysis failed, or an output
+// cannot be written (standard output included); 2 usage error; 3 with
+// --today, the goal is not met yet.  Every error is one line on standard
+// error.
 //
 // This file is wiring: the options, what each one asks of the layers below,
 // and how their answers and failures reach the user.  The decisions (the
@@ -90,6 +100,7 @@
 #include "report/history.h"
 #include "report/period.h"
 #include "report/report.h"
+#include "report/today.h"
 
 namespace {
 
@@ -101,7 +112,7 @@ constexpr const char* kTimeForms =
 const std::string kMomentRange =
     std::string("outside the times a report can show (") + report::kMomentRangeText + ")";
 
-enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
+enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kGoalNotMet = 3 };
 
 // The two ways a run ends early: a usage error (exit 2) or a failure (exit
 // 1); each carries its one line.
@@ -126,7 +137,7 @@ struct Options {
     std::optional<int32_t> sid;
     bool includeUnlearned = false, excludeUnlearned = false;
     bool crlf = false, verbose = false, listUsers = false, listSets = false;
-    bool html = false, recordCopy = false;
+    bool html = false, recordCopy = false, today = false;
     std::optional<std::string> json;
     std::optional<std::string> settingsFile;
     std::optional<std::string> seriesPath, chartPath;
@@ -209,6 +220,9 @@ void AddOptions(CLI::App& app, Options& o) {
         ->type_name("[=line|pretty]")
         ->check(CLI::IsMember({"line", "pretty"}))
         ->excludes("--html");
+    app.add_flag("--today", o.today,
+                 "write one line of today's study against the daily goal instead of the report "
+                 "(exit status 3 while the goal is not met)");
     app.add_option("--settings", o.settingsFile,
                    "settings file with the copy-time history (default: the window's option.ini)")
         ->type_name("FILE");
@@ -537,7 +551,31 @@ void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
         throw Failure(error);
 }
 
-void Run(Options& o) {
+// --today: the calendar of today for the prepared request's user and scope,
+// as one line or one JSON object on standard output.
+ExitCode WriteToday(const Options& o, report::AnalysisRequest request,
+                    const sqliteplus::StatementPtr& db, app::AppContext& host,
+                    const model::User& user) {
+    const auto [goal, restDays] = CalendarRulesOf(o, host);
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    const report::CivilDate today = report::LocalDate(now);
+    const std::optional<report::Period> period = report::DaysPeriod(today, today);
+    if (!period) throw UsageError(std::string("--today: today is ") + kHostRange);
+    request.start = period->start;
+    request.end = period->end;
+    report::BuildSqlFragments(request);
+    const report::TodayStatus status =
+        report::TodayStatusOf(report::ComputeCalendar(request, db, goal, now, restDays), now);
+    const std::string out =
+        (o.json ? report::TodayJson(status, user.uid, user.name, *o.json == "pretty")
+                : report::TodayLine(status)) +
+        "\n";
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        throw Failure("cannot write today's status to standard output");
+    return status.met ? kOk : kGoalNotMet;
+}
+
+ExitCode Run(Options& o) {
     report::AnalysisRequest request;
     app::AppContext host;
     const std::string databasePath = host.databasePath(o.database);
@@ -546,8 +584,18 @@ void Run(Options& o) {
     if (o.userName && o.userName->empty()) throw UsageError("--user needs a name");
     if (o.has("--step") && !o.seriesPath && !o.chartPath)
         throw UsageError("--step needs --series or --chart");
-    if (o.goalMinutes && !o.calendarPath) throw UsageError("--goal needs --calendar");
-    if (o.restDays && !o.calendarPath) throw UsageError("--rest-days needs --calendar");
+    if (o.goalMinutes && !o.calendarPath && !o.today)
+        throw UsageError("--goal needs --calendar or --today");
+    if (o.restDays && !o.calendarPath && !o.today)
+        throw UsageError("--rest-days needs --calendar or --today");
+    if (o.today) {
+        static const std::vector<std::string> withToday = {
+            "--today", "--json", "--database", "--user",      "--uid",      "--scope",
+            "--set",   "--sid",  "--goal",     "--rest-days", "--settings", "--verbose"};
+        for (const std::string& name : o.given)
+            if (std::find(withToday.begin(), withToday.end(), name) == withToday.end())
+                throw UsageError(name + " has no effect with --today");
+    }
     const std::vector<std::string> onStandardOutput = app::standardOutputOptions(
         {{"--series", o.seriesPath}, {"--chart", o.chartPath}, {"--calendar", o.calendarPath}});
     if (onStandardOutput.size() > 1)
@@ -574,9 +622,13 @@ void Run(Options& o) {
     if (!model::hasAnyHostTable(db))
         throw Failure(databasePath +
                       " is not the host program's database: it has none of its tables");
-    if (listing) return WriteLists(o, db);
+    if (listing) {
+        WriteLists(o, db);
+        return kOk;
+    }
 
-    request.uid = ChooseUser(o, db, host).uid;
+    const model::User user = ChooseUser(o, db, host);
+    request.uid = user.uid;
     const int32_t chosenSet =
         request.scope == report::ScopeKind::OneSet ? ChooseSet(o, db, host) : 0;
     if (o.verbose) NameScope(request.scope, chosenSet, db);
@@ -585,6 +637,7 @@ void Run(Options& o) {
     std::string out;
     try {
         report::PrepareRequest(request, db, chosenSet, diagnostics);
+        if (o.today) return WriteToday(o, request, db, host, user);
         report::ReportGenerator generator;
         generator.diagnostics = diagnostics;
         // A history after the report takes the answers the report read.
@@ -606,6 +659,7 @@ void Run(Options& o) {
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         throw Failure("cannot write the report to standard output");
     if (o.recordCopy) RecordCopy(host, o.settingsFile, request.end);
+    return kOk;
 }
 
 }  // namespace
@@ -627,8 +681,9 @@ int main(int argc, char** argv) {
     for (const CLI::Option* option : app.get_options())
         if (option->count() > 0) options.given.push_back(option->get_name());
 
+    ExitCode status = kOk;
     try {
-        Run(options);
+        status = Run(options);
     } catch (const UsageError& e) {
         PrintError(e.what());
         return kUsage;
@@ -636,5 +691,5 @@ int main(int argc, char** argv) {
         PrintError(e.what());
         return kFailure;
     }
-    return app::FinishStandardOutput(kProgram) ? kOk : kFailure;
+    return app::FinishStandardOutput(kProgram) ? status : kFailure;
 }
