@@ -560,7 +560,7 @@ ExitCode WriteToday(const Options& o, report::AnalysisRequest request,
     const auto now = static_cast<int64_t>(std::time(nullptr));
     const report::CivilDate today = report::LocalDate(now);
     const std::optional<report::Period> period = report::DaysPeriod(today, today);
-    if (!period) throw UsageError(std::string("--today: today is ") + kHostRange);
+    if (!period) throw UsageError("--today: today is " + kMomentRange);
     request.start = period->start;
     request.end = period->end;
     report::BuildSqlFragments(request);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "db/sqliteplus.h"
@@ -281,8 +282,8 @@ TEST_P(FixtureRestDays, NoRestDaysKeepThePlainRuns) {
     // Every day of the user's history, as a calendar of every moment the
     // host's times hold.
     report::AnalysisRequest whole = AnalysisRequestOf(fixture);
-    whole.start = report::kEarliestMoment;
-    whole.end = report::kLatestMoment;
+    whole.start = std::numeric_limits<int32_t>::min();  // every time the host can hold
+    whole.end = std::numeric_limits<int32_t>::max();
     report::PrepareRequest(whole, db, fixture.sid, nullptr);
     const int64_t now = fixture.end;
     const int64_t today = report::DayNumber(report::LocalDate(now));
