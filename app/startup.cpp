@@ -19,7 +19,14 @@ std::string AppContext::databasePath(const std::optional<std::string>& databaseO
 
 bool AppContext::openDatabase(const std::optional<std::string>& databaseOverride,
                               std::string& error) {
-    if (connection.tryOpen(databasePath(databaseOverride))) return true;
+    openFailure_.clear();
+    try {
+        connection.open(databasePath(databaseOverride));
+        return true;
+    } catch (const sqliteplus::SqliteException& e) {
+        std::fprintf(stderr, "%s : %s\n", e.what(), e.message.c_str());
+        openFailure_ = e.message;
+    }
     error = kDatabaseOpenFailedMessage;
     return false;
 }

@@ -52,8 +52,12 @@ class AppContext {
     std::string databasePath(const std::optional<std::string>& databaseOverride) const;
 
     // Opens the database at databasePath(databaseOverride).  On failure
-    // (diagnostic already written) `error` is kDatabaseOpenFailedMessage.
+    // (diagnostic already written) `error` is kDatabaseOpenFailedMessage and
+    // openFailure() the database layer's reason.
     bool openDatabase(const std::optional<std::string>& databaseOverride, std::string& error);
+    // Why the last failed open failed, in the database layer's words (naming
+    // the file and the cause); empty after a successful one.
+    const std::string& openFailure() const { return openFailure_; }
 
     // openDatabase, then points the settings at their file (`settingsFile`,
     // or settingsFilePath(): option.ini beside the executable or in the
@@ -89,6 +93,7 @@ class AppContext {
 
   private:
     bool started_ = false;
+    std::string openFailure_;
 };
 
 }  // namespace app

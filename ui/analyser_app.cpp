@@ -9,6 +9,7 @@
 
 #include "report/clipboard.h"
 #include "ui/analysis_dlg.h"
+#include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/termination_signals.h"
@@ -42,7 +43,9 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
                                const std::optional<std::string>& settingsFile) {
     std::string error;
     if (!m_app.start(database, error, settingsFile)) {
-        ShowMessageBox(nullptr, QString::fromStdString(error), QString(), MessageButtons::Ok);
+        ShowMessageBox(nullptr,
+                       WithDatabaseDetails(QString::fromStdString(error), m_app.openFailure()),
+                       QString(), MessageButtons::Ok);
         return 1;
     }
 

@@ -39,12 +39,35 @@ std::string FromBoxText(const QString& text) {
     return s.toStdString();
 }
 
+// A window made larger gives the room to the report box; the buttons at
+// the right edge keep to it, and the boxes and fields along the width grow.
+// (The template's frame is fixed: on a desktop where windows are resized at
+// will, the report's long lines and its last sections deserve the room.)
+int AnalysisAnchor(const ControlTemplate& control) {
+    if (control.kind == ControlKind::GroupBox) return kAnchorGrowWidth;
+    switch (control.id) {
+        case IDC_REPORT:
+            return kAnchorGrowWidth | kAnchorGrowHeight;
+        case IDC_ANALYZE:
+        case IDC_SECTION_PATH:
+            return kAnchorGrowWidth;
+        case IDC_COPY:
+        case IDC_SELECT_SECTION:
+        case IDC_NOW:
+            return kAnchorRight;
+        default:
+            return kAnchorNone;
+    }
+}
+
 }  // namespace
 
 CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
     : TemplateDialog(IDD_ANALYSIS, parent),
       m_context(std::move(context)),
-      m_chooseSection(RunSelectSectionDlg) {}
+      m_chooseSection(RunSelectSectionDlg) {
+    allowResizing(AnalysisAnchor);
+}
 
 CAnalysisDlg::~CAnalysisDlg() = default;
 

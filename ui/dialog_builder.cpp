@@ -1,5 +1,6 @@
 #include "ui/dialog_builder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QAbstractItemView>
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -75,6 +75,7 @@ TemplateDialog::TemplateDialog(int templateId, QWidget* parent, const ControlFac
     if (menuBar_) menuBar_->setGeometry(0, 0, width, menuHeight);
     for (const ControlTemplate& control : template_->controls) {
         QWidget* widget = makeControl(control, factory);
+        placed_.push_back({widget, widget->geometry()});
         widget->setProperty("controlId", control.id);
         if (control.id != kNoId) {
             widget->setObjectName(QStringLiteral("control%1").arg(control.id));
@@ -84,7 +85,36 @@ TemplateDialog::TemplateDialog(int templateId, QWidget* parent, const ControlFac
     // Group boxes only frame the controls drawn over them.
     for (QGroupBox* box : client_->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
         box->lower();
+    templateSize_ = QSize(width, height);
+    menuHeight_ = menuHeight;
     setFixedSize(width, height + menuHeight);
+}
+
+void TemplateDialog::allowResizing(const AnchorOf& anchorOf) {
+    for (std::size_t i = 0; i < placed_.size(); ++i)
+        placed_[i].anchor = anchorOf(template_->controls[i]);
+    const QSize least(templateSize_.width(), templateSize_.height() + menuHeight_);
+    setMinimumSize(least);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resizable_ = true;
+}
+
+void TemplateDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!resizable_) return;
+    const int width = std::max(this->width(), templateSize_.width());
+    const int height = std::max(this->height() - menuHeight_, templateSize_.height());
+    client_->setGeometry(0, menuHeight_, width, height);
+    if (menuBar_) menuBar_->setGeometry(0, 0, width, menuHeight_);
+    const int dx = width - templateSize_.width(), dy = height - templateSize_.height();
+    for (const Placed& p : placed_) {
+        QRect r = p.rect;
+        if (p.anchor & kAnchorRight) r.translate(dx, 0);
+        if (p.anchor & kAnchorGrowWidth) r.setWidth(r.width() + dx);
+        if (p.anchor & kAnchorGrowHeight) r.setHeight(r.height() + dy);
+        p.widget->setGeometry(r);
+    }
 }
 
 QWidget* TemplateDialog::GetDlgItem(int id) const {
@@ -137,7 +167,9 @@ QWidget* TemplateDialog::makeControl(const ControlTemplate& control,
             }
             case ControlKind::DateTimePicker: {
                 auto* picker = new QDateTimeEdit(client_);
-                picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+                // The date as the report and the history box write it, in
+                // every locale (a picker shown as a time says so later).
+                picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
                 picker->setCalendarPopup(!(style & kUpDown));
                 picker->setTimeSpec(Qt::LocalTime);
                 widget = picker;

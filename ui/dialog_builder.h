@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <QDialog>
 #include <QFont>
@@ -32,6 +33,18 @@ struct DialogUnits {
     int toX(int units) const;
     int toY(int units) const;
 };
+
+// How a control follows a window made larger than its template
+// (TemplateDialog::allowResizing): it keeps its place and size unless told
+// to take the extra width, the extra height, or to keep its distance from
+// the right edge.
+enum Anchor : int {
+    kAnchorNone = 0,
+    kAnchorGrowWidth = 1 << 0,
+    kAnchorGrowHeight = 1 << 1,
+    kAnchorRight = 1 << 2,
+};
+using AnchorOf = std::function<int(const ControlTemplate&)>;
 
 // Makes a widget for a control of a kind the builder should not make itself
 // (a tree control of a class of its own, say); nullptr for the builder's own.
@@ -58,9 +71,14 @@ class TemplateDialog : public QDialog {
     // The widget that holds the controls (below the menu bar).
     QWidget* client() const { return client_; }
 
+    // Lets the window be made larger than its template (never smaller), the
+    // controls following it as `anchorOf` says of each.
+    void allowResizing(const AnchorOf& anchorOf);
+
   protected:
     // Called for every menu command.
     virtual void OnCommand(int /*id*/) {}
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* makeControl(const ControlTemplate& control, const ControlFactory& factory);
@@ -71,6 +89,17 @@ class TemplateDialog : public QDialog {
     QMenuBar* menuBar_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QAction*> commands_;
+    // Every control in template order, with its place at the template's size
+    // and, once resizing is allowed, how it follows the window.
+    struct Placed {
+        QWidget* widget;
+        QRect rect;
+        int anchor = kAnchorNone;
+    };
+    std::vector<Placed> placed_;
+    QSize templateSize_;  // of the client area
+    int menuHeight_ = 0;
+    bool resizable_ = false;
 };
 
 }  // namespace ui

@@ -40,7 +40,7 @@ enum Style : uint32_t {
     kAutoHScroll = 1u << 6,  // multi-line: no word wrap
     kWantReturn = 1u << 7,   // Enter starts a new line instead of pressing the default button
     kReadOnly = 1u << 8,
-    kShortDate = 1u << 9,    // date picker in the locale's short date format
+    kShortDate = 1u << 9,    // date picker showing yyyy/MM/dd, whatever the locale
     kUpDown = 1u << 10,      // date picker with a spin control instead of a calendar
     kRightAlign = 1u << 11,  // calendar drop-down aligned to the right edge
     kStaticEdge = 1u << 12,

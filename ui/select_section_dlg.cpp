@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "model/schema.h"
 #include "ui/resources.h"
 
 namespace ui {
@@ -17,6 +18,15 @@ QWidget* MakeFolderTree(const ControlTemplate& control, QWidget* parent) {
 CSelectSectionDlg::CSelectSectionDlg(const sqliteplus::StatementPtr& statement, QWidget* parent)
     : TemplateDialog(IDD_SELECT_SECTION, parent, MakeFolderTree), m_statement(statement) {
     m_tree = item<CMyFolderTreeCtrl>(IDC_FOLDER_TREE);
+    // A double-click on a question set chooses it, as 選択 would; on a
+    // folder it opens or closes the folder.
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item->data(0, CFolderTreeCtrl::kKindRole).toInt() ==
+                        static_cast<int>(schema::ElementKind::QuestionSet)) {
+            m_tree->setCurrentItem(item);
+            OnOK();
+        }
+    });
 }
 
 void CSelectSectionDlg::DoDataExchange(bool saveAndValidate) {

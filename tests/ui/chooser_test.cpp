@@ -103,9 +103,11 @@ TEST(Chooser, OpensOnTheCurrentChoiceWithItsFoldersOpenAndTheFocusOnOk) {
     }
 }
 
-// How the chooser is closed: its buttons, Escape, the close box, or Enter
-// while the tree has the focus (the default button, OK).
-enum class Closing { Ok, Cancel, Escape, CloseBox, EnterInTree };
+// How the chooser is closed: its buttons, Escape, the close box, Enter
+// while the tree has the focus (the default button, OK), or a double-click
+// on the item (on a set: OK; on a folder the chooser stays open, and is
+// then cancelled).
+enum class Closing { Ok, Cancel, Escape, CloseBox, EnterInTree, DoubleClick };
 
 TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
     using enum Closing;
@@ -153,6 +155,18 @@ TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
          EnterInTree,
          104,
          "問題集/例題セットB"},
+        {"double-click on a set",
+         "問題集/例題セットA",
+         {"Level 1", "Unit 1", "Words 1"},
+         DoubleClick,
+         107,
+         "Level 1/Unit 1/Words 1"},
+        {"double-click on a folder",
+         "問題集/例題セットA",
+         {"Level 1", "Unit 1"},
+         DoubleClick,
+         103,
+         "問題集/例題セットA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +201,16 @@ TEST(Chooser, OkTakesTheSelectedElementAndItsPathCancelChangesNothing) {
                     chooser.m_tree->setFocus();
                     QTest::keyClick(chooser.m_tree, Qt::Key_Return);
                     break;
+                case DoubleClick: {
+                    QTreeWidgetItem* item = ItemAt(chooser.m_tree, c.click);
+                    QTest::mouseDClick(chooser.m_tree->viewport(), Qt::LeftButton, {},
+                                       chooser.m_tree->visualItemRect(item).center());
+                    if (c.id == before) {
+                        EXPECT_TRUE(chooser.isVisible()) << "a folder is not a choice";
+                        chooser.reject();
+                    }
+                    break;
+                }
             }
             EXPECT_FALSE(chooser.isVisible());
         });

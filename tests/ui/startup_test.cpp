@@ -122,6 +122,11 @@ TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
     NameHostValues(wine);
     const std::string prefix = wine.root().string();
     const fs::path ini = dir / "option.ini";
+    // The golden file cut off after its first pages: its header says more.
+    const fs::path damaged = dir / "damaged.db";
+    testsupport::writeFile(
+        damaged,
+        testsupport::readFile(testsupport::dataPath("basic.db")).substr(0, 3 * 1024 + 100));
     const struct {
         const char* name;
         std::optional<std::string> database;
@@ -129,6 +134,7 @@ TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
         {"missing file", (dir / "missing.db").string()},
         {"not a database", testsupport::dataPath("FIXTURES.md").string()},
         {"empty path", std::string()},
+        {"damaged", damaged.string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,10 +147,20 @@ TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
         };
         testsupport::CaptureStream err(stderr);
         EXPECT_EQ(app.InitInstance(c.database, ini.string()), 1);
-        EXPECT_EQ(err.text().rfind("ConnectionException : ", 0), 0u);
+        const std::string diagnostic = err.text();
+        ASSERT_EQ(diagnostic.rfind("ConnectionException : ", 0), 0u);
         EXPECT_FALSE(shown);
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text.toStdString(), "Orvalis のデータベースを開けませんでした。");
+        // The first line as it always was; the second the database layer's
+        // reason, the one the diagnostic line gives.
+        const QStringList lines = boxes.shown[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(lines[0].toStdString(), "Orvalis のデータベースを開けませんでした。");
+        const std::string reason =
+            diagnostic.substr(std::string("ConnectionException : ").size(),
+                              diagnostic.find('\n') - std::string("ConnectionException : ").size());
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(lines[1].toStdString(), "詳細: " + reason);
         EXPECT_TRUE(boxes.shown[0].caption.isEmpty());
         EXPECT_EQ(boxes.shown[0].owner, nullptr);
         EXPECT_EQ(boxes.shown[0].buttons, ui::MessageButtons::Ok);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -81,6 +82,21 @@ TEST(QtTranslations, TheCopyBoxAndTheContextMenuSpeakTheDesktopsLanguage) {
         texts << action->text().section(QLatin1Char('\t'), 0, 0);
     EXPECT_TRUE(texts.contains(QString::fromUtf8(language.selectAll)))
         << texts.join(u'|').toStdString();
+}
+
+// The date fields write a date as the report and the history box do, and
+// the time fields hours and minutes, whatever the desktop's language (its
+// own short date would be "3/27/06" beside Japanese labels in C).
+TEST(DateFields, ShowYearMonthDayAndHoursMinutesInEveryLanguage) {
+    PinnedEnvironment env(Local("2006-03-27 10:15:30"));
+    WindowOnFixture w;
+    ui::CAnalysisDlg& dlg = w.open();
+    EXPECT_EQ(dlg.m_fromDate->text().toStdString(), "2006/03/26");
+    EXPECT_EQ(dlg.m_fromTime->text().toStdString(), "10:15");
+    EXPECT_EQ(dlg.m_toDate->text().toStdString(), "2006/03/27");
+    EXPECT_EQ(dlg.m_toTime->text().toStdString(), "10:15");
+    dlg.m_toDate->setDate(QDate(2024, 12, 5));
+    EXPECT_EQ(dlg.m_toDate->text().toStdString(), "2024/12/05");
 }
 
 // The report box's font is the Japanese one whatever the desktop's language

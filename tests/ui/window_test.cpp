@@ -336,3 +336,40 @@ TEST(AnalysisWindow, CombineDateTimeTakesDateAndTimeWithTheSecondsNotShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Made larger, the window gives the room to the report box: its long lines
+// and its last sections show without scrolling.  The buttons at the right
+// edge keep to it, the other controls stay where they are, and the window
+// is never smaller than its frame.
+TEST(AnalysisWindow, ReportBoxGrowsWithTheWindow) {
+    WindowOnFixture w;
+    ui::CAnalysisDlg& dlg = w.open();
+    QWidget* report = dlg.GetDlgItem(ui::IDC_REPORT);
+    QWidget* copy = dlg.GetDlgItem(ui::IDC_COPY);
+    QWidget* user = dlg.GetDlgItem(ui::IDC_USER);
+    QWidget* path = dlg.GetDlgItem(ui::IDC_SECTION_PATH);
+    const QSize frame = dlg.size();
+    const QRect reportAt = report->geometry(), copyAt = copy->geometry(), userAt = user->geometry(),
+                pathAt = path->geometry();
+    EXPECT_EQ(dlg.minimumSize(), frame);
+    EXPECT_GT(dlg.maximumSize().width(), frame.width());
+
+    dlg.resize(frame + QSize(320, 240));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg.size(), frame + QSize(320, 240));
+    EXPECT_EQ(report->geometry(), QRect(reportAt.topLeft(), reportAt.size() + QSize(320, 240)));
+    EXPECT_EQ(copy->geometry(), copyAt.translated(320, 0));
+    EXPECT_EQ(path->geometry(), QRect(pathAt.topLeft(), pathAt.size() + QSize(320, 0)));
+    EXPECT_EQ(user->geometry(), userAt);
+    EXPECT_EQ(dlg.client()->size(), dlg.size() - QSize(0, dlg.client()->y()));
+
+    dlg.resize(frame - QSize(100, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.size(), frame);
+    EXPECT_EQ(report->geometry(), reportAt);
+    EXPECT_EQ(copy->geometry(), copyAt);
+}
+
+}  // namespace
