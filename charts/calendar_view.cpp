@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QToolTip>
 
 #include "charts/japanese_font.h"
@@ -27,22 +28,37 @@ constexpr int kMonthHeight = 18;   // the month labels
 constexpr int kWeekdayWidth = 24;  // the weekday labels
 constexpr int kLineHeight = 20;    // a line of the legend or the summary
 constexpr int kMaxColumns = 54;
-constexpr int kMaxSummaryLines = 5;
+constexpr int kMaxSummaryLines = 7;
+constexpr int kAverageHeight = 40;  // the strip of the seven days' average
 
 constexpr int kGridLeft = kMargin + kWeekdayWidth;
 constexpr int kGridTop = kMargin + kTitleHeight + kMonthHeight;
 constexpr int kGridBottom = kGridTop + 7 * kPitch;
+constexpr int kAverageTop = kGridBottom + 6;
+constexpr int kAverageBottom = kAverageTop + kAverageHeight;
+constexpr int kLegendTop = kAverageBottom + 8;
 
 // No study, then the shades from least to most.
 constexpr std::array<QRgb, report::kShadeSteps + 1> kShades = {0xe3e5e8, 0xc6e9b4, 0x9bd88a,
                                                                0x5fb85c, 0x2f8c3c, 0x175c28};
 constexpr QRgb kGoalOutline = 0xe08e00;
 constexpr QRgb kRange = 0x1f6feb;
+constexpr QRgb kRest = 0xb9d3ee;      // a rest day's square
+constexpr QRgb kRestMark = 0x3d6fa8;  // and its stroke
+constexpr QRgb kAverage = 0x2f8c3c;
 
 void DrawGoalOutline(QPainter& p, const QRect& square) {
     p.setPen(QPen(QColor(kGoalOutline), 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(square).adjusted(1, 1, -1, -1));
+}
+
+// A rest day: pale blue with a stroke across, whatever its shade.
+void DrawRest(QPainter& p, const QRect& square) {
+    p.fillRect(square, QColor(kRest));
+    p.setPen(QPen(QColor(kRestMark), 1.5));
+    p.drawLine(QPointF(square.left() + 2.5, square.bottom() - 1.5),
+               QPointF(square.right() - 1.5, square.top() + 2.5));
 }
 
 }  // namespace
@@ -57,7 +73,27 @@ CalendarView::CalendarView(QWidget* parent) : QWidget(parent) {
 QSize CalendarView::sizeHint() const {
     const int lines = summaryDrawn_ ? kMaxSummaryLines + 1 : 0;
     return {kGridLeft + kMaxColumns * kPitch + kMargin,
-            kGridBottom + 6 + kLineHeight * (1 + lines) + kMargin};
+            kLegendTop + kLineHeight * (1 + lines) + kMargin};
+}
+
+double CalendarView::averageTopSeconds() const {
+    double top = std::max(year_.goalMinutes * 60.0 * 1.25, 60.0);
+    for (const report::CalendarSquare& square : year_.squares)
+        if (!square.future) top = std::max(top, square.average7Seconds);
+    return top;
+}
+
+QPointF CalendarView::averagePoint(int index) const {
+    if (index < 0 || index >= static_cast<int>(year_.squares.size())) return {};
+    const report::CalendarSquare& square = year_.squares[static_cast<std::size_t>(index)];
+    const double x = kGridLeft + square.column * kPitch + (square.row + 0.5) * kPitch / 7.0;
+    const double share = std::clamp(square.average7Seconds / averageTopSeconds(), 0.0, 1.0);
+    return {x, kAverageBottom - share * kAverageHeight};
+}
+
+double CalendarView::goalLineY() const {
+    if (year_.goalMinutes <= 0) return -1;
+    return kAverageBottom - year_.goalMinutes * 60.0 / averageTopSeconds() * kAverageHeight;
 }
 
 void CalendarView::setYear(report::CalendarYear year) {
@@ -190,6 +226,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
         const QRect r = squareRect(i);
         p.fillRect(r, QColor(kShades[static_cast<std::size_t>(
                           std::clamp(square.shade, 0, report::kShadeSteps))]));
+        if (square.rest) DrawRest(p, r);
         if (square.goalMet) DrawGoalOutline(p, r);
         if (square.today) {
             p.setPen(QPen(Qt::black, 1));
@@ -208,8 +245,30 @@ void CalendarView::paintEvent(QPaintEvent*) {
         }
     }
 
-    // The legend: the shades from least to most, the goal's outline.
-    int y = kGridBottom + 6;
+    // The seven days' average up to today, under the grid, against the goal.
+    p.setPen(Qt::darkGray);
+    p.drawText(QRect(kMargin, kAverageTop, kWeekdayWidth - 2, kAverageHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("平均"));
+    const int gridRight = kGridLeft + std::max(year_.columns, 1) * kPitch - (kPitch - kCell);
+    p.setPen(QPen(QColor(0xd0d3d8), 1));
+    p.drawLine(kGridLeft, kAverageBottom, gridRight, kAverageBottom);
+    if (const double goalY = goalLineY(); goalY >= 0) {
+        p.setPen(QPen(QColor(kGoalOutline), 1, Qt::DashLine));
+        p.drawLine(QPointF(kGridLeft, goalY), QPointF(gridRight, goalY));
+    }
+    QPolygonF average;
+    for (int i = 0; i < static_cast<int>(year_.squares.size()); ++i)
+        if (!year_.squares[static_cast<std::size_t>(i)].future) average << averagePoint(i);
+    if (!average.isEmpty()) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(kAverage), 1.5));
+        p.drawPolyline(average);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    // The legend: the shades from least to most, the goal's outline, the
+    // rest days, the average.
+    int y = kLegendTop;
     int x = kGridLeft;
     p.setPen(Qt::darkGray);
     const QFontMetrics metrics(font());
@@ -232,6 +291,24 @@ void CalendarView::paintEvent(QPaintEvent*) {
         DrawGoalOutline(p, sample);
         x += kPitch + 2;
         label(QStringLiteral("目標 %1 分を達成").arg(year_.goalMinutes));
+    }
+    if (year_.restDaysPerWeek > 0) {
+        x += 12;
+        const QRect sample(x, y, kCell, kCell);
+        DrawRest(p, sample);
+        x += kPitch + 2;
+        label(QStringLiteral("休息日 (週 %1 日まで)").arg(year_.restDaysPerWeek));
+    }
+    x += 12;
+    p.setPen(QPen(QColor(kAverage), 1.5));
+    p.drawLine(x, y + kCell / 2, x + kCell, y + kCell / 2);
+    x += kPitch + 2;
+    label(QStringLiteral("7 日間の平均"));
+    if (year_.goalMinutes > 0) {
+        p.setPen(QPen(QColor(kGoalOutline), 1, Qt::DashLine));
+        p.drawLine(x, y + kCell / 2, x + kCell, y + kCell / 2);
+        x += kPitch + 2;
+        label(QStringLiteral("目標"));
     }
 
     if (!summaryDrawn_) return;

@@ -2,8 +2,10 @@
 // drawn as a grid of squares, a column per week and a row per weekday (日 at
 // the top), the year and the month labels above, the legend below.  A
 // square's colour is its shade (grey without study, then five greens from
-// least to most), a day that met the goal is outlined, today is marked with
-// a dark frame and a dot.  With summary lines drawn (the picture of
+// least to most), a day that met the goal is outlined, a rest day is pale
+// blue with a stroke across, today is marked with a dark frame and a dot.
+// Under the grid, the seven days' average of each day up to today as a line,
+// against the goal as a dashed one.  With summary lines drawn (the picture of
 // orvtamo-report --calendar) the summary follows the legend; the window shows
 // it beside the grid instead.
 //
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -40,6 +43,11 @@ class CalendarView : public QWidget {
     QRect squareRect(int index) const;
     // The square at `point`, or -1.
     int squareAt(QPoint point) const;
+    // Where the average line passes for square `index`, and the height of
+    // the goal's line (-1 without a goal).  The strip's top stands for the
+    // larger of the highest average so far and a quarter above the goal.
+    QPointF averagePoint(int index) const;
+    double goalLineY() const;
 
     // The focus square and the other end of the range it widens.
     int focusIndex() const { return focus_; }
@@ -66,6 +74,7 @@ class CalendarView : public QWidget {
 
   private:
     void chooseRange();
+    double averageTopSeconds() const;
 
     report::CalendarYear year_;
     bool summaryDrawn_ = false;

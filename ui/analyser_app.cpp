@@ -81,6 +81,12 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
         error = m_app.settings.lastWriteError();
         return false;
     };
+    context.restDays = [this] { return m_app.settings.readRestDaysPerWeek(); };
+    context.setRestDays = [this](int days, std::string& error) {
+        if (m_app.settings.writeRestDaysPerWeek(days)) return true;
+        error = m_app.settings.lastWriteError();
+        return false;
+    };
 
     // Caught until the settings are written: a signal after the window has
     // closed waits for the save.

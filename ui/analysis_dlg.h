@@ -61,6 +61,9 @@ struct AnalysisDlgContext {
     // written).  Either may be empty: no goal, none written.
     std::function<int()> dailyGoal;
     std::function<bool(int minutes, std::string& error)> setDailyGoal;
+    // The rest days a week, the same way.
+    std::function<int()> restDays;
+    std::function<bool(int days, std::string& error)> setRestDays;
 };
 
 // Chooses a question set: given the database, the current choice and the

@@ -61,6 +61,8 @@ void CAnalysisDlg::OnCalendar() {
     };
     hooks.goal = m_context.dailyGoal;
     hooks.setGoal = m_context.setDailyGoal;
+    hooks.restDays = m_context.restDays;
+    hooks.setRestDays = m_context.setRestDays;
     // The year of the period's last moment.
     const int64_t last = request->end > request->start ? request->end - 1 : request->end;
     auto* window = new CStudyCalendarWnd(*m_context.connection, std::move(hooks),

@@ -22,6 +22,7 @@ namespace ui {
 namespace {
 
 constexpr const char* kGoalNotKept = "1 日の目標を保存できませんでした：%1";
+constexpr const char* kRestDaysNotKept = "休息日の数を保存できませんでした：%1";
 
 void Tell(QWidget* owner, const QString& text) {
     ShowMessageBox(owner, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
@@ -49,6 +50,14 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     m_goal->setSpecialValueText(QStringLiteral("なし"));
     m_goal->setKeyboardTracking(false);
     m_goal->setValue(m_hooks.goal ? m_hooks.goal() : 0);
+    m_restDays = new QSpinBox(this);
+    m_restDays->setRange(0, 3);
+    m_restDays->setSuffix(QStringLiteral(" 日"));
+    m_restDays->setSpecialValueText(QStringLiteral("なし"));
+    m_restDays->setKeyboardTracking(false);
+    m_restDays->setToolTip(QStringLiteral(
+        "週 (日曜から土曜) にこの日数まで、学習しない日があっても連続学習日数が続きます"));
+    m_restDays->setValue(m_hooks.restDays ? m_hooks.restDays() : 0);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_previous);
@@ -58,9 +67,14 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     goalRow->addWidget(new QLabel(QStringLiteral("1 日の目標："), this));
     goalRow->addWidget(m_goal);
     goalRow->addStretch();
+    auto* restRow = new QHBoxLayout;
+    restRow->addWidget(new QLabel(QStringLiteral("休息日 (1 週あたり)："), this));
+    restRow->addWidget(m_restDays);
+    restRow->addStretch();
     auto* side = new QVBoxLayout;
     side->addWidget(m_summary);
     side->addLayout(goalRow);
+    side->addLayout(restRow);
     side->addStretch();
     auto* body = new QHBoxLayout;
     body->addWidget(m_view);
@@ -76,6 +90,8 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     connect(m_view, &charts::CalendarView::rangeChosen, this,
             [this](int from, int to) { OnRangeChosen(from, to); });
     connect(m_goal, &QSpinBox::valueChanged, this, [this](int minutes) { OnGoalChanged(minutes); });
+    connect(m_restDays, &QSpinBox::valueChanged, this,
+            [this](int days) { OnRestDaysChanged(days); });
 
     ShowYear(first.year);
     m_view->setFocusIndex(
@@ -91,8 +107,8 @@ void CStudyCalendarWnd::ShowYear(int year) {
     const int64_t now = CurrentTime();
     report::Calendar calendar;
     try {
-        calendar =
-            report::ComputeCalendar(*request, m_connection.createStatement(), m_goal->value(), now);
+        calendar = report::ComputeCalendar(*request, m_connection.createStatement(),
+                                           m_goal->value(), now, m_restDays->value());
     } catch (const sqliteplus::SqliteException& e) {
         Tell(this, DatabaseErrorText(e));
         return;
@@ -112,6 +128,13 @@ void CStudyCalendarWnd::OnGoalChanged(int minutes) {
     std::string error;
     if (m_hooks.setGoal && !m_hooks.setGoal(minutes, error))
         Tell(this, QString::fromUtf8(kGoalNotKept).arg(QString::fromStdString(error)));
+    Refresh();
+}
+
+void CStudyCalendarWnd::OnRestDaysChanged(int days) {
+    std::string error;
+    if (m_hooks.setRestDays && !m_hooks.setRestDays(days, error))
+        Tell(this, QString::fromUtf8(kRestDaysNotKept).arg(QString::fromStdString(error)));
     Refresh();
 }
 

@@ -2,8 +2,8 @@
 // own beside the analysis window (menu ツール, 学習カレンダー).  Unlike the
 // charts window it keeps no request: each year it shows is asked of the
 // analysis window afresh (its user, scope and 未学習 flag at that moment), so
-// it follows them.  Beside the grid: the summary of the year and the daily
-// goal, which is kept in the settings.  A day or a run of days chosen on the
+// it follows them.  Beside the grid: the summary of the year, the daily goal
+// and the rest days a week, which are kept in the settings.  A day or a run of days chosen on the
 // grid goes back to the analysis window as its period, and 解析開始 runs
 // there with its usual checks.
 #pragma once
@@ -39,6 +39,9 @@ struct StudyCalendarHooks {
     // read, none kept.
     std::function<int()> goal;
     std::function<bool(int minutes, std::string& error)> setGoal;
+    // The rest days a week, the same way.
+    std::function<int()> restDays;
+    std::function<bool(int days, std::string& error)> setRestDays;
 };
 
 class CStudyCalendarWnd : public QWidget {
@@ -56,11 +59,13 @@ class CStudyCalendarWnd : public QWidget {
     void Refresh() { ShowYear(m_year); }
     int year() const { return m_year; }
     void OnGoalChanged(int minutes);
+    void OnRestDaysChanged(int days);
     void OnRangeChosen(int first, int last);
 
     charts::CalendarView* m_view = nullptr;
     QLabel* m_summary = nullptr;
     QSpinBox* m_goal = nullptr;
+    QSpinBox* m_restDays = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_next = nullptr;
 

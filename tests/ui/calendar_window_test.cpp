@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -248,6 +249,63 @@ TEST(CalendarWindow, KeepsTheGoalSetInItAndFollowsTheUser) {
     Choose(users, users->currentIndex() == 0 ? 1 : 0);
     EXPECT_NE(count(studied), mine);
     EXPECT_NE(f.window->m_summary->text(), before);
+}
+
+// Rest days set in the window are handed to the program and drawn: each
+// rest square pale blue, its kind in the legend, the days left in the
+// summary; the seven days' average runs under the grid up to today.
+TEST(CalendarWindow, KeepsTheRestDaysSetInItAndDrawsThem) {
+    CalendarOnFixture f;
+    std::vector<int> kept;
+    f.w.dailyGoal = [] { return 5; };
+    f.w.restDays = [] { return 0; };
+    f.w.setRestDays = [&](int days, std::string&) {
+        kept.push_back(days);
+        return true;
+    };
+    ASSERT_TRUE(f.open());
+    auto rests = [&] {
+        std::vector<int> out;
+        const auto& squares = f.window->m_view->year().squares;
+        for (std::size_t i = 0; i < squares.size(); ++i)
+            if (squares[i].rest) out.push_back(static_cast<int>(i));
+        return out;
+    };
+    EXPECT_TRUE(rests().empty());
+    EXPECT_EQ(f.window->m_summary->text().indexOf(QStringLiteral("今週の休息日")), -1);
+    EXPECT_NE(f.window->m_summary->text().indexOf(QStringLiteral("今週の平均 ")), -1);
+
+    f.window->m_restDays->setValue(2);
+    EXPECT_EQ(kept, std::vector<int>({2}));
+    const std::vector<int> rest = rests();
+    ASSERT_FALSE(rest.empty());
+    EXPECT_NE(f.window->m_summary->text().indexOf(QStringLiteral("今週の休息日 : 残り ")), -1);
+    const QImage picture = f.window->m_view->grab().toImage();
+    for (int i : rest) {
+        const auto& square = f.window->m_view->year().squares.at(static_cast<std::size_t>(i));
+        EXPECT_FALSE(square.goalMet);
+        EXPECT_NE(square.toolTip.find("休息日"), std::string::npos);
+        const QPoint corner = f.window->m_view->squareRect(i).topLeft() + QPoint(2, 2);
+        EXPECT_EQ(picture.pixel(corner) & 0xffffff, 0xb9d3eeu) << square.toolTip;
+    }
+    // The average line: drawn through the days up to today (27 March
+    // 2006), not beyond; the goal's line inside the strip.
+    const int today = f.Square(3, 27);
+    auto inked = [&](QPointF at) {
+        const QPoint p = at.toPoint();
+        for (int dy = -1; dy <= 1; ++dy)
+            if ((picture.pixel(p + QPoint(0, dy)) & 0xffffff) != 0xffffffu) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(f.window->m_view->averagePoint(today)));
+    EXPECT_TRUE(inked(f.window->m_view->averagePoint(f.Square(3, 14))));
+    EXPECT_FALSE(inked(f.window->m_view->averagePoint(f.Square(6, 10)) - QPointF(0, 8)))
+        << "nothing drawn after today";
+    const double goal = f.window->m_view->goalLineY();
+    EXPECT_GT(goal, f.window->m_view->squareRect(today).bottom());
+    EXPECT_LT(f.window->m_view->averagePoint(f.Square(3, 14)).y(),
+              f.window->m_view->averagePoint(f.Square(1, 5)).y())
+        << "a week of study stands above an empty one";
 }
 
 TEST(CalendarWindow, WithoutAUserGivesTheAnalysisMessageAndNoWindow) {

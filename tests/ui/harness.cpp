@@ -88,6 +88,8 @@ ui::CAnalysisDlg& WindowOnFixture::open() {
     context.hostLastSection = [this] { return lastSection; };
     context.dailyGoal = dailyGoal;
     context.setDailyGoal = setDailyGoal;
+    context.restDays = restDays;
+    context.setRestDays = setRestDays;
     dlg = std::make_unique<ui::CAnalysisDlg>(context);
     dlg->show();
     return *dlg;

@@ -62,6 +62,8 @@ struct WindowOnFixture {
     // Handed to the window as its daily goal's hooks (may stay empty).
     std::function<int()> dailyGoal;
     std::function<bool(int minutes, std::string& error)> setDailyGoal;
+    std::function<int()> restDays;
+    std::function<bool(int days, std::string& error)> setRestDays;
     std::string userName;
     std::string lastSection;
     std::unique_ptr<ui::CAnalysisDlg> dlg;
