@@ -96,7 +96,8 @@ void appendSortableText(double r, std::string& out) {
     }
     out += kDigits[(e / 64) % 64];
     out += kDigits[e % 64];
-    for (int n = 0; n < 10 && r != 0; ++n) {
+    // Only a negative infinity is left below 0 here: it has no digits.
+    for (int n = 0; n < 10 && r > 0; ++n) {
         r *= 64;
         const int digit = static_cast<int>(r);
         out += kDigits[digit];

@@ -86,6 +86,9 @@ TEST(TieOrderFacts, KeysHashesAndOrders) {
         EXPECT_EQ(hex(key), c.keyHex);
         EXPECT_EQ(tie_order::keyHash(key), c.hash);
     }
+    // A number below the range of a double: a number's key still, with no
+    // digits after its exponent.
+    EXPECT_EQ(hex(tie_order::groupKey("-1e999")), "622d303100");
 
     const OrderCase orders[] = {
         {"twelve sets of one question each, without an index",
