@@ -21,6 +21,19 @@ namespace sqliteplus::detail {
 // its table lacks would otherwise be an index on a constant).
 void configureCopy(sqlite3* db);
 
+// How the import fills the copy.  Written: its pages are written here
+// (db/sqlite3_image.h) and handed to the engine whole, the way every open
+// goes.  Reference: through the engine's public interface, the rows by one
+// INSERT a table in row id order and the indexes made after them, as the
+// engine would build the copy itself; slower, it is what the written copy
+// is checked against (tests, fuzz/copy_fuzzer.cpp, bench/open_bench.cpp).
+// Both give the same tables, rows, indexes, schema and lists.
+enum class CopyMethod { Written, Reference };
+
+// The method of every open in this process: Reference when the environment
+// variable ORV_REFERENCE_IMPORT is "1" when it is first asked, else Written.
+CopyMethod defaultCopyMethod();
+
 // Returns a new in-memory SQLite 3 database holding the tables of the
 // SQLite 2 file whose bytes are given (the connection reads them as last
 // committed, its hot journal rolled back), imported as `plan` asks; fills
@@ -28,9 +41,11 @@ void configureCopy(sqlite3* db);
 // plan's lists.  Throws ConnectionException with a message that names the
 // problem.
 sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
-                            std::vector<HostIndex>& hostIndexes, NamedLists& lists);
+                            std::vector<HostIndex>& hostIndexes, NamedLists& lists,
+                            CopyMethod method = defaultCopyMethod());
 
 // The same, for callers that need no description.
-sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan);
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
+                            CopyMethod method = defaultCopyMethod());
 
 }  // namespace sqliteplus::detail

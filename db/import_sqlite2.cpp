@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -87,6 +88,11 @@ constexpr size_t kLeastRowBytes = 16;
 
 // Bytes after the copy's pages for what is written after it: the views.
 constexpr size_t kSpareBytes = 64 * 4096;
+
+// The copy's settings: it is in memory, read by one thread, never saved.
+constexpr const char* kCopySettings =
+    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
+    " PRAGMA cache_size=-65536; PRAGMA secure_delete=OFF; PRAGMA mmap_size=1099511627776";
 
 // Runs `sql`; on failure returns SQLite's message.
 std::optional<std::string> tryExec(sqlite3* db, const std::string& sql) {
@@ -217,7 +223,7 @@ class Importer {
     Importer(sqlite2::FileImage image, const ImportPlan& plan)
         : fileSize_(image.size()), reader_(std::move(image)), plan_(plan) {}
 
-    sqlite3* run(std::vector<HostIndex>& hostIndexes, NamedLists& lists) {
+    sqlite3* run(std::vector<HostIndex>& hostIndexes, NamedLists& lists, CopyMethod method) {
         std::vector<MasterEntry> master = reader_.readSchema();
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(
@@ -226,21 +232,52 @@ class Importer {
             nullptr);
         db_.reset(raw);
         if (rc != SQLITE_OK) buildFailed(raw ? sqlite3_errmsg(raw) : "out of memory");
-        // Nothing the host's schema holds may call functions with side effects.
         configureCopy(db());
+        if (method == CopyMethod::Reference) exec(db(), kCopySettings);
         exec(db(), "BEGIN");
         for (const MasterEntry& e : master)
             if (e.type == "table") createTable(e);
-        for (const MasterEntry& e : master)
-            if (e.type == "index") createHostIndex(e);
-        createWantedIndexes();
-        exec(db(), "COMMIT");
         std::vector<CopiedTable> copied;
         for (const ImportedTable& t : tables_) copied.push_back({t.name, &t.definition});
         hostIndexes = describeSqlite2Indexes(master, copied);
         prepareLists();
-        // The schema is the engine's own; the pages under it are written here
-        // (db/sqlite3_image.h) and handed over whole.
+        if (method == CopyMethod::Reference) {
+            // The engine's own way: the rows inserted, then the indexes made.
+            for (const ImportedTable& t : tables_) insertRows(t);
+            reader_.release();
+            createIndexes(master);
+            exec(db(), "COMMIT");
+        } else {
+            createIndexes(master);
+            exec(db(), "COMMIT");
+            writePages();
+            exec(db(), kCopySettings);
+        }
+        exec(db(), "BEGIN");
+        for (const MasterEntry& e : master)
+            if (e.type == "view") createView(e);
+        exec(db(), "COMMIT");
+        for (ListBuilder& b : lists_) {
+            if (!b.usable) continue;
+            b.keys.finish();
+            lists[b.list->name] = std::move(b.keys);
+        }
+        return db_.release();
+    }
+
+  private:
+    sqlite3* db() const { return db_.get(); }
+
+    // The host's indexes (widened) and those the plan adds.
+    void createIndexes(const std::vector<MasterEntry>& master) {
+        for (const MasterEntry& e : master)
+            if (e.type == "index") createHostIndex(e);
+        createWantedIndexes();
+    }
+
+    // The schema is the engine's own; the pages under it are written here
+    // (db/sqlite3_image.h) and handed over whole.
+    void writePages() {
         describeCopyIndexes();
         ImageWriter image(4096, fileSize_);
         std::vector<uint32_t> tableRoots;
@@ -257,23 +294,7 @@ class Importer {
         if (sqlite3_deserialize(db(), "main", bytes.data.release(), bytes.size, bytes.capacity,
                                 SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
             buildFailed(sqlite3_errmsg(db()));
-        exec(db(),
-             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;"
-             " PRAGMA cache_size=-65536; PRAGMA secure_delete=OFF;"
-             " PRAGMA mmap_size=1099511627776; BEGIN");
-        for (const MasterEntry& e : master)
-            if (e.type == "view") createView(e);
-        exec(db(), "COMMIT");
-        for (ListBuilder& b : lists_) {
-            if (!b.usable) continue;
-            b.keys.finish();
-            lists[b.list->name] = std::move(b.keys);
-        }
-        return db_.release();
     }
-
-  private:
-    sqlite3* db() const { return db_.get(); }
 
     // A required table stops the open; anything else is left out with a
     // diagnostic line.
@@ -309,24 +330,18 @@ class Importer {
         tables_.push_back({entry.name, entry.rootPage, std::move(def)});
     }
 
-    // Writes a table's rows, in row id order, and gathers its indexes'
-    // entries and its lists; returns its root page.  A field of text in a
-    // numeric column takes the column's affinity, as an INSERT would give it.
-    uint32_t loadRows(const ImportedTable& table, ImageWriter& image, NumericAffinity& numeric) {
+    // Reads a table's rows, in row id order, checks their row ids and
+    // gathers its lists; calls `row(id, values, numericText)` for each with
+    // its fields as read: NULL, a plain decimal integer of a numeric column
+    // as an integer, anything else as text (`numericText`: some of it in a
+    // numeric column).  Every field read keeps its text, an integer's too.
+    template <typename RowSink>
+    void readRows(const ImportedTable& table, RowSink&& row) {
         const TableDefinition& def = table.definition;
-        ImageWriter::Table tree = image.table();
         std::vector<RecordValue> values(def.columns.size());
         std::vector<ListBuilder*> lists;
         for (ListBuilder& b : lists_)
             if (b.table == table.name) lists.push_back(&b);
-        std::vector<CopyIndex*> indexes;
-        size_t widest = 0;
-        for (CopyIndex& ix : copyIndexes_)
-            if (ix.table == &table) {
-                indexes.push_back(&ix);
-                widest = std::max(widest, ix.columns.size());
-            }
-        std::vector<RecordValue> entry(widest + 1);
         int64_t rowid = 0;
         bool first = true;
         const size_t columns = values.size();
@@ -348,15 +363,35 @@ class Importer {
                 if (static_cast<int>(i) == def.rowidColumn) continue;
                 const auto field = rec.field(i);
                 if (!field) continue;
+                v.text = *field;
                 if (!def.columns[i].text && parseCanonicalInteger(*field, v.integer)) {
                     v.kind = RecordValue::Integer;
                 } else {
                     v.kind = RecordValue::Text;
-                    v.text = *field;
                     numericText = numericText || !def.columns[i].text;
                 }
             }
             for (ListBuilder* b : lists) b->gather(values.data(), def.rowidColumn, key);
+            row(id, values, numericText);
+        });
+    }
+
+    // Writes a table's rows and gathers its indexes' entries; returns its
+    // root page.  A field of text in a numeric column takes the column's
+    // affinity, as an INSERT would give it.
+    uint32_t loadRows(const ImportedTable& table, ImageWriter& image, NumericAffinity& numeric) {
+        const TableDefinition& def = table.definition;
+        ImageWriter::Table tree = image.table();
+        std::vector<CopyIndex*> indexes;
+        size_t widest = 0;
+        for (CopyIndex& ix : copyIndexes_)
+            if (ix.table == &table) {
+                indexes.push_back(&ix);
+                widest = std::max(widest, ix.columns.size());
+            }
+        std::vector<RecordValue> entry(widest + 1);
+        const size_t columns = def.columns.size();
+        readRows(table, [&](int64_t id, std::vector<RecordValue>& values, bool numericText) {
             if (numericText)
                 for (size_t i = 0; i < columns; ++i)
                     if (values[i].kind == RecordValue::Text && !def.columns[i].text)
@@ -374,6 +409,32 @@ class Importer {
             }
         });
         return tree.finish();
+    }
+
+    // The reference copy's rows: one INSERT of the texts as read, the row id
+    // column's bound to the row id; the engine gives each its affinity.
+    void insertRows(const ImportedTable& table) {
+        const TableDefinition& def = table.definition;
+        std::string sql = "INSERT INTO " + quoteName(table.name) + " VALUES (";
+        for (size_t i = 0; i < def.columns.size(); ++i) sql += i ? ", ?" : "?";
+        StatementHandle insert = prepareStatement(db(), sql + ")");
+        if (!insert) buildFailed(sqlite3_errmsg(db()));
+        sqlite3_stmt* stmt = insert.get();
+        readRows(table, [&](int64_t id, const std::vector<RecordValue>& values, bool) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                const int slot = static_cast<int>(i) + 1;
+                const RecordValue& v = values[i];
+                if (static_cast<int>(i) == def.rowidColumn)
+                    sqlite3_bind_int64(stmt, slot, id);
+                else if (v.kind == RecordValue::Null)
+                    sqlite3_bind_null(stmt, slot);
+                else
+                    sqlite3_bind_text(stmt, slot, v.text.data(), static_cast<int>(v.text.size()),
+                                      SQLITE_STATIC);
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE) buildFailed(sqlite3_errmsg(db()));
+            sqlite3_reset(stmt);
+        });
     }
 
     // The copy's indexes (the host's, widened, and those added), each with
@@ -614,15 +675,25 @@ void configureCopy(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
 }
 
-sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
-                            std::vector<HostIndex>& hostIndexes, NamedLists& lists) {
-    return Importer(std::move(image), plan).run(hostIndexes, lists);
+CopyMethod defaultCopyMethod() {
+    static const CopyMethod method = [] {
+        const char* value = std::getenv("ORV_REFERENCE_IMPORT");
+        return value && std::string_view(value) == "1" ? CopyMethod::Reference
+                                                       : CopyMethod::Written;
+    }();
+    return method;
 }
 
-sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan) {
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
+                            std::vector<HostIndex>& hostIndexes, NamedLists& lists,
+                            CopyMethod method) {
+    return Importer(std::move(image), plan).run(hostIndexes, lists, method);
+}
+
+sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan, CopyMethod method) {
     std::vector<HostIndex> hostIndexes;
     NamedLists lists;
-    return importSqlite2Image(std::move(image), plan, hostIndexes, lists);
+    return importSqlite2Image(std::move(image), plan, hostIndexes, lists, method);
 }
 
 }  // namespace sqliteplus::detail
