@@ -188,6 +188,14 @@ bool replaceFileContents(const std::string& path, const std::string& bytes, std:
     return refuse(error, path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a file");
 }
 
+std::string lowerExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+    std::string suffix = path.substr(dot + 1);
+    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return suffix;
+}
+
 bool namesStandardOutput(const std::string& path) { return path == kStandardOutputName; }
 
 bool writeOutput(const std::string& path, const std::string& bytes, std::string* error) {

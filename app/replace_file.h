@@ -39,6 +39,10 @@ namespace app {
 bool replaceFileContents(const std::string& path, const std::string& bytes,
                          std::string* error = nullptr);
 
+// The extension of the file name in `path`, in lower case ("csv" of
+// "Week.CSV"); empty without one.  Output formats are chosen by it.
+std::string lowerExtension(const std::string& path);
+
 // The name of standard output among output file names.
 inline constexpr const char* kStandardOutputName = "-";
 bool namesStandardOutput(const std::string& path);

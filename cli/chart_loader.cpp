@@ -65,20 +65,10 @@ void* LoadRenderer(const char* entryName, std::string& error) {
     return nullptr;
 }
 
-// The extension of the file name in `path`, in lower case; empty without one.
-std::string LowerExtension(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
-    std::string suffix = path.substr(dot + 1);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return suffix;
-}
-
 }  // namespace
 
 bool IsChartImageName(const std::string& path) {
-    const std::string suffix = LowerExtension(path);
+    const std::string suffix = app::lowerExtension(path);
     return app::namesStandardOutput(path) || suffix == "png" || suffix == "svg";
 }
 
@@ -88,7 +78,7 @@ bool WriteChartImage(const report::History& history, const std::string& path, st
     std::vector<std::string> modeNames;
     for (int32_t mid : history.modes) modeNames.push_back(report::ModeName(mid));
     std::string bytes;
-    if (!render(history, modeNames, LowerExtension(path) == "svg", bytes, error)) return false;
+    if (!render(history, modeNames, app::lowerExtension(path) == "svg", bytes, error)) return false;
     return app::writeOutput(path, bytes, &error);
 }
 
@@ -98,7 +88,7 @@ bool WriteCalendarImage(const report::CalendarYear& year, const std::string& pat
         reinterpret_cast<CalendarRenderer>(LoadRenderer(kCalendarPluginRenderEntry, error));
     if (!render) return false;
     std::string bytes;
-    if (!render(year, LowerExtension(path) == "svg", bytes, error)) return false;
+    if (!render(year, app::lowerExtension(path) == "svg", bytes, error)) return false;
     return app::writeOutput(path, bytes, &error);
 }
 

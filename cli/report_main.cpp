@@ -94,6 +94,7 @@
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"
+#include "report/breakdown.h"
 #include "report/calendar.h"
 #include "report/calendar_year.h"
 #include "report/clipboard.h"
@@ -145,6 +146,7 @@ struct Options {
     std::optional<std::string> calendarPath;
     std::optional<int32_t> goalMinutes;
     std::optional<int32_t> restDays;
+    std::optional<std::string> setsPath, hoursPath;
     std::vector<std::string> given;  // the names of the options on the command line
 
     bool has(std::string_view name) const {
@@ -157,13 +159,8 @@ void PrintError(const std::string& message) {
 }
 
 // Whether `path` ends in .csv (any case).
-bool IsCsvName(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-    std::string suffix = path.substr(dot + 1);
-    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return suffix == "csv";
-}
+bool IsCsvName(const std::string& path) { return app::lowerExtension(path) == "csv"; }
+bool IsJsonName(const std::string& path) { return app::lowerExtension(path) == "json"; }
 
 void AddOptions(CLI::App& app, Options& o) {
     app.add_option("--database", o.database, "host database file (SQLite 2 or 3)")
@@ -270,6 +267,25 @@ void AddOptions(CLI::App& app, Options& o) {
                        ? std::string()
                        : "--rest-days must be a whole number of days from 0 to " +
                              std::to_string(app::kMaxRestDaysPerWeek);
+        });
+    app.add_option("--sets", o.setsPath,
+                   "also write the study time and figures per question set and folder, as CSV "
+                   "or JSON by the extension")
+        ->type_name("FILE.csv|FILE.json")
+        ->check([](const std::string& path) {
+            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the sets' name must end in .csv or .json (or be - for CSV on standard "
+                         "output)";
+        });
+    app.add_option("--hours", o.hoursPath,
+                   "also write the study per weekday and hour as CSV or JSON by the extension")
+        ->type_name("FILE.csv|FILE.json")
+        ->check([](const std::string& path) {
+            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the hours' name must end in .csv or .json (or be - for CSV on standard "
+                         "output)";
         });
     app.add_option("--step", o.step,
                    "the step of --series and --chart: day, week, month or auto (default)")
@@ -575,6 +591,26 @@ ExitCode WriteToday(const Options& o, report::AnalysisRequest request,
     return status.met ? kOk : kGoalNotMet;
 }
 
+// --sets and --hours: the breakdown of the prepared request, computed once.
+void WriteBreakdown(const Options& o, const report::AnalysisRequest& request,
+                    const sqliteplus::StatementPtr& db) {
+    const report::Breakdown breakdown = report::ComputeBreakdown(request, db);
+    std::string error;
+    if (o.setsPath &&
+        !app::writeOutput(*o.setsPath,
+                          IsJsonName(*o.setsPath) ? report::BreakdownSetsJson(breakdown, request)
+                                                  : report::BreakdownSetsCsv(breakdown),
+                          &error))
+        throw Failure(error);
+    if (!o.hoursPath) return;
+    const std::string& path = *o.hoursPath;
+    if (!app::writeOutput(path,
+                          IsJsonName(path) ? report::BreakdownHoursJson(breakdown, request)
+                                           : report::BreakdownHoursCsv(breakdown),
+                          &error))
+        throw Failure(error);
+}
+
 ExitCode Run(Options& o) {
     report::AnalysisRequest request;
     app::AppContext host;
@@ -596,8 +632,12 @@ ExitCode Run(Options& o) {
             if (std::find(withToday.begin(), withToday.end(), name) == withToday.end())
                 throw UsageError(name + " has no effect with --today");
     }
-    const std::vector<std::string> onStandardOutput = app::standardOutputOptions(
-        {{"--series", o.seriesPath}, {"--chart", o.chartPath}, {"--calendar", o.calendarPath}});
+    const std::vector<std::string> onStandardOutput =
+        app::standardOutputOptions({{"--series", o.seriesPath},
+                                    {"--chart", o.chartPath},
+                                    {"--calendar", o.calendarPath},
+                                    {"--sets", o.setsPath},
+                                    {"--hours", o.hoursPath}});
     if (onStandardOutput.size() > 1)
         throw UsageError(app::standardOutputConflict(onStandardOutput));
     const bool listing = o.listUsers || o.listSets;
@@ -652,6 +692,7 @@ ExitCode Run(Options& o) {
         }
         if (o.seriesPath || o.chartPath) WriteHistory(o, request, db, answers);
         if (o.calendarPath) WriteCalendar(o, request, db, host);
+        if (o.setsPath || o.hoursPath) WriteBreakdown(o, request, db);
     } catch (const report::AnalysisError& e) {
         throw Failure(e.what());
     }

@@ -18,8 +18,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "db/sqliteplus.h"
+#include "in_process.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
@@ -405,6 +407,126 @@ TEST_F(SmallBreakdown, CsvQuotesPathsAndLeavesEmptyWhatIsNot) {
     const std::vector<std::string> folder = CsvFields(lines[4]);
     EXPECT_EQ(folder[2], "folder");
     EXPECT_EQ(folder.back(), "");
+}
+
+// --- The command line --------------------------------------------------------------
+
+// For every golden request with a length: --sets (JSON) and --hours (CSV)
+// beside the golden report, whose study time they add up to; each set's
+// figures as orvtamo-report --sid of that set --json gives them.  Every JSON
+// written is then validated against its schema, in one python3 run.
+TEST(BreakdownCommandLine, EveryGoldenRequestAgreesWithTheReport) {
+    std::vector<std::string> setsFiles, hoursFiles;
+    for (const std::string& name : FixtureRequestNamesWithLength()) {
+        SCOPED_TRACE(name);
+        const FixtureRequest fixture = LoadFixtureRequest(name);
+        ScopedTimeZone zone(fixture.tz.c_str());
+        if (RefusedOnTheCommandLine(fixture)) continue;
+        const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + name;
+        const std::string text = ReadFile(base + ".txt");
+        const std::string sets = ScratchPath(name + "-sets.json");
+        const std::string hoursJson = ScratchPath(name + "-hours.json");
+        const std::string hours = ScratchPath(name + "-hours.csv");
+        std::vector<std::string> args = CliArguments(fixture);
+        args.insert(args.end(), {"--crlf", "--sets", sets, "--hours", hours});
+        RunResult run = RunReportCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, text);
+        args = CliArguments(fixture);
+        args.insert(args.end(), {"--hours", hoursJson});
+        ASSERT_EQ(RunReportCli(args).status, 0);
+        setsFiles.push_back(sets);
+        hoursFiles.push_back(hoursJson);
+
+        const auto json = nlohmann::json::parse(ReadFile(sets));
+        const std::vector<int32_t> modes = json["request"]["modes"];
+        const ReportStudyTime time = StudyTimeOfReport(text, modes.size());
+        double total = 0;
+        std::vector<double> perMode(modes.size(), 0.0);
+        for (const auto& entry : json["entries"]) {
+            if (entry["kind"] != "set") continue;
+            total += entry["study_sec"].get<double>();
+            for (std::size_t m = 0; m < modes.size(); ++m)
+                perMode[m] += entry["modes"][m]["study_sec"].get<double>();
+            FixtureRequest one = fixture;
+            one.scope = "one";
+            one.sid = entry["eid"];
+            std::vector<std::string> oneArgs = CliArguments(one);
+            oneArgs.push_back("--json");
+            const RunResult report = RunReportCli(oneArgs);
+            ASSERT_EQ(report.status, 0) << report.err;
+            const auto expected = nlohmann::json::parse(report.out);
+            const auto& figures = entry["report"];
+            for (std::size_t m = 0; m < modes.size(); ++m) {
+                EXPECT_EQ(figures["modes"][m]["lowrate"], expected["modes"][m]["lowrate"]);
+                EXPECT_EQ(figures["modes"][m]["progress"], expected["modes"][m]["progress"]);
+            }
+            for (const auto& [grade, counts] : figures["grades"].items()) {
+                const nlohmann::json none = {{"start", 0}, {"end", 0}};
+                EXPECT_EQ(counts, expected["grades"].value(grade, none)) << grade;
+            }
+        }
+        EXPECT_EQ(AsReportReadsIt(total), time.total);
+        for (std::size_t m = 0; m < modes.size(); ++m)
+            EXPECT_EQ(AsReportReadsIt(perMode[m]), time.perMode[m]) << "mode " << modes[m];
+
+        const std::vector<std::string> lines = Lines(ReadFile(hours));
+        ASSERT_EQ(lines.size(), 169u);
+        EXPECT_EQ(lines[0].rfind("weekday,hour,study_sec,sessions,answers,correct,", 0), 0u);
+        double cells = 0;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> fields = CsvFields(lines[i]);
+            EXPECT_EQ(fields[0], std::to_string((i - 1) / 24));
+            EXPECT_EQ(fields[1], std::to_string((i - 1) % 24));
+            cells += std::stod(fields[2]);
+        }
+        EXPECT_EQ(AsReportReadsIt(cells), time.total);
+    }
+    auto validate = [](const char* schema, const std::vector<std::string>& files) {
+        std::vector<std::string> argv = {ORV_PYTHON, ORV_JSON_VALIDATOR, schema};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const RunResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+    };
+    ASSERT_FALSE(setsFiles.empty());
+    validate(ORV_SETS_SCHEMA, setsFiles);
+    validate(ORV_HOURS_SCHEMA, hoursFiles);
+}
+
+// Bad names and places, as the other outputs: a usage error for a name of
+// another kind or two outputs on standard output, a failure with one line
+// and no file for a place that cannot be written; "-" carries the CSV
+// instead of the report.
+TEST(BreakdownCommandLine, BadInputAndStandardOutput) {
+    const FixtureRequest fixture = LoadFixtureRequest("basic-01");
+    const std::string missing = ScratchPath("no-such-folder") + "/sets.csv";
+    const struct {
+        std::vector<std::string> extra;
+        int status;
+    } cases[] = {
+        {{"--sets", ScratchPath("sets.txt")}, 2},
+        {{"--hours", ScratchPath("hours.xml")}, 2},
+        {{"--sets", "-", "--hours", "-"}, 2},
+        {{"--sets", "-", "--series", "-"}, 2},
+        {{"--sets", missing}, 1},
+        {{"--hours", ScratchPath("no-such-folder") + "/hours.json"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = CliArguments(fixture);
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult run = RunReportCli(args);
+        EXPECT_EQ(run.status, c.status) << c.extra[1] << ": " << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(ScratchPath("sets.txt")));
+    EXPECT_FALSE(std::filesystem::exists(ScratchPath("no-such-folder")));
+
+    std::vector<std::string> args = CliArguments(fixture);
+    args.insert(args.end(), {"--sets", "-"});
+    const RunResult run = RunReportCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("eid,path,kind,study_sec,sessions,answers,correct,", 0), 0u) << run.out;
 }
 
 // --- Rows handed in ---------------------------------------------------------------
