@@ -171,11 +171,22 @@ std::array<double, kShadeSteps - 1> ShadeLimits(
 
 Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                          int goalMinutes, int64_t now, int restDaysPerWeek) {
+    std::vector<int32_t> modes = detail::StudyModes(request, db);
+    const detail::LogModes logModes = detail::ReadLogModes(request, db, modes);
+    return detail::CalendarOfSessions(request, std::move(modes), logModes,
+                                      detail::ReadCountedSessions(request, db, true), goalMinutes,
+                                      now, restDaysPerWeek);
+}
+
+Calendar detail::CalendarOfSessions(const AnalysisRequest& request, std::vector<int32_t> modes,
+                                    const LogModes& logModes,
+                                    const std::vector<CountedSession>& sessions, int goalMinutes,
+                                    int64_t now, int restDaysPerWeek) {
     Calendar calendar;
     calendar.goalMinutes = std::max(goalMinutes, 0);
     calendar.restDaysPerWeek = std::clamp(restDaysPerWeek, 0, 6);
     const double goalSeconds = calendar.goalMinutes * 60.0;
-    calendar.modes = detail::StudyModes(request, db);
+    calendar.modes = std::move(modes);
 
     int64_t first = 0;
     if (request.end > request.start) {
@@ -190,11 +201,10 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
         }
     }
 
-    const detail::LogModes logModes = detail::ReadLogModes(request, db, calendar.modes);
     std::unordered_map<int64_t, double> secondsByDay;  // the whole history
     std::unordered_set<int32_t> inHistory, inPeriod;   // dids counted
     detail::SessionModes periodModes;
-    for (const detail::CountedSession& session : detail::ReadCountedSessions(request, db, true)) {
+    for (const detail::CountedSession& session : sessions) {
         const int64_t day = DayNumber(LocalDate(session.startTime));
         if (inHistory.insert(session.did).second) secondsByDay[day] += session.seconds;
         if (!session.inPeriod || calendar.days.empty()) continue;
@@ -205,6 +215,7 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
             row.studySeconds += session.seconds;
             ++row.sessions;
             row.answers += std::llround(session.answers);
+            row.correct += std::llround(session.correct);
         }
         periodModes.ForEachNewMode(logModes, session, [&](int mode) {
             row.modeSeconds[static_cast<std::size_t>(mode)] += session.seconds;
@@ -242,6 +253,9 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
             summary.totalSeconds / static_cast<double>(summary.studiedDays);
     if (summary.days > 0)
         summary.averagePerDay = summary.totalSeconds / static_cast<double>(summary.days);
+    for (const auto& [day, seconds] : secondsByDay)
+        if (seconds > 0 && (!summary.lastStudied || day > DayNumber(*summary.lastStudied)))
+            summary.lastStudied = DateOfDayNumber(day);
     summary.currentStreak = streaks.Current();
     summary.restDaysLeft = streaks.RestDaysLeftThisWeek();
     if (auto it = secondsByDay.find(today); it != secondsByDay.end())

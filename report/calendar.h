@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,6 +86,7 @@ struct CalendarDay {
     std::vector<double> modeSeconds;  // per Calendar::modes
     int64_t sessions = 0;             // sessions with study time
     int64_t answers = 0;              // their answers (correct plus incorrect)
+    int64_t correct = 0;              // of those, the correct ones
     int64_t streak = 0;               // studied days in a row ending here, 0 if not studied
     bool goalMet = false;             // studySeconds counts as a studied day
     DayKind kind = DayKind::Missed;
@@ -112,6 +114,8 @@ struct CalendarSummary {
     double todaySeconds = 0;
     double averageLast7Seconds = 0;
     int restDaysLeft = 0;
+    // The last day of the whole history with study time, if any.
+    std::optional<CivilDate> lastStudied;
 };
 
 struct Calendar {

@@ -119,8 +119,8 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
     return sids;
 }
 
-// Total study time per day of the period; a period without length (end equal
-// to start) shows 0.
+}  // namespace
+
 int32_t PerDay(int32_t total, int64_t start, int64_t end) {
     int64_t length = end - start;
     if (length == 0) return 0;
@@ -131,7 +131,9 @@ int32_t PerDay(int32_t total, int64_t start, int64_t end) {
     return static_cast<int32_t>(perDay);
 }
 
-}  // namespace
+int32_t AsWholeSeconds(double sum) {
+    return sqliteplus::parseLeadingInt(fmt::sprintf("%.15g", sum));
+}
 
 std::vector<int32_t> StudyModes(const AnalysisRequest& request,
                                 const sqliteplus::StatementPtr& db) {
@@ -140,6 +142,18 @@ std::vector<int32_t> StudyModes(const AnalysisRequest& request,
                               "SELECT mid FROM log_id  WHERE uid=%d AND lid IN (SELECT lid FROM "
                               "daily_log WHERE %s) GROUP BY mid ORDER BY mid",
                               request.uid, PeriodConditionSql(request));
+    return modes;
+}
+
+std::unordered_map<int32_t, std::vector<int32_t>> StudyModesByUser(
+    const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+    std::unordered_map<int32_t, std::vector<int32_t>> modes;
+    sqliteplus::forEachRow(
+        db,
+        fmt::sprintf("SELECT uid, mid FROM log_id  WHERE lid IN (SELECT lid FROM daily_log WHERE "
+                     "%s) GROUP BY uid, mid ORDER BY uid, mid",
+                     PeriodConditionSql(request)),
+        [&](const sqliteplus::SqliteCursor& c) { modes[c.getInt(0)].push_back(c.getInt(1)); });
     return modes;
 }
 

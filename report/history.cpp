@@ -86,16 +86,19 @@ std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
     struct Sums {
         double seconds = 0;
         double answers = 0;
+        double correct = 0;
     };
     std::unordered_map<int32_t, Sums> sums;  // by did
     forEachRow(db,
-               fmt::sprintf("SELECT did, sum(ReplySec), sum(nc1)+sum(ni1) FROM daily_question_log "
+               fmt::sprintf("SELECT did, sum(ReplySec), sum(nc1)+sum(ni1), sum(nc1) FROM "
+                            "daily_question_log "
                             "WHERE did IN  (SELECT did %s) %s AND ReplySec>0 GROUP BY did",
                             sessions, request.scopeFilter),
                [&](const sqliteplus::SqliteCursor& c) {
                    Sums& sum = sums[c.getInt(0)];
                    sum.seconds += c.getNumber(1);
                    sum.answers += c.getNumber(2);
+                   sum.correct += c.getNumber(3);
                });
     // The period's own condition, as a column, decides which rows are in it.
     const std::string inPeriod = wholeHistory
@@ -114,6 +117,7 @@ std::vector<CountedSession> ReadCountedSessions(const AnalysisRequest& request,
                    session.inPeriod = c.getInt(3) != 0;
                    session.seconds = sum->second.seconds;
                    session.answers = sum->second.answers;
+                   session.correct = sum->second.correct;
                    out.push_back(session);
                });
     return out;
@@ -242,9 +246,8 @@ bool ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr&
                  const AnswerSink& before, const AnswerSink& later) {
     const auto [low, high] = ReadBetween(thresholds);
     const std::string joined = fmt::sprintf(
-        "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (SELECT "
-        "lid FROM log_id WHERE uid=%d) %s",
-        request.uid, request.scopeFilter);
+        "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (%s) %s",
+        request.userLogsSql, request.scopeFilter);
     bool whole = true;
     auto read = [&](const std::string& sql, bool timed, const AnswerSink& out) {
         whole &= forEachRow(
@@ -509,10 +512,24 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
                                                                const sqliteplus::StatementPtr& db,
                                                                const std::vector<int32_t>& modes,
                                                                SharedAnswers* keep) {
-    using namespace detail;
     bool whole = true;
-    const LogModes logModes = ReadLogModes(request, db, modes, &whole);
+    const detail::LogModes logModes = detail::ReadLogModes(request, db, modes, &whole);
     if (!whole) return std::nullopt;
+    std::optional<std::vector<LowRateAtEnds>> counts =
+        detail::LowRateAtEndsOfLogs(request, db, logModes, modes.size(), keep);
+    if (counts && keep && keep->rows) keep->rows->modes = modes;
+    return counts;
+}
+
+}  // namespace report
+
+namespace report::detail {
+
+std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequest& request,
+                                                              const sqliteplus::StatementPtr& db,
+                                                              const LogModes& logModes,
+                                                              std::size_t modeCount,
+                                                              SharedAnswers* keep) {
     const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
     std::optional<SectionRows> section;
     if (request.includeUnlearned) {
@@ -520,9 +537,9 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
         if (!section) return std::nullopt;
     }
     const SectionRows* rows = section ? &*section : nullptr;
-    std::vector<LowRateAtEnds> counts(modes.size());
+    std::vector<LowRateAtEnds> counts(modeCount);
     auto record = [&](std::size_t k, const LowRateTally& tally) {
-        for (std::size_t m = 0; m < modes.size(); ++m)
+        for (std::size_t m = 0; m < modeCount; ++m)
             counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
     };
     std::unique_ptr<SharedAnswers::Rows> kept;
@@ -530,13 +547,12 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
         kept = std::make_unique<SharedAnswers::Rows>();
         kept->uid = request.uid;
         kept->scopeFilter = request.scopeFilter;
-        kept->modes = modes;
         kept->between = ReadBetween(thresholds);
     }
     if (thresholds[0] > thresholds[1]) {  // the end's low 32 bits wrapped
         AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
         if (!answers.whole) return std::nullopt;
-        TallyLowRates(modes.size(), thresholds, answers, rows, record);
+        TallyLowRates(modeCount, thresholds, answers, rows, record);
         if (keep) {
             kept->answers = std::move(answers);
             keep->rows = std::move(kept);
@@ -546,7 +562,7 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
     // The answers before the start count at both ends, the later ones at
     // the end only: tallied as they are read, with no copy of them kept but
     // for a history (`keep`).
-    LowRateTally tally(modes.size(), rows ? &rows->byQid : nullptr, rows ? rows->total : 0,
+    LowRateTally tally(modeCount, rows ? &rows->byQid : nullptr, rows ? rows->total : 0,
                        rows ? rows->nullRows : 0);
     auto add = [&](const Answers& a) {
         tally.Add(a);
@@ -567,4 +583,4 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
     return counts;
 }
 
-}  // namespace report
+}  // namespace report::detail

@@ -104,11 +104,22 @@ int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment)
     return result;
 }
 
+namespace {
+
+constexpr const char* kMemoryRateColumns =
+    "qid, level, l1_time, l2_time, l3_time, l4_time, l5_time, l6_time, l7_time, l8_time, "
+    "l9_time, l10_time";
+
+}  // namespace
+
 std::string MemoryRateSql(const AnalysisRequest& request) {
-    return fmt::sprintf(
-        "SELECT qid, level, l1_time, l2_time, l3_time, l4_time, l5_time, l6_time, l7_time, "
-        "l8_time, l9_time, l10_time FROM memory_rate WHERE uid=%d %s",
-        request.uid, request.scopeFilter);
+    return fmt::sprintf("SELECT %s FROM memory_rate WHERE uid=%d %s", kMemoryRateColumns,
+                        request.uid, request.scopeFilter);
+}
+
+std::string MemoryRateSqlOfEveryUser(const AnalysisRequest& request) {
+    return fmt::sprintf("SELECT %s, uid FROM memory_rate WHERE 1 %s", kMemoryRateColumns,
+                        request.scopeFilter);
 }
 
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
@@ -161,10 +172,32 @@ void AppendLowRateCounts(const ReportFigures& figures, std::string& report) {
     report += "\r\n";
 }
 
+void MemoryLevelCounts::Add(int32_t level, const std::array<int32_t, 10>& times, int64_t start,
+                            int64_t end) {
+    int s = LevelAt(level, times, start);
+    int e = LevelAt(level, times, end);
+    if (s >= 0 && s <= 9) ++atStart[s];
+    if (e >= 0 && e <= 9) ++atEnd[e];
+}
+
+std::array<ReportFigures::Grade, kGradeCount> MemoryLevelCounts::Grades() const {
+    std::array<ReportFigures::Grade, kGradeCount> grades{};
+    for (std::size_t g = 0; g < kGradeLevels.size(); ++g) {
+        ReportFigures::Grade& grade = grades[g];
+        grade.name = kGradeLevels[g].name;
+        for (int level = kGradeLevels[g].low; level <= kGradeLevels[g].high; ++level) {
+            grade.atStart += atStart[level];
+            grade.atEnd += atEnd[level];
+        }
+        // Grade S is left out while it holds no question at either moment.
+        grade.shown = grade.name != 'S' || grade.atStart + grade.atEnd > 0;
+    }
+    return grades;
+}
+
 void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                          std::FILE* diagnostics, ReportFigures& figures) {
-    std::array<int32_t, 10> atStart{};
-    std::array<int32_t, 10> atEnd{};
+    MemoryLevelCounts levels;
     // Any failure ends the reading; the counts keep what was added before it
     // and the diagnostic lines are left out.  An empty (NULL) value reads as 0.
     try {
@@ -174,27 +207,15 @@ void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::State
             int32_t level = cursor->getInt(1);
             std::array<int32_t, 10> times{};
             for (int i = 0; i < 10; ++i) times[i] = cursor->getInt(2 + i);
-            int s = LevelAt(level, times, request.start);
-            int e = LevelAt(level, times, request.end);
-            if (s >= 0 && s <= 9) ++atStart[s];
-            if (e >= 0 && e <= 9) ++atEnd[e];
+            levels.Add(level, times, request.start, request.end);
         }
         Diag(diagnostics, "各レベルの問題数\n");
         for (int level = 9; level >= 0; --level)
-            Diag(diagnostics, " Level %2d : %5d -> %5d\n", level, atStart[level], atEnd[level]);
+            Diag(diagnostics, " Level %2d : %5d -> %5d\n", level, levels.atStart[level],
+                 levels.atEnd[level]);
     } catch (const sqliteplus::SqliteException&) {
     }
-
-    for (std::size_t g = 0; g < kGradeLevels.size(); ++g) {
-        ReportFigures::Grade& grade = figures.grades[g];
-        grade.name = kGradeLevels[g].name;
-        for (int level = kGradeLevels[g].low; level <= kGradeLevels[g].high; ++level) {
-            grade.atStart += atStart[level];
-            grade.atEnd += atEnd[level];
-        }
-        // Grade S is left out while it holds no question at either moment.
-        grade.shown = grade.name != 'S' || grade.atStart + grade.atEnd > 0;
-    }
+    figures.grades = levels.Grades();
 }
 
 void AppendMemoryLevels(const ReportFigures& figures, std::string& report) {

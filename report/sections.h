@@ -15,8 +15,13 @@
 #include <vector>
 
 #include "report/answered.h"
+#include "report/history.h"
 #include "report/history_types.h"
 #include "report/report.h"
+
+namespace report {
+struct Calendar;  // report/calendar.h
+}
 
 namespace report::detail {
 
@@ -38,14 +43,37 @@ std::size_t Cp932Width(const std::string& utf8);
 // The mode list: the study modes the user used inside the period, in any
 // question set, ascending (the rows read so far on a failure).
 std::vector<int32_t> StudyModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db);
+// The mode lists of every user at once, by uid: StudyModes's statement
+// with the user as a column instead of a condition.  One statement.
+std::unordered_map<int32_t, std::vector<int32_t>> StudyModesByUser(
+    const AnalysisRequest& request, const sqliteplus::StatementPtr& db);
+// The study time per day of the period's length, as 学習時間 shows it; a
+// period without length (end equal to start) shows 0.
+int32_t PerDay(int32_t total, int64_t start, int64_t end);
+// A floating-point sum of the database read back as a whole number, as a
+// statement's integer result reads it (its digits before the point).
+int32_t AsWholeSeconds(double sum);
 
 // The memory_rate rows of the user in scope: qid, level, l1_time ... l10_time.
 std::string MemoryRateSql(const AnalysisRequest& request);
+// The same rows of every user, the uid added as the last column.
+std::string MemoryRateSqlOfEveryUser(const AnalysisRequest& request);
 // The memory level at `moment` of a row with current `level` and the times
 // it reached levels 1 to 10: 0 to 10.
 int LevelAt(int32_t level, const std::array<int32_t, 10>& times, int64_t moment);
 // The memory grades (kGradeLevels) and the low rate (kLowRateThreshold) are
 // report/history_types.h's.
+
+// The memory levels 0 to 9 of memory_rate rows at the period's two moments
+// (LevelAt), and the grades S to F they make, as the report counts them.
+struct MemoryLevelCounts {
+    std::array<int32_t, 10> atStart{};
+    std::array<int32_t, 10> atEnd{};
+    void Add(int32_t level, const std::array<int32_t, 10>& times, int64_t start, int64_t end);
+    // The grades S to F; S not `shown` while it holds no question at either
+    // moment.
+    std::array<ReportFigures::Grade, kGradeCount> Grades() const;
+};
 
 // The condition on a daily_log row of a session that lies wholly inside the
 // period (built from start and end).
@@ -65,6 +93,7 @@ struct CountedSession {
     bool inPeriod = true;  // lies wholly inside the request's period
     double seconds = 0;    // sum(ReplySec), the database's floating-point sum
     double answers = 0;    // sum(nc1) + sum(ni1)
+    double correct = 0;    // sum(nc1)
 };
 // The sessions wholly inside the period, or with `wholeHistory` every
 // session of the user (inPeriod telling which are inside).  Two statements.
@@ -81,6 +110,21 @@ using LogModes = std::unordered_map<int32_t, std::vector<int>>;
 LogModes ReadLogModes(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       const std::vector<int32_t>& modes, bool* whole = nullptr);
 const std::vector<int>& ModesOf(const LogModes& logModes, int32_t lid);
+
+// ComputeLowRateAtEnds for logs whose modes are already known: `logModes`
+// gives each log's modes as indexes below `modeCount` (history.cpp).
+std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequest& request,
+                                                              const sqliteplus::StatementPtr& db,
+                                                              const LogModes& logModes,
+                                                              std::size_t modeCount,
+                                                              SharedAnswers* keep = nullptr);
+
+// The calendar of the user's sessions (ReadCountedSessions with the whole
+// history) and mode list, `logModes` pointing into `modes`: the part of
+// ComputeCalendar after its reading (calendar.cpp).
+Calendar CalendarOfSessions(const AnalysisRequest& request, std::vector<int32_t> modes,
+                            const LogModes& logModes, const std::vector<CountedSession>& sessions,
+                            int goalMinutes, int64_t now, int restDaysPerWeek = 0);
 
 // A session's time counts once per mode, even should its did stand twice in
 // daily_log: calls `add(mode)` for each mode of the row's log not yet
