@@ -24,7 +24,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/model.h"
+#include "report/calendar.h"
 #include "report/format.h"
+#include "report/overview.h"
 #include "report/report.h"
 #include "report/sections.h"
 
@@ -94,6 +96,67 @@ std::string ReportJson(const ReportFigures& figures, const sqliteplus::Statement
         {"modes", std::move(modes)},
         {"grades", std::move(grades)}};
     return report.dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The users overview (docs/users-overview.schema.json):
+//
+//   {"schema": 1, "period": {...as above}, "scope": {"kind", "sid"},
+//    "include_unlearned", "goal_minutes", "modes": [{"mid", "name"}, ...],
+//    "users": [{"uid", "name", "study": {"total_sec", "per_day_sec"},
+//               "sessions", "answers", "correct", "correct_rate" or null,
+//               "days_studied", "goal_days", "current_streak",
+//               "longest_streak", "last_studied": "YYYY-MM-DD" or null,
+//               "lowrate": {"start", "end"}, "grades": {"S".."F"},
+//               "modes": [{"mid", "study_sec", "lowrate"}, ...]}, ...]}
+std::string UsersOverviewJson(const UsersOverview& overview, bool pretty) {
+    using detail::Low32;
+    Json modes = Json::array();
+    for (int32_t mid : overview.modes) modes.push_back({{"mid", mid}, {"name", ModeName(mid)}});
+    Json users = Json::array();
+    for (const UserOverview& user : overview.users) {
+        Json grades = Json::object();
+        for (const ReportFigures::Grade& grade : user.grades)
+            if (grade.shown)
+                grades[std::string(1, grade.name)] = FromTo(grade.atStart, grade.atEnd);
+        Json userModes = Json::array();
+        for (const UserOverview::Mode& mode : user.modes)
+            userModes.push_back({{"mid", mode.mid},
+                                 {"study_sec", mode.studySeconds},
+                                 {"lowrate", FromTo(mode.lowRateAtStart, mode.lowRateAtEnd)}});
+        Json rate = nullptr;
+        if (auto r = user.CorrectRate()) rate = *r;
+        Json last = nullptr;
+        if (user.lastStudied) last = DateText(*user.lastStudied);
+        users.push_back(
+            {{"uid", user.uid},
+             {"name", user.name},
+             {"study",
+              {{"total_sec", user.studySeconds}, {"per_day_sec", user.studySecondsPerDay}}},
+             {"sessions", user.sessions},
+             {"answers", user.answers},
+             {"correct", user.correct},
+             {"correct_rate", std::move(rate)},
+             {"days_studied", user.daysStudied},
+             {"goal_days", user.goalDays},
+             {"current_streak", user.currentStreak},
+             {"longest_streak", user.longestStreak},
+             {"last_studied", std::move(last)},
+             {"lowrate", {{"start", user.lowRateAtStart}, {"end", user.lowRateAtEnd}}},
+             {"grades", std::move(grades)},
+             {"modes", std::move(userModes)}});
+    }
+    Json out = {{"schema", kSchemaVersion},
+                {"period",
+                 {{"start", overview.start},
+                  {"end", overview.end},
+                  {"start_text", FormatDateTime(Low32(overview.start))},
+                  {"end_text", FormatDateTime(Low32(overview.end))}}},
+                {"scope", {{"kind", ScopeName(overview.scope)}, {"sid", overview.sid}}},
+                {"include_unlearned", overview.includeUnlearned},
+                {"goal_minutes", overview.goalMinutes},
+                {"modes", std::move(modes)},
+                {"users", std::move(users)}};
+    return out.dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace report

@@ -1,0 +1,273 @@
+// The users overview.
+//
+// Against each user's own report and calendar: for every request of
+// tests/data/reports, the overview of its database, period, scope and flag
+// (every user at once) is compared row by row with the report and the
+// calendar of that user for the same request, computed here one user at a
+// time; with and without a daily goal; and the overview's statements are
+// at most the fixed eight or nine, however many users the file has.
+//
+// On a small database built here: a user without sessions, a name that CSV
+// must quote, two users of the same name (told apart by their ids), and the
+// CSV and JSON forms read back.
+#include "report/overview.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "db/sqliteplus.h"
+#include "model/model.h"
+#include "report/calendar.h"
+#include "report/period.h"
+#include "report/report.h"
+#include "support.h"
+
+namespace {
+
+using namespace testing_support;
+
+// Every figure of `row` against the report and calendar of its user for
+// `request` (prepared), as the user's own analysis computes them.
+void ExpectAgreesWithOwnReport(const report::UserOverview& row, report::AnalysisRequest request,
+                               const sqliteplus::StatementPtr& db, int goal, int64_t now) {
+    SCOPED_TRACE(fmt::format("uid {} goal {}", row.uid, goal));
+    request.uid = row.uid;
+    report::BuildSqlFragments(request);
+    report::ReportGenerator generator;
+    generator.diagnostics = nullptr;
+    const report::ReportFigures figures = generator.Compute(request, db);
+    const report::Calendar calendar = report::ComputeCalendar(request, db, goal, now);
+
+    EXPECT_EQ(row.studySeconds, figures.studySeconds) << "study time";
+    EXPECT_EQ(row.studySecondsPerDay, figures.studySecondsPerDay) << "per day";
+    ASSERT_EQ(row.modes.size(), figures.modes.size()) << "mode list";
+    int64_t lowAtStart = 0, lowAtEnd = 0;
+    for (std::size_t m = 0; m < row.modes.size(); ++m) {
+        const auto& mine = row.modes[m];
+        const auto& theirs = figures.modes[m];
+        EXPECT_EQ(mine.mid, theirs.mid);
+        EXPECT_EQ(mine.studySeconds, theirs.studySeconds) << "mode " << theirs.mid;
+        EXPECT_EQ(mine.lowRateAtStart, theirs.lowRateAtStart) << "mode " << theirs.mid;
+        EXPECT_EQ(mine.lowRateAtEnd, theirs.lowRateAtEnd) << "mode " << theirs.mid;
+        lowAtStart += theirs.lowRateAtStart;
+        lowAtEnd += theirs.lowRateAtEnd;
+    }
+    EXPECT_EQ(row.lowRateAtStart, lowAtStart);
+    EXPECT_EQ(row.lowRateAtEnd, lowAtEnd);
+    for (std::size_t g = 0; g < row.grades.size(); ++g) {
+        EXPECT_EQ(row.grades[g].name, figures.grades[g].name);
+        EXPECT_EQ(row.grades[g].atStart, figures.grades[g].atStart) << figures.grades[g].name;
+        EXPECT_EQ(row.grades[g].atEnd, figures.grades[g].atEnd) << figures.grades[g].name;
+        EXPECT_EQ(row.grades[g].shown, figures.grades[g].shown) << figures.grades[g].name;
+    }
+
+    const report::CalendarSummary& summary = calendar.summary;
+    EXPECT_EQ(row.daysStudied, summary.studiedDays);
+    EXPECT_EQ(row.goalDays, summary.goalDays);
+    EXPECT_EQ(row.currentStreak, summary.currentStreak);
+    EXPECT_EQ(row.longestStreak, summary.longestStreak);
+    EXPECT_EQ(row.lastStudied, summary.lastStudied);
+    int64_t sessions = 0, answers = 0, correct = 0;
+    for (const report::CalendarDay& day : calendar.days) {
+        sessions += day.sessions;
+        answers += day.answers;
+        correct += day.correct;
+    }
+    EXPECT_EQ(row.sessions, sessions);
+    EXPECT_EQ(row.answers, answers);
+    EXPECT_EQ(row.correct, correct);
+}
+
+// The overview of `request` (prepared), each row checked against its
+// user's own analysis, with the statements it ran counted.
+report::UsersOverview CheckOverview(sqliteplus::SqliteConnection& connection,
+                                    const report::AnalysisRequest& request, int goal, int64_t now) {
+    auto db = connection.createStatement();
+    int statements = 0;
+    connection.setStatementObserver([&](std::string_view) { ++statements; });
+    report::UsersOverview overview = report::ComputeUsersOverview(request, db, goal, now);
+    connection.setStatementObserver({});
+    EXPECT_LE(statements, 9) << "a fixed number of statements for every user at once";
+
+    const std::vector<model::User> users = model::listUsers(db);
+    EXPECT_EQ(overview.users.size(), users.size()) << "one row per user";
+    for (std::size_t u = 0; u < std::min(users.size(), overview.users.size()); ++u) {
+        EXPECT_EQ(overview.users[u].uid, users[u].uid) << "the file's order";
+        EXPECT_EQ(overview.users[u].name, users[u].name);
+        ExpectAgreesWithOwnReport(overview.users[u], request, db, goal, now);
+    }
+    std::vector<int32_t> modes;
+    for (const report::UserOverview& row : overview.users)
+        for (const auto& mode : row.modes) modes.push_back(mode.mid);
+    std::sort(modes.begin(), modes.end());
+    modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+    EXPECT_EQ(overview.modes, modes) << "the per-mode columns: every user's modes";
+    return overview;
+}
+
+class FixtureOverview : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FixtureOverview, EveryRowIsItsUsersOwnReportAndCalendar) {
+    const FixtureRequest fixture = LoadFixtureRequest(GetParam());
+    ASSERT_EQ(fixture.tz, "Asia/Tokyo");
+    sqliteplus::SqliteConnection connection;
+    connection.open(GoldenDatabase(fixture.database));
+    auto db = connection.createStatement();
+    report::AnalysisRequest request = AnalysisRequestOf(fixture);
+    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    for (int goal : {0, 10}) {
+        // "Today" at the period's end, and long after it (no current streak).
+        CheckOverview(connection, request, goal, fixture.end);
+        CheckOverview(connection, request, goal, fixture.end + 400 * 86400);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureOverview, ::testing::ValuesIn(FixtureRequestNames()),
+                         FixtureTestName());
+
+// --- A small database ------------------------------------------------------------
+
+int64_t Day(int day, int hour = 9) { return report::MakeLocalTime(2024, 3, day, hour, 0, 0); }
+
+// Five users: alice (modes 3 and 5), a name with a comma and double
+// quotes, two called "twin" (one studies, one not in the period), and
+// nobody, who never studied.  Questions 1 to 4 in set 103.
+std::string UsersSql() {
+    std::string sql = HostSchemaSql();
+    sql += R"(
+INSERT INTO user_info(uid,name) VALUES(1,'alice');
+INSERT INTO user_info(uid,name) VALUES(2,'Smith, "Jo"');
+INSERT INTO user_info(uid,name) VALUES(3,'twin');
+INSERT INTO user_info(uid,name) VALUES(4,'twin');
+INSERT INTO user_info(uid,name) VALUES(5,'nobody');
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(30,3,103,5);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(40,4,103,3);
+INSERT INTO section(sid,qid) VALUES(103,1);
+INSERT INTO section(sid,qid) VALUES(103,2);
+INSERT INTO section(sid,qid) VALUES(103,3);
+INSERT INTO section(sid,qid) VALUES(103,4);
+INSERT INTO memory_rate(uid,qid,level,l1_time,l2_time) VALUES(1,1,2,1709251200,1709600000);
+INSERT INTO memory_rate(uid,qid,level,l1_time) VALUES(3,2,1,1709251200);
+)";
+    // Each answer: question, seconds, correct, incorrect.
+    struct Answer {
+        int qid, seconds, correct, incorrect;
+    };
+    auto session = [&](int did, int lid, int64_t start, std::vector<Answer> answers) {
+        sql +=
+            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
+                        did, lid, start, start + 1200);
+        for (const Answer& a : answers)
+            sql += fmt::format(
+                "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
+                "VALUES({},{},{},{},{});\n",
+                did, a.qid, a.seconds, a.correct, a.incorrect);
+    };
+    session(1, 10, Day(4), {{1, 300, 1, 0}, {2, 200, 0, 1}});
+    session(2, 11, Day(5), {{1, 100, 2, 0}});
+    session(3, 10, Day(6), {{3, 400, 1, 1}});
+    session(4, 20, Day(5), {{1, 60, 0, 1}});
+    session(5, 30, Day(1), {{2, 500, 3, 0}});  // before the period
+    session(6, 30, Day(6), {{2, 50, 1, 0}});
+    session(7, 40, Day(2), {{4, 90, 0, 2}});  // before the period
+    return sql;
+}
+
+class SmallOverview : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string path = ScratchPath("overview.db");
+        if (!std::filesystem::exists(path)) BuildDatabase(path, UsersSql());
+        connection.open(path);
+        db = connection.createStatement();
+        request.start = Day(3, 0);
+        request.end = Day(10, 0);
+        report::PrepareRequest(request, db, 0, nullptr);
+    }
+    ScopedTimeZone zone{"Asia/Tokyo"};
+    sqliteplus::SqliteConnection connection;
+    sqliteplus::StatementPtr db;
+    report::AnalysisRequest request;
+};
+
+TEST_F(SmallOverview, EveryUserARowOfHisOwn) {
+    const report::UsersOverview overview = CheckOverview(connection, request, 0, Day(6, 12));
+    ASSERT_EQ(overview.users.size(), 5u);
+    struct Expected {
+        int32_t uid;
+        const char* name;
+        int32_t seconds;
+        int64_t sessions, answers, correct, days, current;
+        const char* last;  // "" for none
+    };
+    const Expected expected[] = {
+        {1, "alice", 1000, 3, 6, 4, 3, 3, "2024-03-06"},
+        {2, "Smith, \"Jo\"", 60, 1, 1, 0, 1, 1, "2024-03-05"},
+        {3, "twin", 50, 1, 1, 1, 1, 1, "2024-03-06"},
+        {4, "twin", 0, 0, 0, 0, 0, 0, "2024-03-02"},
+        {5, "nobody", 0, 0, 0, 0, 0, 0, ""},
+    };
+    for (std::size_t u = 0; u < 5; ++u) {
+        const report::UserOverview& row = overview.users[u];
+        SCOPED_TRACE(row.uid);
+        EXPECT_EQ(row.uid, expected[u].uid);
+        EXPECT_EQ(row.name, expected[u].name);
+        EXPECT_EQ(row.studySeconds, expected[u].seconds);
+        EXPECT_EQ(row.sessions, expected[u].sessions);
+        EXPECT_EQ(row.answers, expected[u].answers);
+        EXPECT_EQ(row.correct, expected[u].correct);
+        EXPECT_EQ(row.daysStudied, expected[u].days);
+        EXPECT_EQ(row.currentStreak, expected[u].current);
+        EXPECT_EQ(row.lastStudied ? report::DateText(*row.lastStudied) : "", expected[u].last);
+    }
+    EXPECT_EQ(overview.users[4].modes.size(), 0u);
+    EXPECT_FALSE(overview.users[4].CorrectRate());
+    EXPECT_EQ(overview.modes, (std::vector<int32_t>{3, 5}));
+    // Never-studied questions count: alice met nothing in mode 3 at the
+    // start (the set's 4 questions), and 1, 2 and 3 by the end, 2 of them
+    // at or below 90 % (plus question 4).
+    ASSERT_EQ(overview.users[0].modes.size(), 2u);
+    EXPECT_EQ(overview.users[0].modes[0].lowRateAtStart, 4);
+    EXPECT_EQ(overview.users[0].modes[0].lowRateAtEnd, 3);
+}
+
+TEST_F(SmallOverview, CsvQuotesNamesAndKeepsBothTwins) {
+    const report::UsersOverview overview = report::ComputeUsersOverview(request, db, 0, Day(6, 12));
+    const std::vector<std::string> lines = Lines(report::UsersOverviewCsv(overview));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0],
+              "uid,name,study_sec,sessions,answers,correct,days_studied,current_streak,"
+              "longest_streak,last_studied,lowrate_end,lowrate_change,S,A,B,C,D,E,F,"
+              "study_sec_m3,study_sec_m5,lowrate_m3,lowrate_m5");
+    EXPECT_EQ(lines[1], "1,alice,1000,3,6,4,3,3,3,2024-03-06,6,-2,0,0,0,0,1,0,0,900,100,3,3");
+    EXPECT_EQ(lines[2],
+              "2,\"Smith, \"\"Jo\"\"\",60,1,1,0,1,1,1,2024-03-05,4,0,0,0,0,0,0,0,0,60,,4,");
+    EXPECT_EQ(lines[3].substr(0, 7), "3,twin,");
+    EXPECT_EQ(lines[4].substr(0, 7), "4,twin,");
+    EXPECT_EQ(lines[5], "5,nobody,0,0,0,0,0,0,0,,0,0,0,0,0,0,0,0,0,,,,");
+}
+
+TEST_F(SmallOverview, JsonNamesEveryFigure) {
+    const report::UsersOverview overview =
+        report::ComputeUsersOverview(request, db, 15, Day(6, 12));
+    const auto json = nlohmann::json::parse(report::UsersOverviewJson(overview, false));
+    EXPECT_EQ(json.at("schema"), 1);
+    EXPECT_EQ(json.at("goal_minutes"), 15);
+    ASSERT_EQ(json.at("users").size(), 5u);
+    const auto& alice = json.at("users")[0];
+    EXPECT_EQ(alice.at("study").at("total_sec"), 1000);
+    EXPECT_DOUBLE_EQ(alice.at("correct_rate").get<double>(), 4.0 / 6.0);
+    EXPECT_EQ(alice.at("modes")[1].at("mid"), 5);
+    EXPECT_EQ(json.at("users")[1].at("name"), "Smith, \"Jo\"");
+    EXPECT_TRUE(json.at("users")[4].at("last_studied").is_null());
+    EXPECT_TRUE(json.at("users")[4].at("correct_rate").is_null());
+    EXPECT_EQ(json.at("users")[4].at("modes").size(), 0u);
+}
+
+}  // namespace
