@@ -101,7 +101,7 @@ std::string ReportJson(const ReportFigures& figures, const sqliteplus::Statement
 // The users overview (docs/users-overview.schema.json):
 //
 //   {"schema": 1, "period": {...as above}, "scope": {"kind", "sid"},
-//    "include_unlearned", "goal_minutes", "modes": [{"mid", "name"}, ...],
+//    "include_unlearned", "goal_minutes", "rest_days_per_week", "modes": [{"mid", "name"}, ...],
 //    "users": [{"uid", "name", "study": {"total_sec", "per_day_sec"},
 //               "sessions", "answers", "correct", "correct_rate" or null,
 //               "days_studied", "goal_days", "current_streak",
@@ -154,6 +154,7 @@ std::string UsersOverviewJson(const UsersOverview& overview, bool pretty) {
                 {"scope", {{"kind", ScopeName(overview.scope)}, {"sid", overview.sid}}},
                 {"include_unlearned", overview.includeUnlearned},
                 {"goal_minutes", overview.goalMinutes},
+                {"rest_days_per_week", overview.restDaysPerWeek},
                 {"modes", std::move(modes)},
                 {"users", std::move(users)}};
     return out.dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);

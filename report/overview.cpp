@@ -85,8 +85,8 @@ std::optional<double> UserOverview::CorrectRate() const {
 }
 
 UsersOverview ComputeUsersOverview(const AnalysisRequest& request,
-                                   const sqliteplus::StatementPtr& db, int goalMinutes,
-                                   int64_t now) {
+                                   const sqliteplus::StatementPtr& db, int goalMinutes, int64_t now,
+                                   int restDaysPerWeek) {
     UsersOverview overview;
     overview.start = request.start;
     overview.end = request.end;
@@ -94,6 +94,7 @@ UsersOverview ComputeUsersOverview(const AnalysisRequest& request,
     overview.sid = request.sid;
     overview.includeUnlearned = request.includeUnlearned;
     overview.goalMinutes = std::max(goalMinutes, 0);
+    overview.restDaysPerWeek = std::clamp(restDaysPerWeek, 0, 6);
 
     // The request with every user's logs where it has the one user's.
     AnalysisRequest everyone = request;
@@ -151,8 +152,8 @@ UsersOverview ComputeUsersOverview(const AnalysisRequest& request,
         UserOverview row;
         row.uid = users[u].uid;
         row.name = users[u].name;
-        const Calendar calendar = detail::CalendarOfSessions(request, modes[u], logs.ownModes[u],
-                                                             sessions[u], goalMinutes, now);
+        const Calendar calendar = detail::CalendarOfSessions(
+            request, modes[u], logs.ownModes[u], sessions[u], goalMinutes, now, restDaysPerWeek);
         double total = 0;
         std::vector<double> perMode(modes[u].size(), 0.0);
         for (const CalendarDay& day : calendar.days) {

@@ -71,19 +71,20 @@ struct UsersOverview {
     int32_t sid = 0;
     bool includeUnlearned = true;
     int goalMinutes = 0;
+    int restDaysPerWeek = 0;
     // Every mode of any user's mode list, ascending (the per-mode columns).
     std::vector<int32_t> modes;
     std::vector<UserOverview> users;
 };
 
 // The overview of `request` (prepared: PrepareRequest; its uid is not
-// used) with a daily goal of `goalMinutes`, "today" being the local day of
-// `now` (as ComputeCalendar).  Throws AnalysisError when a statement the
-// figures need fails (the report would then fall back on its own
-// statements, one user at a time; the overview says so instead).
+// used) with a daily goal of `goalMinutes` and `restDaysPerWeek` rest days,
+// "today" being the local day of `now` (as ComputeCalendar).  Throws AnalysisError when a statement
+// the figures need fails (the report would then fall back on its own statements, one user at a
+// time; the overview says so instead).
 UsersOverview ComputeUsersOverview(const AnalysisRequest& request,
-                                   const sqliteplus::StatementPtr& db, int goalMinutes,
-                                   int64_t now);
+                                   const sqliteplus::StatementPtr& db, int goalMinutes, int64_t now,
+                                   int restDaysPerWeek = 0);
 
 // As CSV: the header "uid,name,study_sec,sessions,answers,correct,
 // days_studied,current_streak,longest_streak,last_studied,lowrate_end,

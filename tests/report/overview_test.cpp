@@ -4,7 +4,7 @@
 // tests/data/reports, the overview of its database, period, scope and flag
 // (every user at once) is compared row by row with the report and the
 // calendar of that user for the same request, computed here one user at a
-// time; with and without a daily goal; and the overview's statements are
+// time; with and without a daily goal and rest days; and the overview's statements are
 // at most the fixed eight or nine, however many users the file has.
 //
 // On a small database built here: a user without sessions, a name that CSV
@@ -32,14 +32,15 @@ using namespace testing_support;
 // Every figure of `row` against the report and calendar of its user for
 // `request` (prepared), as the user's own analysis computes them.
 void ExpectAgreesWithOwnReport(const report::UserOverview& row, report::AnalysisRequest request,
-                               const sqliteplus::StatementPtr& db, int goal, int64_t now) {
-    SCOPED_TRACE(fmt::format("uid {} goal {}", row.uid, goal));
+                               const sqliteplus::StatementPtr& db, int goal, int64_t now,
+                               int restDays) {
+    SCOPED_TRACE(fmt::format("uid {} goal {} rest days {}", row.uid, goal, restDays));
     request.uid = row.uid;
     report::BuildSqlFragments(request);
     report::ReportGenerator generator;
     generator.diagnostics = nullptr;
     const report::ReportFigures figures = generator.Compute(request, db);
-    const report::Calendar calendar = report::ComputeCalendar(request, db, goal, now);
+    const report::Calendar calendar = report::ComputeCalendar(request, db, goal, now, restDays);
 
     EXPECT_EQ(row.studySeconds, figures.studySeconds) << "study time";
     EXPECT_EQ(row.studySecondsPerDay, figures.studySecondsPerDay) << "per day";
@@ -84,11 +85,12 @@ void ExpectAgreesWithOwnReport(const report::UserOverview& row, report::Analysis
 // The overview of `request` (prepared), each row checked against its
 // user's own analysis, with the statements it ran counted.
 report::UsersOverview CheckOverview(sqliteplus::SqliteConnection& connection,
-                                    const report::AnalysisRequest& request, int goal, int64_t now) {
+                                    const report::AnalysisRequest& request, int goal, int64_t now,
+                                    int restDays = 0) {
     auto db = connection.createStatement();
     int statements = 0;
     connection.setStatementObserver([&](std::string_view) { ++statements; });
-    report::UsersOverview overview = report::ComputeUsersOverview(request, db, goal, now);
+    report::UsersOverview overview = report::ComputeUsersOverview(request, db, goal, now, restDays);
     connection.setStatementObserver({});
     EXPECT_LE(statements, 9) << "a fixed number of statements for every user at once";
 
@@ -97,7 +99,7 @@ report::UsersOverview CheckOverview(sqliteplus::SqliteConnection& connection,
     for (std::size_t u = 0; u < std::min(users.size(), overview.users.size()); ++u) {
         EXPECT_EQ(overview.users[u].uid, users[u].uid) << "the file's order";
         EXPECT_EQ(overview.users[u].name, users[u].name);
-        ExpectAgreesWithOwnReport(overview.users[u], request, db, goal, now);
+        ExpectAgreesWithOwnReport(overview.users[u], request, db, goal, now, restDays);
     }
     std::vector<int32_t> modes;
     for (const report::UserOverview& row : overview.users)
@@ -118,10 +120,11 @@ TEST_P(FixtureOverview, EveryRowIsItsUsersOwnReportAndCalendar) {
     auto db = connection.createStatement();
     report::AnalysisRequest request = AnalysisRequestOf(fixture);
     report::PrepareRequest(request, db, fixture.sid, nullptr);
-    for (int goal : {0, 10}) {
-        // "Today" at the period's end, and long after it (no current streak).
-        CheckOverview(connection, request, goal, fixture.end);
-        CheckOverview(connection, request, goal, fixture.end + 400 * 86400);
+    // Without and with a daily goal and rest days; "today" at the period's
+    // end, and long after it (no current streak).
+    for (auto [goal, restDays] : {std::pair{0, 0}, std::pair{10, 0}, std::pair{0, 2}}) {
+        CheckOverview(connection, request, goal, fixture.end, restDays);
+        CheckOverview(connection, request, goal, fixture.end + 400 * 86400, restDays);
     }
 }
 
