@@ -15,12 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QPen>
 #include <QVBoxLayout>
@@ -77,12 +78,62 @@ std::unique_ptr<QChart> NewChart(const char* title, const ChartData& data) {
     return chart;
 }
 
-// The date labels fit the length of the history.
-QString DateFormat(int64_t span) {
-    if (span <= 2 * report::kSecondsPerDay) return QStringLiteral("MM/dd HH:mm");
-    if (span <= report::kAutoDaysUpTo) return QStringLiteral("MM/dd");
-    if (span <= report::kAutoWeeksUpTo) return QStringLiteral("yyyy/MM/dd");
-    return QStringLiteral("yyyy/MM");
+// The most labels a date axis shows, by how long its labels are.
+constexpr size_t kMaxShortDateLabels = 12;  // "MM/dd", "yyyy/MM"
+constexpr size_t kMaxLongDateLabels = 8;    // "yyyy/MM/dd", "MM/dd HH:mm"
+
+std::tm LocalFields(int64_t t) {
+    const auto value = static_cast<std::time_t>(t);
+    std::tm fields{};
+    localtime_r(&value, &fields);
+    return fields;
+}
+
+bool AtMidnight(int64_t t) {
+    const std::tm f = LocalFields(t);
+    return f.tm_hour == 0 && f.tm_min == 0 && f.tm_sec == 0;
+}
+
+// The labelled ticks of a date axis over the history's moments, with the
+// form of their labels.  A tick falls where one bucket ends and the next
+// begins (a local midnight, a Sunday's, a 1st's), or on an end of the
+// history that is a local midnight, or on either end of a chart of a day or
+// two; of these every k-th is kept, so that the labels fit.
+struct DateTicks {
+    std::vector<int64_t> at;
+    QString format;
+};
+
+DateTicks DateTicksOf(const std::vector<report::HistoryRow>& rows) {
+    DateTicks ticks;
+    if (rows.empty()) return ticks;
+    const int64_t first = rows.front().time, last = rows.back().time;
+    const bool short_ = last - first <= 2 * report::kSecondsPerDay;
+    std::vector<int64_t> candidates;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const bool inner = k > 0 && k + 1 < rows.size();
+        if (inner || short_ || AtMidnight(rows[k].time)) candidates.push_back(rows[k].time);
+    }
+    bool midnights = true, firsts = true;
+    for (int64_t t : candidates) {
+        midnights = midnights && AtMidnight(t);
+        firsts = firsts && midnights && LocalFields(t).tm_mday == 1;
+    }
+    size_t most = kMaxLongDateLabels;
+    if (!midnights) {
+        ticks.format = QStringLiteral("MM/dd HH:mm");
+    } else if (firsts && candidates.size() > 1) {
+        ticks.format = QStringLiteral("yyyy/MM");
+        most = kMaxShortDateLabels;
+    } else if (last - first <= report::kAutoDaysUpTo) {
+        ticks.format = QStringLiteral("MM/dd");
+        most = kMaxShortDateLabels;
+    } else {
+        ticks.format = QStringLiteral("yyyy/MM/dd");
+    }
+    const size_t every = std::max<size_t>(1, (candidates.size() + most - 1) / most);
+    for (size_t i = 0; i < candidates.size(); i += every) ticks.at.push_back(candidates[i]);
+    return ticks;
 }
 
 // 1, 2 or 5 times a power of ten, at least `value` and at least 1.
@@ -94,17 +145,27 @@ double NiceStep(double value) {
     return 10 * power;
 }
 
-// Attaches a date axis over the history's moments and a value axis from 0
+// Attaches an axis of dates over the history's moments and a value axis from 0
 // to `top` with whole-number ticks to every series of `chart`.
 void AddAxes(QChart& chart, const report::History& history, double top, const char* unit) {
     const int64_t first = history.rows.empty() ? 0 : history.rows.front().time;
     int64_t last = history.rows.empty() ? 0 : history.rows.back().time;
     if (last <= first) last = first + 86400;
 
-    auto* x = new QDateTimeAxis;
-    x->setRange(QDateTime::fromSecsSinceEpoch(first), QDateTime::fromSecsSinceEpoch(last));
-    x->setFormat(DateFormat(last - first));
-    x->setTickCount(7);
+    // The moments' axis, in milliseconds as the series' points are, with
+    // its ticks and labels where DateTicksOf puts them.
+    auto* x = new QCategoryAxis;
+    x->setRange(Msecs(first), Msecs(last));
+    x->setStartValue(Msecs(first));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const DateTicks ticks = DateTicksOf(history.rows);
+    QString previous;
+    for (int64_t t : ticks.at) {
+        const QString label = QDateTime::fromSecsSinceEpoch(t).toString(ticks.format);
+        if (label == previous) continue;  // two ends in one minute
+        x->append(label, Msecs(t));
+        previous = label;
+    }
     x->setLabelsFont(ChartFont(11));
     chart.addAxis(x, Qt::AlignBottom);
 

@@ -43,8 +43,7 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
                                const std::optional<std::string>& settingsFile) {
     std::string error;
     if (!m_app.start(database, error, settingsFile)) {
-        ShowMessageBox(nullptr,
-                       WithDatabaseDetails(QString::fromStdString(error), m_app.openFailure()),
+        ShowMessageBox(nullptr, WithDetails(QString::fromStdString(error), m_app.openFailure()),
                        QString(), MessageButtons::Ok);
         return 1;
     }

@@ -10,10 +10,10 @@ QString DatabaseErrorText(const sqliteplus::SqliteException& e) {
     const QString sentence = fileUnread
                                  ? QStringLiteral("Orvalis のデータベースを読み込めませんでした。")
                                  : QStringLiteral("データベースの読み出しに失敗しました。");
-    return WithDatabaseDetails(sentence, e.message);
+    return WithDetails(sentence, e.message);
 }
 
-QString WithDatabaseDetails(const QString& sentence, const std::string& reason) {
+QString WithDetails(const QString& sentence, const std::string& reason) {
     if (reason.empty()) return sentence;
     return QStringLiteral("%1\n詳細: %2").arg(sentence, QString::fromStdString(reason));
 }

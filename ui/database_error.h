@@ -17,10 +17,10 @@ namespace ui {
 // failed; then "詳細: " and the exception's message.
 QString DatabaseErrorText(const sqliteplus::SqliteException& e);
 
-// `sentence`, then, when there is one, "詳細: " and the database layer's
-// `reason` on a line of its own (the start-up box: the file could not be
-// opened).
-QString WithDatabaseDetails(const QString& sentence, const std::string& reason);
+// `sentence`, then, when there is one, "詳細: " and the `reason` of the
+// layer below (English, one line) on a line of its own: the start-up box's
+// database that could not be opened, a picture that could not be saved.
+QString WithDetails(const QString& sentence, const std::string& reason);
 
 // Shows the text above in an OK box owned by `owner`.
 void ShowDatabaseError(QWidget* owner, const sqliteplus::SqliteException& e);

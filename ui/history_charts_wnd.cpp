@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
+#include "ui/save_folder.h"
 
 namespace ui {
 namespace {
@@ -38,19 +40,21 @@ constexpr const char* kTooManyMoments =
     "期間が長すぎて、この間隔ではグラフを描けません。もっと長い間隔を選んでください。";
 constexpr const char* kNoHistory = "学習の履歴を計算できませんでした。";
 constexpr const char* kNotAPictureName = "画像の名前は .png か .svg で終わるものにしてください：%1";
-constexpr const char* kNotSaved = "画像を保存できませんでした：%1";
+constexpr const char* kNotSaved = "画像を保存できませんでした：%1";  // then why, after 詳細
 
 // How long a computation runs before the busy bar shows, in milliseconds.
 constexpr int kBusyBarDelay = 100;
 
-// The save dialog; a name without a picture extension takes the chosen type's.
+// The save dialog, in the folder of the last picture saved; a name without a
+// picture extension takes the chosen type's.
 QString AskImagePath(QWidget* owner) {
     const QString png = QStringLiteral("PNG 画像 (*.png)");
     const QString svg = QStringLiteral("SVG 画像 (*.svg)");
     QString filter = png;
-    QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("画像として保存"),
-                                                QStringLiteral("学習グラフ.png"),
-                                                png + QStringLiteral(";;") + svg, &filter);
+    QString path = QFileDialog::getSaveFileName(
+        owner, QStringLiteral("画像として保存"),
+        QDir(LastSaveFolder()).filePath(QStringLiteral("学習グラフ.png")),
+        png + QStringLiteral(";;") + svg, &filter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
     return path;
@@ -198,8 +202,11 @@ void CHistoryChartsWnd::OnSaveImage() {
         ShowMessageBox(this, QString::fromUtf8(kNotAPictureName).arg(path),
                        QString::fromUtf8(kAppTitle), MessageButtons::Ok);
     else if (!charts::SaveChartImage(m_data, path, charts::kDefaultImageSize, error))
-        ShowMessageBox(this, QString::fromUtf8(kNotSaved).arg(path), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
+        ShowMessageBox(this,
+                       WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()),
+                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    else
+        RememberSaveFolder(path);
 }
 
 }  // namespace ui

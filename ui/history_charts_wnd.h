@@ -61,6 +61,7 @@ class CHistoryChartsWnd : public QWidget {
     static QThreadPool& ComputingPool();
     // The file dialog unless replaced.
     void setImagePathChooser(ImagePathChooser chooser) { m_choosePath = std::move(chooser); }
+    const ImagePathChooser& imagePathChooser() const { return m_choosePath; }
 
     QComboBox* m_stepCombo = nullptr;
     charts::HistoryChartsView* m_charts = nullptr;

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
-#include <QDateTimeAxis>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
@@ -44,7 +45,7 @@ TEST(HistoryCharts, HoldASeriesPerModeAndPerGradeWithTheirNames) {
     for (int i = 0; i < charts::kChartCount; ++i) {
         EXPECT_EQ(built[i]->title().toStdString(), titles[i]);
         EXPECT_EQ(built[i]->series().size(), counts[i]) << titles[i];
-        EXPECT_TRUE(qobject_cast<QDateTimeAxis*>(built[i]->axes(Qt::Horizontal).value(0)))
+        EXPECT_TRUE(qobject_cast<QCategoryAxis*>(built[i]->axes(Qt::Horizontal).value(0)))
             << titles[i];
     }
     EXPECT_EQ(built[0]->series()[1]->name().toStdString(), "４択モード");
@@ -71,6 +72,86 @@ TEST(HistoryCharts, EverySeriesGoesWithItsChart) {
     ASSERT_EQ(series.size(), 2u * 3 + 2 + 7u * 3);
     for (auto& chart : built) chart.reset();
     for (size_t i = 0; i < series.size(); ++i) EXPECT_TRUE(series[i].isNull()) << i;
+}
+
+// A local time in the tests' zone (Asia/Tokyo, no daylight saving).
+int64_t Local(int year, int month, int day, int hour = 0, int minute = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute)).toSecsSinceEpoch();
+}
+
+// A history of one mode at `times`, the counts left at 0.
+charts::ChartData HistoryAt(const std::vector<int64_t>& times) {
+    charts::ChartData data;
+    data.history.modes = {3};
+    data.modeNames = {"４択モード"};
+    for (int64_t t : times) data.history.rows.push_back({t, {60}, {1}, {0, 0, 0, 0, 0, 0, 1}});
+    return data;
+}
+
+// The labels of the date axis of each chart, with the moment of each.
+std::vector<std::pair<std::string, int64_t>> DateLabels(const QChart& chart) {
+    auto* axis = qobject_cast<QCategoryAxis*>(chart.axes(Qt::Horizontal).value(0));
+    std::vector<std::pair<std::string, int64_t>> labels;
+    if (!axis) return labels;
+    for (const QString& label : axis->categoriesLabels())
+        labels.emplace_back(label.toStdString(),
+                            static_cast<int64_t>(axis->endValue(label) / 1000.0));
+    return labels;
+}
+
+// The ticks of the date axis fall where buckets meet, at local midnights:
+// a week by days labels each of its days; the two ends are labelled when
+// they are midnights themselves (or the chart spans a day or two); a year by
+// weeks labels some of its Sundays, a few years by months some 1sts.
+TEST(HistoryCharts, DateTicksFallOnBucketStartsAndAWeekLabelsEveryDay) {
+    using Labels = std::vector<std::pair<std::string, int64_t>>;
+    // The last week up to Sunday 2027-01-03 13:37, by days.
+    std::vector<int64_t> week = {Local(2026, 12, 27, 13, 37)};
+    for (int d = 0; d < 7; ++d) week.push_back(Local(2026, 12, 28) + d * 86400);
+    week.push_back(Local(2027, 1, 3, 13, 37));
+    Labels expected;
+    const char* days[] = {"12/28", "12/29", "12/30", "12/31", "01/01", "01/02", "01/03"};
+    for (int d = 0; d < 7; ++d) expected.emplace_back(days[d], Local(2026, 12, 28) + d * 86400);
+    auto built = charts::BuildCharts(HistoryAt(week));
+    for (const auto& chart : built) EXPECT_EQ(DateLabels(*chart), expected);
+
+    // The week before, midnight to midnight: its start is labelled too.
+    std::vector<int64_t> previous;
+    for (int d = 0; d <= 7; ++d) previous.push_back(Local(2026, 12, 20) + d * 86400);
+    const Labels previousLabels = DateLabels(*charts::BuildCharts(HistoryAt(previous))[0]);
+    ASSERT_EQ(previousLabels.size(), 8u);
+    EXPECT_EQ(previousLabels.front(), Labels::value_type("12/20", Local(2026, 12, 20)));
+    EXPECT_EQ(previousLabels.back(), Labels::value_type("12/27", Local(2026, 12, 27)));
+
+    // A day and a half by days: the ends, off midnight, with their times.
+    const Labels shortLabels = DateLabels(*charts::BuildCharts(
+        HistoryAt({Local(2026, 12, 27, 6), Local(2026, 12, 28), Local(2026, 12, 28, 18)}))[0]);
+    EXPECT_EQ(shortLabels, Labels({{"12/27 06:00", Local(2026, 12, 27, 6)},
+                                   {"12/28 00:00", Local(2026, 12, 28)},
+                                   {"12/28 18:00", Local(2026, 12, 28, 18)}}));
+
+    // 2026 by weeks: Sundays only, at most eight of them, with the year.
+    std::vector<int64_t> year = {Local(2026, 1, 1)};
+    for (int64_t t = Local(2026, 1, 4); t < Local(2027, 1, 1); t += 7 * 86400) year.push_back(t);
+    year.push_back(Local(2027, 1, 1));
+    const Labels yearLabels = DateLabels(*charts::BuildCharts(HistoryAt(year))[0]);
+    EXPECT_GE(yearLabels.size(), 5u);
+    EXPECT_LE(yearLabels.size(), 8u);
+    for (const auto& [text, t] : yearLabels) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(t);
+        EXPECT_EQ(at.time(), QTime(0, 0)) << text;
+        EXPECT_TRUE(at.date().dayOfWeek() == 7 || at.date() == QDate(2026, 1, 1)) << text;
+        EXPECT_EQ(text, at.toString("yyyy/MM/dd").toStdString());
+    }
+
+    // Three years by months: 1sts only, as year and month.
+    std::vector<int64_t> months;
+    for (int m = 0; m <= 36; ++m) months.push_back(Local(2024 + m / 12, m % 12 + 1, 1));
+    const Labels monthLabels = DateLabels(*charts::BuildCharts(HistoryAt(months))[0]);
+    EXPECT_LE(monthLabels.size(), 12u);
+    EXPECT_EQ(monthLabels.front(), Labels::value_type("2024/01", Local(2024, 1, 1)));
+    for (const auto& [text, t] : monthLabels)
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(t).date().day(), 1) << text;
 }
 
 TEST(HistoryCharts, BarsSpanTheirBucketsAndStackTheModesMinutes) {

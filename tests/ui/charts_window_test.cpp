@@ -12,8 +12,11 @@
 
 #include <QAbstractSeries>
 #include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineSeries>
 #include <QPlainTextEdit>
@@ -24,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "harness.h"
 #include "report/report.h"
@@ -296,6 +300,43 @@ TEST(ChartsWindow, SavesThePictureWhereTheUserSays) {
     answer.clear();
     save->click();
     EXPECT_EQ(f.boxes.shown.size(), 1u);
+
+    // A place that cannot be written: the box says which and why.
+    answer = QString::fromStdString((dir.path() / "no-such-folder" / "charts.png").string());
+    save->click();
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    const QStringList lines = f.boxes.shown[1].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << f.boxes.shown[1].text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("画像を保存できませんでした：") + answer);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("詳細: "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("no-such-folder"))) << lines[1].toStdString();
+}
+
+// The save dialog opens in the folder the last picture was saved to, by
+// any charts window of the run.
+TEST(ChartsWindow, TheSaveDialogOpensInTheFolderLastSavedTo) {
+    ChartsOnFixture f;
+    ASSERT_TRUE(f.window);
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString((dir.path() / "pictures").string());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ui::ImagePathChooser fileDialog = f.window->imagePathChooser();
+    f.window->setImagePathChooser([&](QWidget*) { return folder + QStringLiteral("/a.png"); });
+    auto* save = f.window->findChild<QPushButton*>();
+    save->click();
+    ASSERT_TRUE(f.boxes.shown.empty());
+
+    // The file dialog itself, read and cancelled.
+    f.window->setImagePathChooser(fileDialog);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    save->click();
+    EXPECT_EQ(opened, QDir(folder).absolutePath());
 }
 
 }  // namespace
