@@ -40,10 +40,11 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     m_previous = new QPushButton(QStringLiteral("◀ 前の年"), this);
     m_next = new QPushButton(QStringLiteral("次の年 ▶"), this);
     m_view = new charts::CalendarView(this);
+    // The summary's lines are whole sentences: shown below the grid, where
+    // the year's width gives them room, each on one line.
     m_summary = new QLabel(this);
-    m_summary->setWordWrap(true);
+    m_summary->setWordWrap(false);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_summary->setMinimumWidth(260);
     m_goal = new QSpinBox(this);
     m_goal->setRange(0, 1440);
     m_goal->setSuffix(QStringLiteral(" 分"));
@@ -71,17 +72,19 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     restRow->addWidget(new QLabel(QStringLiteral("休息日 (1 週あたり)："), this));
     restRow->addWidget(m_restDays);
     restRow->addStretch();
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_summary);
-    side->addLayout(goalRow);
-    side->addLayout(restRow);
-    side->addStretch();
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_view);
-    body->addLayout(side, 1);
+    auto* settings = new QVBoxLayout;
+    settings->addLayout(goalRow);
+    settings->addLayout(restRow);
+    settings->addStretch();
+    auto* below = new QHBoxLayout;
+    below->addWidget(m_summary);
+    below->addSpacing(24);
+    below->addLayout(settings);
+    below->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addLayout(body, 1);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(below);
 
     connect(m_previous, &QPushButton::clicked, this, [this] { ShowYear(m_year - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { ShowYear(m_year + 1); });

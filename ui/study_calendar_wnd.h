@@ -2,8 +2,9 @@
 // own beside the analysis window (menu ツール, 学習カレンダー).  Unlike the
 // charts window it keeps no request: each year it shows is asked of the
 // analysis window afresh (its user, scope and 未学習 flag at that moment), so
-// it follows them.  Beside the grid: the summary of the year, the daily goal
-// and the rest days a week, which are kept in the settings.  A day or a run of days chosen on the
+// it follows them.  Below the grid: the summary of the year, a sentence a
+// line, and beside it the daily goal and the rest days a week, which are
+// kept in the settings.  A day or a run of days chosen on the
 // grid goes back to the analysis window as its period, and 解析開始 runs
 // there with its usual checks.
 #pragma once

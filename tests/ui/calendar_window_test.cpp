@@ -319,4 +319,25 @@ TEST(CalendarWindow, WithoutAUserGivesTheAnalysisMessageAndNoWindow) {
     EXPECT_TRUE(dlg.findChildren<ui::CStudyCalendarWnd*>().isEmpty());
 }
 
+// The summary lies below the grid, a sentence a line, each line whole:
+// not wrapped into a narrow column beside the grid.
+TEST(CalendarWindow, TheSummaryShowsEachLineWholeBelowTheGrid) {
+    CalendarOnFixture f;
+    ASSERT_TRUE(f.open());
+    f.window->m_goal->setValue(3);
+    QCoreApplication::processEvents();
+    const QLabel& summary = *f.window->m_summary;
+    EXPECT_FALSE(summary.wordWrap());
+    EXPECT_GE(summary.y(), f.window->m_view->geometry().bottom());
+    const QStringList lines = summary.text().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, summary.fontMetrics().horizontalAdvance(line));
+    EXPECT_GE(summary.contentsRect().width(), widest);
+    EXPECT_GE(summary.contentsRect().height(),
+              static_cast<int>(lines.size()) * summary.fontMetrics().lineSpacing() - 2);
+    EXPECT_LE(summary.geometry().right(), f.window->width());
+}
+
 }  // namespace
