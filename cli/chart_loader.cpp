@@ -92,4 +92,13 @@ bool WriteCalendarImage(const report::CalendarYear& year, const std::string& pat
     return app::writeOutput(path, bytes, &error);
 }
 
+bool DrawStudyPagePictures(const report::StudyPage& page, report::StudyPagePictures& pictures,
+                           std::string& error) {
+    auto render =
+        reinterpret_cast<PagePicturesRenderer>(LoadRenderer(kPagePicturesRenderEntry, error));
+    if (!render) return false;
+    return render(page.history, page.modeNames, page.calendar ? &*page.calendar : nullptr,
+                  pictures.chartsSvg, pictures.calendarSvg, error);
+}
+
 }  // namespace cli

@@ -12,6 +12,7 @@
 
 #include "report/calendar_types.h"
 #include "report/history_types.h"
+#include "report/study_page.h"
 
 namespace cli {
 
@@ -29,5 +30,11 @@ bool WriteChartImage(const report::History& history, const std::string& path, st
 // WriteChartImage writes the charts (at the calendar's own size).
 bool WriteCalendarImage(const report::CalendarYear& year, const std::string& path,
                         std::string& error);
+
+// Draws the calendar and the charts of `page` as SVG into `pictures` (the
+// calendar only where the page has one); false with a one-line message in
+// `error`.
+bool DrawStudyPagePictures(const report::StudyPage& page, report::StudyPagePictures& pictures,
+                           std::string& error);
 
 }  // namespace cli

@@ -69,6 +69,26 @@ extern "C" bool orvtamo_render_calendar_image(const report::CalendarYear& year, 
                        });
 }
 
-// Both entries are of the types the loader calls them by.
+// Both pictures inside one QApplication, which costs more to start than a
+// picture to draw.
+extern "C" bool orvtamo_render_page_pictures(const report::History& history,
+                                             const std::vector<std::string>& modeNames,
+                                             const report::CalendarYear* year,
+                                             std::string& chartsSvg, std::string& calendarSvg,
+                                             std::string& error) {
+    return DrawPicture(
+        true, chartsSvg, error,
+        [&](charts::ImageFormat format, QByteArray& image, QString& message) {
+            QByteArray calendar;
+            if (year && !charts::RenderCalendarImage(*year, format, calendar, message))
+                return false;
+            calendarSvg = calendar.toStdString();
+            return charts::RenderChartImage({history, modeNames}, format, charts::kDefaultImageSize,
+                                            image, message);
+        });
+}
+
+// The entries are of the types the loader calls them by.
 static_assert(std::is_same_v<decltype(&orvtamo_render_chart_image), cli::ChartRenderer>);
 static_assert(std::is_same_v<decltype(&orvtamo_render_calendar_image), cli::CalendarRenderer>);
+static_assert(std::is_same_v<decltype(&orvtamo_render_page_pictures), cli::PagePicturesRenderer>);

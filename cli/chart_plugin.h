@@ -18,13 +18,14 @@ namespace cli {
 // The plug-in's version: the program's version (ORV_VERSION, set by
 // the build) and the number of the interface below, which changes whenever
 // these types or the entries do.
-inline constexpr const char* kChartPluginVersion = ORV_VERSION " charts-interface 3";
+inline constexpr const char* kChartPluginVersion = ORV_VERSION " charts-interface 4";
 
 // The entry points: `const char* orvtamo_chart_plugin_version()`, and the
-// drawings, a ChartRenderer and a CalendarRenderer.
+// drawings, a ChartRenderer, a CalendarRenderer and a PagePicturesRenderer.
 inline constexpr const char* kChartPluginVersionEntry = "orvtamo_chart_plugin_version";
 inline constexpr const char* kChartPluginRenderEntry = "orvtamo_render_chart_image";
 inline constexpr const char* kCalendarPluginRenderEntry = "orvtamo_render_calendar_image";
+inline constexpr const char* kPagePicturesRenderEntry = "orvtamo_render_page_pictures";
 
 // Draws the charts of `history` (`modeNames` one per mode) as a PNG or, with
 // `svg`, an SVG picture into `bytes`; false with a one-line message in
@@ -38,5 +39,14 @@ using ChartRenderer = bool (*)(const report::History& history,
 // `error`.
 using CalendarRenderer = bool (*)(const report::CalendarYear& year, bool svg, std::string& bytes,
                                   std::string& error);
+
+// Draws the pictures of a study page (report/study_page.h) as SVG, in one
+// go: the charts of `history` into `chartsSvg` and, when `year` is given,
+// that year of the calendar into `calendarSvg`; false with a one-line
+// message in `error`.
+using PagePicturesRenderer = bool (*)(const report::History& history,
+                                      const std::vector<std::string>& modeNames,
+                                      const report::CalendarYear* year, std::string& chartsSvg,
+                                      std::string& calendarSvg, std::string& error);
 
 }  // namespace cli

@@ -9,7 +9,7 @@
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
-//                  [--rest-days N]
+//                  [--rest-days N] [--page FILE.html]
 //   orvtamo-report --today [--json[=pretty]] [--database FILE] [--user NAME | --uid N]
 //                  [--scope ...] [--set PATH | --sid N] [--goal MINUTES] [--rest-days N]
 //                  [--settings FILE]
@@ -33,7 +33,10 @@
 // or with a .png or .svg name draws the whole year of the period's last
 // moment with its summary (report/calendar_year.h), through the same
 // plug-in; either with the daily goal of --goal and the rest days a week of
-// --rest-days, each else of the settings file.  Each file is
+// --rest-days, each else of the settings file.  --page writes the study page
+// (report/study_page.h): the --html text, that calendar's year and the
+// charts in one HTML file, its pictures drawn as SVG by the same plug-in.
+// Each file is
 // written by the rule of app/replace_file.h (a FIFO or a device is written
 // into); "-" names standard output (for --chart a PNG picture), which then
 // carries that output instead of the report, and only one output may name it.  --list-users or
@@ -101,6 +104,7 @@
 #include "report/history.h"
 #include "report/period.h"
 #include "report/report.h"
+#include "report/study_page.h"
 #include "report/today.h"
 
 namespace {
@@ -147,6 +151,7 @@ struct Options {
     std::optional<int32_t> goalMinutes;
     std::optional<int32_t> restDays;
     std::optional<std::string> setsPath, hoursPath;
+    std::optional<std::string> pagePath;
     std::vector<std::string> given;  // the names of the options on the command line
 
     bool has(std::string_view name) const {
@@ -249,8 +254,19 @@ void AddOptions(CLI::App& app, Options& o) {
                        : "the calendar's name must end in .csv, .png or .svg (or be - for CSV "
                          "on standard output)";
         });
+    app.add_option("--page", o.pagePath,
+                   "also write the study page: the report, the calendar and the charts in one "
+                   "HTML file (- for standard output)")
+        ->type_name("FILE.html")
+        ->check([](const std::string& path) {
+            return report::IsStudyPageName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the page's name must end in .html or .htm (or be - for standard "
+                         "output)";
+        });
     app.add_option("--goal", o.goalMinutes,
-                   "the daily goal of --calendar in minutes, 0 to 1440 (default: the settings')")
+                   "the daily goal of --calendar and --page in minutes, 0 to 1440 (default: the "
+                   "settings')")
         ->type_name("MINUTES")
         ->check([](const std::string& text) {
             return app::parseDailyGoal(text)
@@ -551,19 +567,26 @@ void WriteCalendar(const Options& o, const report::AnalysisRequest& request,
         return;
     }
     // A picture: the year of the period's last moment, whole.
-    const int year =
-        report::LocalDate(request.end > request.start ? request.end - 1 : request.end).year;
-    const std::optional<report::Period> period = report::YearPeriod(year);
-    if (!period)
+    const int year = report::LastYearOf(request.start, request.end);
+    const std::optional<report::CalendarYear> shown =
+        report::ComputeCalendarYear(request, db, year, goal, now, restDays);
+    if (!shown)
         throw UsageError("--calendar: the year " + std::to_string(year) + " reaches " +
                          kMomentRange);
-    report::AnalysisRequest yearRequest = request;
-    yearRequest.start = period->start;
-    yearRequest.end = period->end;
-    report::BuildSqlFragments(yearRequest);
-    const report::Calendar calendar = report::ComputeCalendar(yearRequest, db, goal, now, restDays);
-    if (!cli::WriteCalendarImage(report::CalendarYearOf(calendar, year, now), *o.calendarPath,
-                                 error))
+    if (!cli::WriteCalendarImage(*shown, *o.calendarPath, error)) throw Failure(error);
+}
+
+// --page: the study page of the prepared request and its report's figures.
+void WritePage(const Options& o, const report::AnalysisRequest& request,
+               const sqliteplus::StatementPtr& db, app::AppContext& host,
+               const report::ReportFigures& figures, report::SharedAnswers& answers) {
+    const auto [goal, restDays] = CalendarRulesOf(o, host);
+    const report::StudyPage page = report::ComputeStudyPage(
+        request, db, figures, goal, restDays, static_cast<int64_t>(std::time(nullptr)), &answers);
+    report::StudyPagePictures pictures;
+    std::string error;
+    if (!cli::DrawStudyPagePictures(page, pictures, error) ||
+        !app::writeOutput(*o.pagePath, report::StudyPageHtml(page, pictures), &error))
         throw Failure(error);
 }
 
@@ -620,10 +643,10 @@ ExitCode Run(Options& o) {
     if (o.userName && o.userName->empty()) throw UsageError("--user needs a name");
     if (o.has("--step") && !o.seriesPath && !o.chartPath)
         throw UsageError("--step needs --series or --chart");
-    if (o.goalMinutes && !o.calendarPath && !o.today)
-        throw UsageError("--goal needs --calendar or --today");
-    if (o.restDays && !o.calendarPath && !o.today)
-        throw UsageError("--rest-days needs --calendar or --today");
+    if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today)
+        throw UsageError("--goal needs --calendar, --page or --today");
+    if (o.restDays && !o.calendarPath && !o.pagePath && !o.today)
+        throw UsageError("--rest-days needs --calendar, --page or --today");
     if (o.today) {
         static const std::vector<std::string> withToday = {
             "--today", "--json", "--database", "--user",      "--uid",      "--scope",
@@ -637,7 +660,9 @@ ExitCode Run(Options& o) {
                                     {"--chart", o.chartPath},
                                     {"--calendar", o.calendarPath},
                                     {"--sets", o.setsPath},
-                                    {"--hours", o.hoursPath}});
+                                    {"--hours", o.hoursPath},
+
+                                    {"--page", o.pagePath}});
     if (onStandardOutput.size() > 1)
         throw UsageError(app::standardOutputConflict(onStandardOutput));
     const bool listing = o.listUsers || o.listSets;
@@ -682,7 +707,7 @@ ExitCode Run(Options& o) {
         generator.diagnostics = diagnostics;
         // A history after the report takes the answers the report read.
         report::SharedAnswers answers;
-        if (o.seriesPath || o.chartPath) generator.sharedAnswers = &answers;
+        if (o.seriesPath || o.chartPath || o.pagePath) generator.sharedAnswers = &answers;
         const report::ReportFigures figures = generator.Compute(request, db);
         if (o.json) {
             out = report::ReportJson(figures, db, *o.json == "pretty") + "\n";
@@ -693,6 +718,7 @@ ExitCode Run(Options& o) {
         if (o.seriesPath || o.chartPath) WriteHistory(o, request, db, answers);
         if (o.calendarPath) WriteCalendar(o, request, db, host);
         if (o.setsPath || o.hoursPath) WriteBreakdown(o, request, db);
+        if (o.pagePath) WritePage(o, request, db, host, figures, answers);
     } catch (const report::AnalysisError& e) {
         throw Failure(e.what());
     }

@@ -94,6 +94,8 @@ std::optional<Period> DaysPeriod(const CivilDate& first, const CivilDate& last) 
                       MakeLocalTime(last.year, last.month, last.day + 1, 0, 0, 0));
 }
 
+int LastYearOf(int64_t start, int64_t end) { return LocalDate(end > start ? end - 1 : end).year; }
+
 CalendarYear CalendarYearOf(const Calendar& calendar, int year, int64_t now) {
     CalendarYear out;
     out.year = year;
@@ -122,6 +124,19 @@ CalendarYear CalendarYearOf(const Calendar& calendar, int year, int64_t now) {
     }
     out.summary = SummaryLines(calendar);
     return out;
+}
+
+std::optional<CalendarYear> ComputeCalendarYear(const AnalysisRequest& request,
+                                                const sqliteplus::StatementPtr& db, int year,
+                                                int goalMinutes, int64_t now, int restDaysPerWeek) {
+    const std::optional<Period> period = YearPeriod(year);
+    if (!period) return std::nullopt;
+    AnalysisRequest yearRequest = request;
+    yearRequest.start = period->start;
+    yearRequest.end = period->end;
+    BuildSqlFragments(yearRequest);
+    return CalendarYearOf(ComputeCalendar(yearRequest, db, goalMinutes, now, restDaysPerWeek), year,
+                          now);
 }
 
 }  // namespace report

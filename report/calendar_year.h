@@ -28,8 +28,22 @@ std::optional<Period> DaysPeriod(const CivilDate& first, const CivilDate& last);
 // "今週の平均 N 分／目標 M 分".
 std::string AverageLine(const Calendar& calendar);
 
+// The year a period's calendar picture shows: the year of the period's last
+// moment (the moment before `end`, for a period with a length: a period
+// ending at a new year's midnight is the old year's).
+int LastYearOf(int64_t start, int64_t end);
+
 // The year of the calendar's days as drawn.  `calendar` was computed over
 // YearPeriod(year); today is the local day of `now`.
 CalendarYear CalendarYearOf(const Calendar& calendar, int year, int64_t now);
+
+// The whole `year` of the calendar of `request`'s user and scope (the
+// request prepared as for the report; its period replaced by the year's),
+// with a daily goal of `goalMinutes` and `restDaysPerWeek` (ComputeCalendar),
+// as drawn; nothing when the year reaches beyond the host's times.
+std::optional<CalendarYear> ComputeCalendarYear(const AnalysisRequest& request,
+                                                const sqliteplus::StatementPtr& db, int year,
+                                                int goalMinutes, int64_t now,
+                                                int restDaysPerWeek = 0);
 
 }  // namespace report

@@ -3,38 +3,18 @@
 
 #include <algorithm>
 
+#include "report/html_text.h"
+
 namespace report {
 namespace {
 
 constexpr const char* kLinkLine =
     "<a href=\"https://orvalis.example/\" target=\"_top\">英単語学習ソフト Orvalis</a>\r\n";
 
-std::string EscapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string BuildClipboardText(const std::string& report) {
-    return "<pre>\n" + std::string(kLinkLine) + EscapeHtml(report) + "</pre>\n";
+    return "<pre>\n" + std::string(kLinkLine) + EscapeHtmlText(report) + "</pre>\n";
 }
 
 std::vector<int32_t> CopyHistoryFromSlots(const CopyHistorySlots& slots) {

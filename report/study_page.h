@@ -1,0 +1,71 @@
+// The study page: one HTML5 file that shows a request's period at a glance,
+// to keep in a folder or put on a blog as it is.  It holds, in this order,
+// a title and the period; the report exactly as the clipboard text wraps it
+// (BuildClipboardText: the same <pre> block, link line and escaping, byte
+// for byte); the study calendar of the period's last year; the three charts
+// of the period's study history.  The calendar and the charts are inline
+// SVG pictures drawn elsewhere (charts/, which needs Qt: through the
+// plug-in on the command line) and handed in as their SVG documents.
+//
+// The page stands alone and leaks nothing: no script, no font, picture,
+// style sheet or anything else from elsewhere, and a Content-Security-Policy
+// that forbids every fetch (its one style sheet is allowed by its hash).
+// Japanese text takes the reader's own fonts, named as a list of families
+// (no font is embedded).  A small print style sheet lays it out on paper.
+// Every text from the database (a set's path in the report) is escaped
+// (report/html_text.h) and shown as text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/sqliteplus.h"
+#include "report/calendar_types.h"
+#include "report/history_types.h"
+#include "report/report.h"
+
+namespace report {
+
+class SharedAnswers;  // report/history.h
+
+// What a page shows, computed for one request.
+struct StudyPage {
+    int64_t start = 0, end = 0;  // the period
+    // The report as the clipboard takes it (orvtamo-report --html).
+    std::string clipboardText;
+    // The charts' study history, at the automatic step, and the display
+    // name of each of its modes.
+    History history;
+    std::vector<std::string> modeNames;
+    // The calendar of the period's last year; none when that year reaches
+    // beyond the host's times.
+    std::optional<CalendarYear> calendar;
+    int calendarYear = 0;
+};
+
+// The page of `request` (prepared as for the report: PrepareRequest), whose
+// report `figures` are, with a daily goal of `goalMinutes` and
+// `restDaysPerWeek` for the calendar (report/calendar.h), "today" being the
+// local day of `now`.  The history takes the
+// answers a report of the same request kept in `shared` (report/history.h).
+StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                           const ReportFigures& figures, int goalMinutes, int restDaysPerWeek,
+                           int64_t now, SharedAnswers* shared = nullptr);
+
+// The pictures of a page as SVG documents, as the chart drawing writes them
+// (an XML declaration before the <svg> element is left out of the page).
+// An empty one is told on the page as not drawn.
+struct StudyPagePictures {
+    std::string calendarSvg;
+    std::string chartsSvg;
+};
+
+// The page as one HTML5 document, in UTF-8, LF line ends outside the report.
+std::string StudyPageHtml(const StudyPage& page, const StudyPagePictures& pictures);
+
+// Whether `path` names a page: it ends in .html or .htm (any case).
+bool IsStudyPageName(const std::string& path);
+
+}  // namespace report

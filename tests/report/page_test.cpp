@@ -1,0 +1,240 @@
+// orvtamo-report --page: the study page of every request of
+// tests/data/reports holds the --html text of the same request byte for
+// byte, the calendar of its last year with one square per day and the three
+// charts, is HTML5 without a parse error and can fetch nothing (checked by
+// check_page.py, which reads it as a browser does).  Texts from the
+// database are shown as text.  The option's refusals and "-".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "support.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using namespace testing_support;
+using Json = nlohmann::json;
+
+// What check_page.py reads in the pages at `paths`, keyed by path.
+Json CheckPages(const std::vector<std::string>& paths) {
+    std::vector<std::string> argv = {ORV_CHECK_PAGE};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    RunResult run = RunProgram(argv);
+    if (run.status != 0) throw std::runtime_error("check_page.py failed: " + run.err);
+    return Json::parse(run.out);
+}
+
+Json CheckPage(const std::string& path) { return CheckPages({path}).at(path); }
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The days of the local year of the period's last moment.
+int DaysOfLastYear(const FixtureRequest& r) {
+    const std::time_t last = static_cast<std::time_t>(r.end > r.start ? r.end - 1 : r.end);
+    std::tm local{};
+    localtime_r(&last, &local);
+    const int year = local.tm_year + 1900;
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 366 : 365;
+}
+
+// Every request: the page beside the --html text of one run.  A request
+// the program refuses (a period that ends before it starts, a user that is
+// not there) is refused with the page too, and leaves no page.
+TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
+    struct Written {
+        FixtureRequest request;
+        std::string path, html;
+    };
+    std::vector<Written> pages;
+    for (const std::string& name : FixtureRequestNames()) {
+        SCOPED_TRACE(name);
+        const FixtureRequest request = LoadFixtureRequest(name);
+        ScopedTimeZone tz(request.tz.c_str());
+        std::vector<std::string> args = CliArguments(request);
+        args.push_back("--html");
+        const RunResult html = RunReportCli(args);
+        const std::string path = ScratchPath(name + ".html");
+        args.insert(args.end(), {"--page", path});
+        const RunResult run = RunReportCli(args);
+        EXPECT_EQ(run.status, html.status) << run.err;
+        EXPECT_EQ(run.out, html.out);  // the report still goes to standard output
+        if (html.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Occurrences(ReadFile(path), html.out), 1u);
+        pages.push_back({request, path, html.out});
+    }
+    ASSERT_GT(pages.size(), 40u);
+
+    std::vector<std::string> paths;
+    for (const Written& page : pages) paths.push_back(page.path);
+    const Json checked = CheckPages(paths);
+    for (const Written& page : pages) {
+        SCOPED_TRACE(page.request.name);
+        ScopedTimeZone tz(page.request.tz.c_str());
+        const Json& found = checked.at(page.path);
+        EXPECT_EQ(found["errors"], Json::array()) << found["errors"].dump(1);
+        // Inside the report's own section, as a reader sees it: the link
+        // line, then the report (an HTML parser reads CR LF as LF).
+        std::string seen = found["report"].get<std::string>();
+        const std::string link = "英単語学習ソフト Orvalis\n";
+        ASSERT_TRUE(seen.starts_with(link)) << seen;
+        const std::string golden =
+            ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + page.request.name + ".txt");
+        std::string report;
+        for (const std::string& line : Lines(golden)) report += line + "\n";
+        EXPECT_EQ(seen.substr(link.size()), report);
+        EXPECT_EQ(found["calendar_squares"], DaysOfLastYear(page.request));
+        EXPECT_EQ(found["calendar_distinct"], DaysOfLastYear(page.request));
+        EXPECT_EQ(found["calendar_rows"], 7);
+        EXPECT_GE(found["calendar_columns"].get<int>(), 53);
+        EXPECT_EQ(found["charts"], 1);
+        EXPECT_EQ(found["chart_titles"],
+                  Json::array({"学習時間", "正答率 90 %以下の問題数", "記憶レベル"}));
+        EXPECT_EQ(found["links"], Json::array({"https://orvalis.example/"}));
+        EXPECT_NE(found["title"].get<std::string>().find(found["period"].get<std::string>()),
+                  std::string::npos);
+    }
+}
+
+// A set whose name has markup characters, quotes and a line break: the
+// report's sets line shows it as text, in the page as in --html.
+TEST(Page, NamesFromTheDatabaseAreShownAsText) {
+    ScopedTimeZone tz("Asia/Tokyo");
+    const std::string db = ScratchPath("names.db");
+    BuildDatabase(db, HostSchemaSql() + R"(
+INSERT INTO user_info(uid,name) VALUES(1,'<b>alice</b>');
+INSERT INTO element_info(eid,type,name) VALUES(201,2,'A<b>&amp; "q" ''x''' || char(10) || '</pre><script>x</script>');
+INSERT INTO folder(eid,fid) VALUES(201,0);
+INSERT INTO question(qid,question,answer) VALUES(1,'q','a');
+INSERT INTO section(sid,qid) VALUES(201,1);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,201,3);
+INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,1141950600);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,0);
+)");
+    const std::string path = ScratchPath("names.html");
+    const std::vector<std::string> args = {"--database", db,           "--uid", "1",
+                                           "--from",     "2006-03-10", "--to",  "2006-03-10",
+                                           "--html",     "--page",     path};
+    const RunResult run = RunReportCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = ReadFile(path);
+    EXPECT_EQ(Occurrences(page, run.out), 1u);
+    const std::string name = "A<b>&amp; \"q\" 'x'\n</pre><script>x</script>";
+    const Json found = CheckPage(path);
+    EXPECT_EQ(found["errors"], Json::array()) << found["errors"].dump(1);
+    EXPECT_NE(found["report"].get<std::string>().find(name), std::string::npos) << found["report"];
+    for (const char* tag : {"b", "script"})
+        EXPECT_EQ(std::count(found["markup"].begin(), found["markup"].end(), tag), 0) << tag;
+    // The user's name is not published.
+    EXPECT_EQ(page.find("alice"), std::string::npos);
+}
+
+// The checker finds what a page must not have, so that its silence above
+// means something: each change to a good page is one error at least.
+TEST(Page, CheckerSeesFetchesScriptsAndAStyleThePolicyRefuses) {
+    ScopedTimeZone tz("Asia/Tokyo");
+    const std::string good = ScratchPath("good.html");
+    std::vector<std::string> args = CliArguments(LoadFixtureRequest("basic-01"));
+    args.insert(args.end(), {"--page", good});
+    ASSERT_EQ(RunReportCli(args).status, 0);
+    const std::string page = ReadFile(good);
+    ASSERT_EQ(CheckPage(good)["errors"], Json::array());
+    const struct {
+        const char* name;
+        std::string from, to;
+    } cases[] = {
+        {"picture", "<main>", "<main><img alt=\"\" src=\"https://example.invalid/x.png\">"},
+        {"script", "<main>", "<main><script>1</script>"},
+        {"style sheet", "</head>", "<link rel=\"stylesheet\" href=\"x.css\"></head>"},
+        {"web font", "figure { margin: 0; }", "@font-face { src: url(x.woff2); }"},
+        {"style changed", "figure { margin: 0; }", "figure { margin: 1px; }"},
+        {"open policy", "default-src 'none'", "default-src *"},
+        {"svg picture", "</svg>", "<image href=\"https://example.invalid/x.png\"/></svg>"},
+        {"ids meet", "id=\"charts-gradient1\"", "id=\"charts-gradient2\""},
+        {"unclosed", "</section>\n<section id=\"calendar\">", "<div><section id=\"calendar\">"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        std::string changed = page;
+        const size_t at = changed.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        changed.replace(at, c.from.size(), c.to);
+        paths.push_back(ScratchPath(std::string("bad-") + c.name + ".html"));
+        testsupport::writeFile(paths.back(), changed);
+    }
+    const Json checked = CheckPages(paths);
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_NE(checked.at(paths[i])["errors"], Json::array()) << cases[i].name;
+}
+
+TEST(Page, OptionRules) {
+    ScopedTimeZone tz("Asia/Tokyo");
+    const std::vector<std::string> base = CliArguments(LoadFixtureRequest("basic-01"));
+    const std::string folder = ScratchPath("page-rules");
+    std::filesystem::create_directories(folder + "/folder.html");
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        return RunReportCli(args);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    } refusals[] = {
+        {"not html", {"--page", folder + "/page.txt"}, 2},
+        {"no name", {"--page", ""}, 2},
+        {"two on standard output", {"--page", "-", "--series", "-"}, 2},
+        {"missing folder", {"--page", folder + "/missing/page.html"}, 1},
+        {"a folder", {"--page", folder + "/folder.html"}, 1},
+    };
+    for (const auto& c : refusals) {
+        const RunResult run = with(c.args);
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_TRUE(run.err.starts_with("orvtamo-report: ") &&
+                    run.err.find('\n') == run.err.size() - 1)
+            << c.name << ": " << run.err;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"folder.html"});
+
+    // "-": the page instead of the report; the calendar takes the goal of
+    // --goal.
+    const RunResult out = with({"--page", "-", "--goal", "30"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(out.out.starts_with("<!DOCTYPE html>\n")) << out.out.substr(0, 40);
+    EXPECT_TRUE(out.out.ends_with("</html>\n"));
+    EXPECT_NE(out.out.find("目標 : 30 分"), std::string::npos);
+    // A year the host's times do not hold whole: no calendar, said so.
+    const RunResult edge =
+        RunReportCli({"--database", GoldenDatabase("basic"), "--uid", "1", "--from", "2038-01-01",
+                      "--to", "2038-01-18", "--page", folder + "/2038.html"});
+    ASSERT_EQ(edge.status, 0) << edge.err;
+    const Json found = CheckPage(folder + "/2038.html");
+    EXPECT_EQ(found["errors"], Json::array()) << found["errors"].dump(1);
+    EXPECT_EQ(found["calendar_squares"], 0);
+    EXPECT_NE(found["texts"].get<std::string>().find("この年のカレンダーはありません。"),
+              std::string::npos);
+    EXPECT_EQ(found["charts"], 1);
+
+    const std::string path = folder + "/Page.HTM";
+    const RunResult file = with({"--page", path, "--goal", "30"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(ReadFile(path), out.out);
+}
+
+}  // namespace
