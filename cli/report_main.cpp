@@ -10,6 +10,9 @@
 //                  [--step day|week|month|auto]
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
 //                  [--rest-days N] [--page FILE.html]
+//   orvtamo-report --all-users FILE.csv|FILE.json
+//                  [--database FILE] [period, scope and 未学習 options] [--goal MINUTES]
+//                  [--rest-days N] [--settings FILE] [--verbose]
 //   orvtamo-report --today [--json[=pretty]] [--database FILE] [--user NAME | --uid N]
 //                  [--scope ...] [--set PATH | --sid N] [--goal MINUTES] [--rest-days N]
 //                  [--settings FILE]
@@ -71,6 +74,12 @@
 // the same as one object (docs/today.schema.json).  The goal and the rest
 // days are those of --goal and --rest-days, else of the settings file.
 //
+// --all-users writes, instead of the report, every user's figures for the
+// period, scope and flag side by side (report/overview.h), as CSV or as
+// JSON (docs/users-overview.schema.json) by the extension; it names no
+// user, so --user and --uid are usage errors beside it.  The streaks take
+// the goal and rest days as --calendar does.
+//
 // Exit status: 0 done (with --today: the goal is met); 1 the database cannot
 // be opened, has none of the host's tables, the analysis failed, or an output
 // cannot be written (standard output included); 2 usage error; 3 with
@@ -102,6 +111,7 @@
 #include "report/calendar_year.h"
 #include "report/clipboard.h"
 #include "report/history.h"
+#include "report/overview.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "report/study_page.h"
@@ -152,6 +162,7 @@ struct Options {
     std::optional<int32_t> restDays;
     std::optional<std::string> setsPath, hoursPath;
     std::optional<std::string> pagePath;
+    std::optional<std::string> allUsersPath;
     std::vector<std::string> given;  // the names of the options on the command line
 
     bool has(std::string_view name) const {
@@ -302,6 +313,16 @@ void AddOptions(CLI::App& app, Options& o) {
                        ? std::string()
                        : "the hours' name must end in .csv or .json (or be - for CSV on standard "
                          "output)";
+        });
+    app.add_option("--all-users", o.allUsersPath,
+                   "write every user's figures side by side instead of the report, as CSV or "
+                   "JSON by the extension")
+        ->type_name("FILE.csv|FILE.json")
+        ->check([](const std::string& path) {
+            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the users' name must end in .csv or .json (or be - for CSV on "
+                         "standard output)";
         });
     app.add_option("--step", o.step,
                    "the step of --series and --chart: day, week, month or auto (default)")
@@ -614,6 +635,48 @@ ExitCode WriteToday(const Options& o, report::AnalysisRequest request,
     return status.met ? kOk : kGoalNotMet;
 }
 
+// The options a run for every user takes beside --all-users: the period,
+// the scope, the 未学習 flag and the calendar's rules of its streaks.
+void CheckEveryUserOptions(const Options& o) {
+    static const std::vector<std::string> withEveryUser = {"--all-users",
+                                                           "--database",
+                                                           "--from",
+                                                           "--to",
+                                                           "--preset",
+                                                           "--scope",
+                                                           "--set",
+                                                           "--sid",
+                                                           "--include-unlearned",
+                                                           "--exclude-unlearned",
+                                                           "--goal",
+                                                           "--rest-days",
+                                                           "--settings",
+                                                           "--verbose"};
+    for (const std::string& name : o.given) {
+        if (name == "--user" || name == "--uid")
+            throw UsageError(name + " has no effect with --all-users: it writes every user");
+        if (std::find(withEveryUser.begin(), withEveryUser.end(), name) == withEveryUser.end())
+            throw UsageError(name + " has no effect with --all-users");
+    }
+}
+
+// --all-users: every user's figures for the prepared request, no report.
+ExitCode WriteEveryUser(const Options& o, const report::AnalysisRequest& request,
+                        const sqliteplus::StatementPtr& db, app::AppContext& host) {
+    const auto [goal, restDays] = CalendarRulesOf(o, host);
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    const report::UsersOverview overview =
+        report::ComputeUsersOverview(request, db, goal, now, restDays);
+    const std::string& path = *o.allUsersPath;
+    std::string error;
+    if (!app::writeOutput(path,
+                          IsJsonName(path) ? report::UsersOverviewJson(overview, false) + "\n"
+                                           : report::UsersOverviewCsv(overview),
+                          &error))
+        throw Failure(error);
+    return kOk;
+}
+
 // --sets and --hours: the breakdown of the prepared request, computed once.
 void WriteBreakdown(const Options& o, const report::AnalysisRequest& request,
                     const sqliteplus::StatementPtr& db) {
@@ -643,10 +706,12 @@ ExitCode Run(Options& o) {
     if (o.userName && o.userName->empty()) throw UsageError("--user needs a name");
     if (o.has("--step") && !o.seriesPath && !o.chartPath)
         throw UsageError("--step needs --series or --chart");
-    if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today)
-        throw UsageError("--goal needs --calendar, --page or --today");
-    if (o.restDays && !o.calendarPath && !o.pagePath && !o.today)
-        throw UsageError("--rest-days needs --calendar, --page or --today");
+    const bool everyUser = o.allUsersPath.has_value();
+    if (everyUser) CheckEveryUserOptions(o);
+    if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today && !everyUser)
+        throw UsageError("--goal needs --calendar, --page, --today or --all-users");
+    if (o.restDays && !o.calendarPath && !o.pagePath && !o.today && !everyUser)
+        throw UsageError("--rest-days needs --calendar, --page, --today or --all-users");
     if (o.today) {
         static const std::vector<std::string> withToday = {
             "--today", "--json", "--database", "--user",      "--uid",      "--scope",
@@ -661,8 +726,8 @@ ExitCode Run(Options& o) {
                                     {"--calendar", o.calendarPath},
                                     {"--sets", o.setsPath},
                                     {"--hours", o.hoursPath},
-
-                                    {"--page", o.pagePath}});
+                                    {"--page", o.pagePath},
+                                    {"--all-users", o.allUsersPath}});
     if (onStandardOutput.size() > 1)
         throw UsageError(app::standardOutputConflict(onStandardOutput));
     const bool listing = o.listUsers || o.listSets;
@@ -692,7 +757,7 @@ ExitCode Run(Options& o) {
         return kOk;
     }
 
-    const model::User user = ChooseUser(o, db, host);
+    const model::User user = everyUser ? model::User{} : ChooseUser(o, db, host);
     request.uid = user.uid;
     const int32_t chosenSet =
         request.scope == report::ScopeKind::OneSet ? ChooseSet(o, db, host) : 0;
@@ -702,6 +767,7 @@ ExitCode Run(Options& o) {
     std::string out;
     try {
         report::PrepareRequest(request, db, chosenSet, diagnostics);
+        if (everyUser) return WriteEveryUser(o, request, db, host);
         if (o.today) return WriteToday(o, request, db, host, user);
         report::ReportGenerator generator;
         generator.diagnostics = diagnostics;

@@ -10,11 +10,18 @@
 // On a small database built here: a user without sessions, a name that CSV
 // must quote, two users of the same name (told apart by their ids), and the
 // CSV and JSON forms read back.
+//
+// orvtamo-report --all-users: for every fixture request, the CSV is the
+// library's and the JSON validates against docs/users-overview.schema.json
+// (python3-jsonschema); "-" is standard output, which then carries nothing
+// else; the options it does not take are usage errors.
 #include "report/overview.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -271,6 +278,97 @@ TEST_F(SmallOverview, JsonNamesEveryFigure) {
     EXPECT_TRUE(json.at("users")[4].at("last_studied").is_null());
     EXPECT_TRUE(json.at("users")[4].at("correct_rate").is_null());
     EXPECT_EQ(json.at("users")[4].at("modes").size(), 0u);
+}
+
+// --- The command line ---------------------------------------------------------
+
+// The request's arguments without its user.
+std::vector<std::string> EveryUserArguments(const FixtureRequest& fixture) {
+    std::vector<std::string> args = CliArguments(fixture);
+    auto uid = std::find(args.begin(), args.end(), "--uid");
+    args.erase(uid, uid + 2);
+    // The streaks' rules given, so that no settings file decides them.
+    args.insert(args.end(), {"--goal", "0", "--rest-days", "0"});
+    return args;
+}
+
+// The validator's messages for the files, or nothing when all are valid.
+std::string SchemaErrors(const std::vector<std::string>& files) {
+    std::vector<std::string> argv = {ORV_PYTHON, ORV_JSON_VALIDATOR, ORV_OVERVIEW_SCHEMA};
+    argv.insert(argv.end(), files.begin(), files.end());
+    RunResult run = RunProgram(argv);
+    return run.status == 0 ? "" : "exit " + std::to_string(run.status) + ": " + run.out + run.err;
+}
+
+TEST(OverviewCommandLine, EveryFixtureRequestWritesTheLibrarysOverview) {
+    std::vector<std::string> jsonFiles;
+    for (const std::string& name : FixtureRequestNames()) {
+        SCOPED_TRACE(name);
+        const FixtureRequest fixture = LoadFixtureRequest(name);
+        if (fixture.end < fixture.start) continue;  // a usage error on the command line
+        const std::string csv = ScratchPath(name + "-users.csv");
+        const std::string json = ScratchPath(name + "-users.json");
+        std::vector<std::string> args = EveryUserArguments(fixture);
+        args.insert(args.end(), {"--all-users", csv});
+        const RunResult run = RunReportCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "") << "no report";
+        args.back() = json;
+        ASSERT_EQ(RunReportCli(args).status, 0);
+        jsonFiles.push_back(json);
+
+        sqliteplus::SqliteConnection connection;
+        connection.open(GoldenDatabase(fixture.database));
+        auto db = connection.createStatement();
+        report::AnalysisRequest request = AnalysisRequestOf(fixture);
+        report::PrepareRequest(request, db, fixture.sid, nullptr);
+        const auto overview =
+            report::ComputeUsersOverview(request, db, 0, static_cast<int64_t>(std::time(nullptr)));
+        EXPECT_EQ(ReadFile(csv), report::UsersOverviewCsv(overview));
+        EXPECT_EQ(ReadFile(json), report::UsersOverviewJson(overview, false) + "\n");
+    }
+    ASSERT_FALSE(jsonFiles.empty());
+    EXPECT_EQ(SchemaErrors(jsonFiles), "");
+}
+
+TEST(OverviewCommandLine, DashIsStandardOutputAndNothingElse) {
+    const FixtureRequest fixture = LoadFixtureRequest("basic-01");
+    std::vector<std::string> args = EveryUserArguments(fixture);
+    args.insert(args.end(), {"--all-users", "-"});
+    const RunResult run = RunReportCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << "the header and three users";
+    EXPECT_EQ(lines[0].rfind("uid,name,study_sec,", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("1,山田太郎,3665,", 0), 0u) << "the report's 学習時間 of user 1";
+}
+
+TEST(OverviewCommandLine, OptionsItDoesNotTakeAreUsageErrors) {
+    const FixtureRequest fixture = LoadFixtureRequest("basic-01");
+    const std::string csv = ScratchPath("refused-users.csv");
+    struct Case {
+        std::vector<std::string> extra;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--all-users", csv, "--uid", "1"}, "--uid has no effect with --all-users"},
+        {{"--all-users", csv, "--user", "suzuki"}, "--user has no effect with --all-users"},
+        {{"--all-users", csv, "--json"}, "--json has no effect with --all-users"},
+        {{"--all-users", csv, "--series", ScratchPath("s.csv")}, "--series has no effect"},
+        {{"--all-users", csv, "--crlf"}, "--crlf has no effect"},
+        {{"--all-users", ScratchPath("users.txt")}, "must end in .csv or .json"},
+        {{"--all-users", "-", "--calendar", "-"}, "--calendar has no effect"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = EveryUserArguments(fixture);
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SCOPED_TRACE(fmt::format("{}", fmt::join(c.extra, " ")));
+        const RunResult run = RunReportCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(csv)) << "nothing written";
+    }
 }
 
 }  // namespace
