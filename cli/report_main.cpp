@@ -502,7 +502,8 @@ int32_t ChooseSet(const Options& o, const sqliteplus::StatementPtr& db,
 
 // With --verbose: what the scope takes in, as the analysis will take it.
 // 全問題集; the smart-learning list's set (all sets when the database has
-// none); or the chosen set (an id below 1: none, so all sets).
+// none); or the chosen set (an id below 1: none, whose figures are those of
+// all sets).
 void NameScope(report::ScopeKind scope, int32_t chosenSet, const sqliteplus::StatementPtr& db) {
     const auto setText = [&](int32_t eid) {
         std::string path;
@@ -516,9 +517,11 @@ void NameScope(report::ScopeKind scope, int32_t chosenSet, const sqliteplus::Sta
                (eid >= 1 ? "set " + setText(eid)
                          : std::string("none in the database, so 全問題集 (all question sets)"));
     } else if (scope == report::ScopeKind::OneSet) {
-        text = "chosen set: " + (chosenSet >= 1 ? setText(chosenSet)
-                                                : std::to_string(chosenSet) +
-                                                      " (no set, so 全問題集: all question sets)");
+        text = "chosen set: " + (chosenSet >= 1
+                                     ? setText(chosenSet)
+                                     : std::to_string(chosenSet) +
+                                           " (none: the figures of all question sets, as in "
+                                           "the window with no set chosen)");
     } else {
         text = "chosen scope: 全問題集 (all question sets)";
     }

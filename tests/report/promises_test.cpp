@@ -402,8 +402,8 @@ const Case kCases[] = {
      {},
      0,
      0,
-     "orvtamo-report: chosen user: 1 \"山田太郎\"\norvtamo-report: chosen set: 0 (no set, so "
-     "全問題集",
+     "orvtamo-report: chosen user: 1 \"山田太郎\"\norvtamo-report: chosen set: 0 (none: the "
+     "figures of all question sets",
      {}},
     // Names compare by simple case folding: one letter for one letter.
     {"user_folds_a_letter",
