@@ -101,4 +101,16 @@ bool DrawStudyPagePictures(const report::StudyPage& page, report::StudyPagePictu
                   pictures.chartsSvg, pictures.calendarSvg, error);
 }
 
+bool WriteWeekImage(const report::WeekCells& cells, const std::vector<int32_t>& modes,
+                    int threshold, const std::string& path, std::string& error) {
+    auto render = reinterpret_cast<WeekRenderer>(LoadRenderer(kWeekPluginRenderEntry, error));
+    if (!render) return false;
+    std::vector<std::string> modeNames;
+    for (int32_t mid : modes) modeNames.push_back(report::ModeName(mid));
+    std::string bytes;
+    if (!render(cells, modeNames, threshold, app::lowerExtension(path) == "svg", bytes, error))
+        return false;
+    return app::writeOutput(path, bytes, &error);
+}
+
 }  // namespace cli

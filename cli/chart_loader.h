@@ -8,8 +8,11 @@
 // what the two share, chart_plugin.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "report/breakdown_types.h"
 #include "report/calendar_types.h"
 #include "report/history_types.h"
 #include "report/study_page.h"
@@ -36,5 +39,11 @@ bool WriteCalendarImage(const report::CalendarYear& year, const std::string& pat
 // `error`.
 bool DrawStudyPagePictures(const report::StudyPage& page, report::StudyPagePictures& pictures,
                            std::string& error);
+
+// Writes the week's cells (of the ascending `modes`) drawn as a grid with
+// its bar charts, the cells with fewer answers than `threshold` hatched, to
+// `path` as WriteChartImage writes the charts.
+bool WriteWeekImage(const report::WeekCells& cells, const std::vector<int32_t>& modes,
+                    int threshold, const std::string& path, std::string& error);
 
 }  // namespace cli

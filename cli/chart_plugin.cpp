@@ -19,6 +19,7 @@
 
 #include "charts/calendar_view.h"
 #include "charts/history_charts.h"
+#include "charts/week_view.h"
 
 namespace {
 
@@ -88,7 +89,19 @@ extern "C" bool orvtamo_render_page_pictures(const report::History& history,
         });
 }
 
+extern "C" bool orvtamo_render_week_image(const report::WeekCells& cells,
+                                          const std::vector<std::string>& modeNames, int threshold,
+                                          bool svg, std::string& bytes, std::string& error) {
+    return DrawPicture(
+        svg, bytes, error, [&](charts::ImageFormat format, QByteArray& image, QString& message) {
+            QStringList names;
+            for (const std::string& name : modeNames) names << QString::fromStdString(name);
+            return charts::RenderWeekImage(cells, names, threshold, format, image, message);
+        });
+}
+
 // The entries are of the types the loader calls them by.
 static_assert(std::is_same_v<decltype(&orvtamo_render_chart_image), cli::ChartRenderer>);
 static_assert(std::is_same_v<decltype(&orvtamo_render_calendar_image), cli::CalendarRenderer>);
 static_assert(std::is_same_v<decltype(&orvtamo_render_page_pictures), cli::PagePicturesRenderer>);
+static_assert(std::is_same_v<decltype(&orvtamo_render_week_image), cli::WeekRenderer>);

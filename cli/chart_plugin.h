@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/breakdown_types.h"
 #include "report/calendar_types.h"
 #include "report/history_types.h"
 
@@ -18,14 +19,16 @@ namespace cli {
 // The plug-in's version: the program's version (ORV_VERSION, set by
 // the build) and the number of the interface below, which changes whenever
 // these types or the entries do.
-inline constexpr const char* kChartPluginVersion = ORV_VERSION " charts-interface 4";
+inline constexpr const char* kChartPluginVersion = ORV_VERSION " charts-interface 5";
 
 // The entry points: `const char* orvtamo_chart_plugin_version()`, and the
-// drawings, a ChartRenderer, a CalendarRenderer and a PagePicturesRenderer.
+// drawings, a ChartRenderer, a CalendarRenderer, a PagePicturesRenderer and a
+// WeekRenderer.
 inline constexpr const char* kChartPluginVersionEntry = "orvtamo_chart_plugin_version";
 inline constexpr const char* kChartPluginRenderEntry = "orvtamo_render_chart_image";
 inline constexpr const char* kCalendarPluginRenderEntry = "orvtamo_render_calendar_image";
 inline constexpr const char* kPagePicturesRenderEntry = "orvtamo_render_page_pictures";
+inline constexpr const char* kWeekPluginRenderEntry = "orvtamo_render_week_image";
 
 // Draws the charts of `history` (`modeNames` one per mode) as a PNG or, with
 // `svg`, an SVG picture into `bytes`; false with a one-line message in
@@ -48,5 +51,12 @@ using PagePicturesRenderer = bool (*)(const report::History& history,
                                       const std::vector<std::string>& modeNames,
                                       const report::CalendarYear* year, std::string& chartsSvg,
                                       std::string& calendarSvg, std::string& error);
+
+// Draws the week's cells (`modeNames` one per mode of their modeSeconds), the
+// cells with fewer answers than `threshold` hatched, as a PNG or, with `svg`,
+// an SVG picture into `bytes`; false with a one-line message in `error`.
+using WeekRenderer = bool (*)(const report::WeekCells& cells,
+                              const std::vector<std::string>& modeNames, int threshold, bool svg,
+                              std::string& bytes, std::string& error);
 
 }  // namespace cli

@@ -306,13 +306,14 @@ void AddOptions(CLI::App& app, Options& o) {
                          "output)";
         });
     app.add_option("--hours", o.hoursPath,
-                   "also write the study per weekday and hour as CSV or JSON by the extension")
-        ->type_name("FILE.csv|FILE.json")
+                   "also write the study per weekday and hour as CSV or JSON, or draw it as a "
+                   "PNG or SVG picture, by the extension")
+        ->type_name("FILE.csv|FILE.json|FILE.png|FILE.svg")
         ->check([](const std::string& path) {
-            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
+            return IsCsvName(path) || IsJsonName(path) || cli::IsChartImageName(path)
                        ? std::string()
-                       : "the hours' name must end in .csv or .json (or be - for CSV on standard "
-                         "output)";
+                       : "the hours' name must end in .csv, .json, .png or .svg (or be - for CSV "
+                         "on standard output)";
         });
     app.add_option("--all-users", o.allUsersPath,
                    "write every user's figures side by side instead of the report, as CSV or "
@@ -693,10 +694,14 @@ void WriteBreakdown(const Options& o, const report::AnalysisRequest& request,
         throw Failure(error);
     if (!o.hoursPath) return;
     const std::string& path = *o.hoursPath;
-    if (!app::writeOutput(path,
-                          IsJsonName(path) ? report::BreakdownHoursJson(breakdown, request)
-                                           : report::BreakdownHoursCsv(breakdown),
-                          &error))
+    const bool picture = !IsCsvName(path) && !IsJsonName(path) && !app::namesStandardOutput(path);
+    if (!(picture
+              ? cli::WriteWeekImage(breakdown.week, breakdown.modes, report::kThinCellAnswers, path,
+                                    error)
+              : app::writeOutput(path,
+                                 IsJsonName(path) ? report::BreakdownHoursJson(breakdown, request)
+                                                  : report::BreakdownHoursCsv(breakdown),
+                                 &error)))
         throw Failure(error);
 }
 

@@ -34,16 +34,6 @@
 
 namespace report {
 
-std::optional<double> BreakdownSums::CorrectRate() const {
-    if (answers <= 0) return std::nullopt;
-    return static_cast<double>(correct) / static_cast<double>(answers);
-}
-
-std::optional<double> BreakdownSums::SecondsPerAnswer() const {
-    if (answers <= 0) return std::nullopt;
-    return studySeconds / static_cast<double>(answers);
-}
-
 BreakdownRows ReadBreakdownRows(const AnalysisRequest& request,
                                 const sqliteplus::StatementPtr& db) {
     using sqliteplus::forEachRow;

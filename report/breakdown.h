@@ -39,24 +39,10 @@
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "report/breakdown_types.h"
 #include "report/report.h"
 
 namespace report {
-
-struct BreakdownSums {
-    double studySeconds = 0;
-    std::vector<double> modeSeconds;  // per Breakdown::modes
-    int64_t sessions = 0;
-    int64_t answers = 0;
-    int64_t correct = 0;
-    int64_t firstSession = 0;  // StartTime of the first session; 0 with none
-    int64_t lastSession = 0;   // StartTime of the last session; 0 with none
-
-    // correct / answers; nothing without answers.
-    std::optional<double> CorrectRate() const;
-    // studySeconds / answers; nothing without answers.
-    std::optional<double> SecondsPerAnswer() const;
-};
 
 enum class BreakdownKind { Set, Folder };
 
@@ -77,9 +63,6 @@ struct BreakdownNode {
     std::vector<BreakdownNode> children;
 };
 
-inline constexpr int kWeekdays = 7;
-inline constexpr int kHoursPerDay = 24;
-
 struct Breakdown {
     std::vector<int32_t> modes;  // the report's mode list, ascending
     // The studied sets by ascending id, then the folders by ascending id.
@@ -87,8 +70,7 @@ struct Breakdown {
     // The items below the root folder, then the studied sets the tree does
     // not reach, each once.
     std::vector<BreakdownNode> tree;
-    // week[weekday][hour], weekday 0 Sunday to 6 Saturday, local time.
-    std::array<std::array<BreakdownSums, kHoursPerDay>, kWeekdays> week{};
+    WeekCells week{};
 };
 
 // The rows a breakdown is swept from (ReadBreakdownRows), so that a test can

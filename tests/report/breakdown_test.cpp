@@ -529,6 +529,29 @@ TEST(BreakdownCommandLine, BadInputAndStandardOutput) {
     EXPECT_EQ(run.out.rfind("eid,path,kind,study_sec,sessions,answers,correct,", 0), 0u) << run.out;
 }
 
+#ifdef ORV_HAVE_CHART_PLUGIN
+// --hours with a picture's name draws the grid through the chart plug-in.
+TEST(BreakdownCommandLine, HoursAsPictures) {
+    const FixtureRequest fixture = LoadFixtureRequest("basic-01");
+    ScopedTimeZone zone(fixture.tz.c_str());
+    for (const char* name : {"week.png", "week.svg"}) {
+        const std::string path = ScratchPath(name);
+        std::vector<std::string> args = CliArguments(fixture);
+        args.insert(args.end(), {"--crlf", "--hours", path});
+        const RunResult run = RunReportCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/basic-01.txt"));
+        const std::string bytes = ReadFile(path);
+        if (std::string(name).ends_with(".png")) {
+            EXPECT_EQ(bytes.substr(0, 4), "\x89PNG");
+        } else {
+            EXPECT_NE(bytes.find("<svg"), std::string::npos);
+            EXPECT_NE(bytes.find("<title>時間帯別の学習</title>"), std::string::npos);
+        }
+    }
+}
+#endif
+
 // --- Rows handed in ---------------------------------------------------------------
 
 TEST(BreakdownSweep, FolderCycleAndRepeatedSession) {
