@@ -1,7 +1,10 @@
 // Replays the kept fuzz corpus (tests/data/fuzz-corpus, inputs that the
 // fuzzer found worth keeping, see scripts/fuzz-reader) through the reader and
 // the import: each input imports into a copy that the engine checks as
-// sound, or fails with ConnectionException.
+// sound, or fails with ConnectionException.  Both kept corpora of SQLite 2
+// files (the reader's and the copy's, scripts/fuzz-copy) are also imported
+// both ways, page by page and through the engine's own statements: the two
+// fail alike or give equal copies (as fuzz/copy_fuzzer.cpp checks).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -49,6 +52,44 @@ TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
     EXPECT_GT(inputs, 10u);
     EXPECT_GT(imported, 0u);
     EXPECT_LT(imported, inputs);
+}
+
+TEST(FuzzCorpusTest, EveryInputGivesTheSameCopyBothWays) {
+    using sqliteplus::detail::CopyMethod;
+    size_t inputs = 0, imported = 0;
+    testing::internal::CaptureStderr();
+    for (const char* corpus : {"fuzz-corpus", "fuzz-copy-corpus"}) {
+        const fs::path dir = orvtest::dataPath(corpus);
+        ASSERT_TRUE(fs::is_directory(dir)) << dir;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+            SCOPED_TRACE(entry.path().string());
+            auto import = [&](CopyMethod method) -> sqlite3* {
+                try {
+                    return sqliteplus::detail::importSqlite2Image(
+                        sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()),
+                        schema::importPlan(), method);
+                } catch (const sqliteplus::ConnectionException&) {
+                    return nullptr;
+                }
+            };
+            sqlite3* written = import(CopyMethod::Written);
+            sqlite3* reference = import(CopyMethod::Reference);
+            ++inputs;
+            EXPECT_EQ(written != nullptr, reference != nullptr);
+            if (written && reference) {
+                ++imported;
+                EXPECT_EQ(testsupport::copyDifferences(written, reference),
+                          std::vector<std::string>{});
+            }
+            sqlite3_close_v2(written);
+            sqlite3_close_v2(reference);
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(inputs, 10u);
+    EXPECT_GT(imported, 0u);
 }
 
 }  // namespace
