@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "bench/large_db.h"
+#include "db/open_file.h"
 #include "db/sqliteplus.h"
 #include "model/schema.h"
 
@@ -42,23 +43,33 @@ std::string largeDbOrSkip(benchmark::State& state) {
     return path;
 }
 
+// The open as the program makes it (/written: the copy's pages written by
+// db/sqlite3_image.h), and with the copy the engine builds itself from
+// INSERTs and CREATE INDEX (/reference: db/import.h), side by side.
 void BM_OpenLargeDb(benchmark::State& state) {
     const std::string path = largeDbOrSkip(state);
     if (path.empty()) return;
     struct stat st {};
     ::stat(path.c_str(), &st);
     const double rssBefore = peakRssMb();
+    const auto method = state.range(0) ? sqliteplus::detail::CopyMethod::Reference
+                                       : sqliteplus::detail::CopyMethod::Written;
     for (auto _ : state) {
-        sqliteplus::SqliteConnection db(schema::importPlan());
-        db.open(path);
-        benchmark::DoNotOptimize(db.handle());
+        sqliteplus::detail::OpenedFile opened =
+            sqliteplus::detail::openFile(path, schema::importPlan(), method);
+        benchmark::DoNotOptimize(opened.db);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * st.st_size);
     state.counters["file_MB"] = static_cast<double>(st.st_size) / 1e6;
     state.counters["peak_rss_MB"] = peakRssMb();
     state.counters["rss_before_MB"] = rssBefore;
 }
-BENCHMARK(BM_OpenLargeDb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLargeDb)
+    ->ArgName("reference")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The check alone: the file and its journal looked at, nothing read.
 void BM_RefreshUnchanged(benchmark::State& state) {

@@ -3,7 +3,6 @@
 // which draws the calendar's view too).  Where the bytes go is the caller's
 // (chart_file.cpp, orvtamo-report's plug-in).
 #include <png.h>
-#include <sys/mman.h>
 
 #include <csetjmp>
 #include <memory>
@@ -18,6 +17,7 @@
 
 #include "charts/history_charts.h"
 #include "charts/widget_image.h"
+#include "db/huge_pages.h"
 
 namespace charts {
 
@@ -31,25 +31,21 @@ struct PixelMapping {
 
 void ReleasePixels(void* info) {
     const std::unique_ptr<PixelMapping> mapping(static_cast<PixelMapping*>(info));
-    ::munmap(mapping->data, mapping->length);
+    sqliteplus::unmapHugePages(mapping->data, mapping->length);
 }
 
 // A white picture of `size` whose pixels lie in whole huge pages where the
 // kernel gives them: a chart's 4 MiB would otherwise be a thousand first
 // touches of small pages, each a fault.
 QImage NewPicture(QSize size) {
-    constexpr size_t kHuge = size_t{2} << 20;
     const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
     const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
-    const size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* data =
-        bytes ? ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-              : MAP_FAILED;
+    const size_t length = sqliteplus::wholeHugePages(bytes);
+    void* data = bytes ? sqliteplus::mapHugePages(length) : nullptr;
     QImage image;
-    if (data == MAP_FAILED) {
+    if (!data) {
         image = QImage(size, QImage::Format_RGB32);
     } else {
-        ::madvise(data, length, MADV_HUGEPAGE);  // a hint; without it the pages are small
         auto mapping = std::make_unique<PixelMapping>(PixelMapping{data, length});
         image = QImage(static_cast<uchar*>(data), size.width(), size.height(), bytesPerLine,
                        QImage::Format_RGB32, ReleasePixels, mapping.get());

@@ -135,7 +135,7 @@ OpenedFile::~OpenedFile() {
     if (db) sqlite3_close_v2(db);
 }
 
-OpenedFile openFile(const std::string& path, const ImportPlan& plan) {
+OpenedFile openFile(const std::string& path, const ImportPlan& plan, CopyMethod method) {
     configureEngineOnce();
     OpenedFile opened;
     if (classify(path) == FileKind::Sqlite3) {
@@ -144,8 +144,8 @@ OpenedFile openFile(const std::string& path, const ImportPlan& plan) {
     } else {
         sqlite2::Snapshot snapshot = sqlite2::readCommittedSnapshot(path);
         opened.followed = std::make_unique<FollowedFile>(FollowedFile{path, snapshot.files});
-        opened.db =
-            importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes, opened.lists);
+        opened.db = importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes,
+                                       opened.lists, method);
     }
     prepareConnection(opened.db);
     return opened;

@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "db/huge_pages.h"
+
 namespace sqliteplus::detail {
 
 template <typename T>
@@ -86,8 +88,8 @@ class MappedArray {
                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         // Huge pages for a large array only: a small one would take a whole
-        // 2 MiB for what it holds (a hint; without it the pages are small).
-        if (bytes >= (size_t{2} << 20)) ::madvise(p, bytes, MADV_HUGEPAGE);
+        // 2 MiB for what it holds.
+        if (bytes >= kHugePageBytes) adviseHugePages(p, bytes);
         data_ = static_cast<T*>(p);
         capacity_ = bytes / sizeof(T);
     }

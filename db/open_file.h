@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/import.h"
 #include "db/sqlite2/file_state.h"
 #include "db/sqliteplus.h"
 
@@ -41,7 +42,9 @@ struct OpenedFile {
 };
 
 // Opens the file at `path` as SqliteConnection::open describes, an SQLite 2
-// file imported as `plan` asks.  Throws ConnectionException.
-OpenedFile openFile(const std::string& path, const ImportPlan& plan);
+// file imported as `plan` asks, its copy filled by `method`
+// (db/import.h).  Throws ConnectionException.
+OpenedFile openFile(const std::string& path, const ImportPlan& plan,
+                    CopyMethod method = defaultCopyMethod());
 
 }  // namespace sqliteplus::detail

@@ -5,11 +5,33 @@
 // from its entries sorted once, and the engine takes the finished bytes over
 // (sqlite3_deserialize) as if it had written them itself.
 //
-// The bytes follow the file format as documented by the engine: a 100-byte
-// header, the schema table on page 1, table B-trees with every row in a leaf
-// and index B-trees with entries in interior pages too, payloads too long
-// for a page in overflow chains.  No free pages, no pointer map, UTF-8 text,
-// schema format 4.
+// The bytes follow the file format as the engine documents it, drawn in
+// db/sqlite3_format.h: the 100-byte header, the schema table on page 1,
+// table B-trees with every row in a leaf and index B-trees with entries in
+// interior pages too, payloads too long for a page in overflow chains.  No
+// free pages, no pointer map, UTF-8 text, schema format 4.  The writer has
+// four parts, one a file:
+//
+//   | part                                   | file                        |
+//   |----------------------------------------|-----------------------------|
+//   | records: values encoded, read back     | db/sqlite3_record.h         |
+//   | index order: entries sorted            | db/sqlite3_index_sort.h     |
+//   | trees: pages filled, levels built      | this file                   |
+//   | the file's room in memory              | db/sqlite3_image_memory.h   |
+//
+// What the engine itself builds from the same rows (the reference import,
+// db/import.h) is what this copy is checked against: by the tests
+// (tests/sqlite2/reference_copy_test.cpp, the golden suites run on both) and
+// by fuzz/copy_fuzzer.cpp.
+//
+// The gain: opening the five-year bench database (17 MB) takes about a
+// quarter of the reference import's time (medians of five, pinned to one
+// core, in one run: 36 to 40 ms against 147 to 150 ms):
+//
+//   taskset -c 6 build/bench/open_bench --benchmark_filter=OpenLargeDb
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// (one command line).
 #pragma once
 
 #include <cstdint>
@@ -19,77 +41,15 @@
 #include <string_view>
 #include <vector>
 
-#include "db/mapped_array.h"
+#include "db/sqlite3_image_memory.h"
+#include "db/sqlite3_index_sort.h"
+#include "db/sqlite3_record.h"
 
 namespace sqliteplus::sqlite2 {
 struct MasterEntry;
 }
 
 namespace sqliteplus::detail {
-
-// One value as a record holds it, after its column's affinity.
-struct RecordValue {
-    enum Kind : uint8_t { Null, Integer, Real, Text };
-    Kind kind = Null;
-    int64_t integer = 0;
-    double real = 0;
-    std::string_view text;
-};
-
-// Appends the record of `values` to `out`, each value in the shortest form
-// the engine itself would choose.
-void appendRecord(std::string& out, std::span<const RecordValue> values);
-
-// The engine's order of two records (as appendRecord writes them) whose
-// fields compare in BINARY collation, ascending: NULL, then numbers by value,
-// then text by its bytes.  Negative, zero or positive.
-int compareRecords(const unsigned char* a, const unsigned char* b);
-
-// Where a record lies in a buffer of records.
-struct RecordSpan {
-    uint32_t at = 0;
-    uint32_t size = 0;
-};
-
-// Sorts the records `entries` of `records` into the engine's order
-// (compareRecords), which must not hold two equal records.
-void sortRecords(std::string_view records, std::span<RecordSpan> entries);
-
-// An index's entries, gathered in row order and then sorted (sortRecords).
-// The common case is sorted as it comes: while every entry is a row of
-// NULLs and integers whose leading field never decreases (a foreign key in
-// row order), each run of equal leading fields is sorted when it ends, from
-// the values themselves, its records put in order where they lie; the list
-// of where each record lies is made only when sorting ends.
-class IndexEntries {
-  public:
-    // Adds the entry of `values` (the row id last), as a record.
-    void add(std::span<const RecordValue> values);
-    // Puts the entries into the engine's order.
-    void sort();
-
-    // The records, and (after sort) where each lies, in order.
-    std::string_view records() const { return {records_.data(), records_.size()}; }
-    std::span<const RecordSpan> entries() const { return {entries_.data(), entries_.size()}; }
-
-  private:
-    void sortRun();
-    // Lists every record gathered, as it lies in records_.
-    void listRecords();
-
-    MappedArray<char> records_;
-    MappedArray<RecordSpan> entries_;  // listed once the runs end
-    // Every entry so far as above, each run but the last sorted.
-    bool inRuns_ = true;
-    size_t width_ = 0;               // fields per entry
-    std::vector<uint16_t> sizes_;    // each record's, in order, while in runs
-    std::vector<RecordSpan> run_;    // the last run's records
-    size_t runFirst_ = 0;            // and the place of its first in sizes_
-    std::vector<uint64_t> runKeys_;  // and their fields, entry by entry
-    std::vector<uint32_t> order_;
-    std::vector<RecordSpan> sorted_;
-    std::string runBytes_;
-};
 
 class ImageWriter {
     // A page being filled, laid out as it is written: its header and the
@@ -151,10 +111,7 @@ class ImageWriter {
     // The file's `size` bytes, then zeroed room up to `capacity`; freed
     // with sqlite3_free.
     struct Bytes {
-        struct Free {
-            void operator()(unsigned char* p) const;
-        };
-        std::unique_ptr<unsigned char, Free> data;
+        ImageMemory::Block data;
         int64_t size = 0;
         int64_t capacity = 0;
     };
@@ -189,7 +146,7 @@ class ImageWriter {
     const uint32_t tableMaxLocal_;
     const uint32_t indexMaxLocal_;
     const uint32_t minLocal_;
-    Bytes bytes_;
+    ImageMemory memory_;
     uint32_t pages_ = 0;
     uint32_t capacityPages_ = 0;
 };

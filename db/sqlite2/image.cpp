@@ -1,11 +1,10 @@
 // FileImage: the memory that holds a whole database file; see image.h.
 #include "db/sqlite2/image.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <new>
 
+#include "db/huge_pages.h"
 #include "db/sqliteplus.h"
 
 namespace sqliteplus::sqlite2 {
@@ -23,25 +22,21 @@ constexpr bool kUseMappings = true;
 constexpr bool kUseMappings = true;
 #endif
 
-constexpr size_t kHugePage = size_t{2} << 20;
-
 }  // namespace
 
 void ImageRelease::operator()(uint8_t* p) const {
     if (mapped)
-        ::munmap(p, mapped);
+        unmapHugePages(p, mapped);
     else
         delete[] p;
 }
 
 FileImage::FileImage(size_t size) : size_(size) {
     if (size == 0) return;
-    if (kUseMappings && size >= kHugePage) {
-        const size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
-        void* p =
-            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw ConnectionException("Can't read the database: out of memory");
-        ::madvise(p, length, MADV_HUGEPAGE);  // a hint; without it the pages are small
+    if (kUseMappings && size >= kHugePageBytes) {
+        const size_t length = wholeHugePages(size);
+        void* p = mapHugePages(length);
+        if (!p) throw ConnectionException("Can't read the database: out of memory");
         bytes_ =
             std::unique_ptr<uint8_t, ImageRelease>(static_cast<uint8_t*>(p), ImageRelease{length});
         return;

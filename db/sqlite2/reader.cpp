@@ -110,9 +110,7 @@ Reader::Reader(FileImage image) : image_(std::move(image)) {
 
 uint32_t Reader::u32(const uint8_t* p) const { return bigEndian_ ? be32(p) : le32(p); }
 
-uint16_t Reader::u16(const uint8_t* p) const {
-    return static_cast<uint16_t>(bigEndian_ ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]));
-}
+uint16_t Reader::u16(const uint8_t* p) const { return bigEndian_ ? be16(p) : le16(p); }
 
 void Reader::claim(uint32_t number, const char* role, uint32_t from) {
     if (number == 0 || number > pageCount_) {

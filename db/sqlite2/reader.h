@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/byte_order.h"
 #include "db/sqlite2/image.h"
 
 namespace sqliteplus::sqlite2 {
@@ -43,13 +44,6 @@ inline constexpr uint32_t kCellHeaderSize = 12;
 inline constexpr uint32_t kMaxLocalPayload = 236;
 inline constexpr uint32_t kOverflowData = kPageSize - 4;
 inline constexpr uint32_t kSchemaRoot = 2;  // the root page of sqlite_master
-
-inline uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-inline uint32_t be32(const uint8_t* p) {
-    return uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24;
-}
 
 // Throws ConnectionException "database disk image is malformed: <what>".
 [[noreturn]] void malformed(const std::string& what);

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "db/byte_order.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
 #include "db/sqlite2/snapshot.h"
@@ -30,23 +31,10 @@ namespace {
 constexpr uint32_t kUsableSpace = kPageSize - kPageHeaderSize;
 constexpr uint32_t kJournalChecksumInit = 0x5eed1234;
 
-void putLe16(std::string& image, size_t at, uint32_t v) {
-    image[at] = static_cast<char>(v);
-    image[at + 1] = static_cast<char>(v >> 8);
-}
-
-void putLe32(std::string& image, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-void appendBe32(std::string& out, uint32_t v) {
-    for (int i = 3; i >= 0; --i) out += static_cast<char>(v >> (8 * i));
-}
-
 // The 4 bytes of a row id as a key: big-endian with the sign bit flipped, so
 // that byte order is numeric order.
 void appendRowidKey(std::string& out, int32_t rowid) {
-    appendBe32(out, static_cast<uint32_t>(rowid) ^ 0x80000000u);
+    appendBigEndian(out, static_cast<uint32_t>(rowid) ^ 0x80000000u, 4);
 }
 
 // The record of `fields`: N+1 little-endian offsets of 1, 2 or 3 bytes (by
@@ -125,10 +113,10 @@ Cell FileBuilder::cell(const std::string& key, const std::string& data) {
         throw WriterError(fmt::format("an entry of {} bytes is too large", payload));
     Cell c;
     c.bytes.assign(kCellHeaderSize, '\0');
-    putLe16(c.bytes, 4, static_cast<uint32_t>(key.size()));
+    putLittleEndian(c.bytes, 4, static_cast<uint32_t>(key.size()), 2);
     c.bytes[8] = static_cast<char>(key.size() >> 16);
     c.bytes[9] = static_cast<char>(data.size() >> 16);
-    putLe16(c.bytes, 10, static_cast<uint32_t>(data.size()));
+    putLittleEndian(c.bytes, 10, static_cast<uint32_t>(data.size()), 2);
     std::string bytes = key + data;
     if (payload <= kMaxLocalPayload) {
         c.bytes += bytes;
@@ -141,7 +129,7 @@ Cell FileBuilder::cell(const std::string& key, const std::string& data) {
     std::string* owner = &c.bytes;
     for (size_t done = kMaxLocalPayload; done < payload; done += kOverflowData) {
         const uint32_t page = allocate();
-        putLe32(*owner, link, page);
+        putLittleEndian(*owner, link, page, 4);
         const size_t n = std::min<size_t>(kOverflowData, payload - done);
         image_.replace(at(page) + 4, n, bytes, done, n);
         owner = &image_;
@@ -156,19 +144,19 @@ void FileBuilder::writePage(uint32_t page, std::vector<Cell>& cells, size_t from
     uint32_t offset = kPageHeaderSize;
     for (size_t i = from; i < to; ++i) {
         Cell& c = cells[i];
-        putLe32(c.bytes, 0, children[i]);
-        putLe16(c.bytes, 6, i + 1 < to ? offset + c.size() : 0);
+        putLittleEndian(c.bytes, 0, children[i], 4);
+        putLittleEndian(c.bytes, 6, i + 1 < to ? offset + c.size() : 0, 2);
         image_.replace(base + offset, c.size(), c.bytes);
         offset += c.size();
     }
-    putLe32(image_, base, children[to]);
-    putLe16(image_, base + 4, from < to ? kPageHeaderSize : 0);
+    putLittleEndian(image_, base, children[to], 4);
+    putLittleEndian(image_, base + 4, from < to ? kPageHeaderSize : 0, 2);
     if (offset < kPageSize) {  // the rest of the page is one free block
-        putLe16(image_, base + 6, offset);
-        putLe16(image_, base + offset, kPageSize - offset);
-        putLe16(image_, base + offset + 2, 0);
+        putLittleEndian(image_, base + 6, offset, 2);
+        putLittleEndian(image_, base + offset, kPageSize - offset, 2);
+        putLittleEndian(image_, base + offset + 2, 0, 2);
     } else {
-        putLe16(image_, base + 6, 0);
+        putLittleEndian(image_, base + 6, 0, 2);
     }
 }
 
@@ -208,11 +196,11 @@ void FileBuilder::writeTree(uint32_t root, std::vector<Cell> cells) {
 
 void FileBuilder::writeHeader(uint32_t schemaCookie) {
     image_.replace(0, kHeaderText.size(), kHeaderText);
-    putLe32(image_, 48, kDatabaseMagic);
-    putLe32(image_, 52, 0);  // first free page
-    putLe32(image_, 56, 0);  // free pages
-    putLe32(image_, 60, schemaCookie);
-    putLe32(image_, 64, kMaxFileFormat);  // 4, as SQLite 2.6 and later write
+    putLittleEndian(image_, 48, kDatabaseMagic, 4);
+    putLittleEndian(image_, 52, 0, 4);  // first free page
+    putLittleEndian(image_, 56, 0, 4);  // free pages
+    putLittleEndian(image_, 60, schemaCookie, 4);
+    putLittleEndian(image_, 64, kMaxFileFormat, 4);  // 4, as SQLite 2.6 and later write
 }
 
 struct Table {
@@ -497,14 +485,14 @@ std::string rollbackJournal(const std::string& before, const std::string& after)
         if (from + kPageSize <= after.size() &&
             before.compare(from, kPageSize, after, from, kPageSize) == 0)
             continue;
-        appendBe32(records, p);
+        appendBigEndian(records, p, 4);
         records.append(before, from, kPageSize);
-        appendBe32(records, kJournalChecksumInit + p);
+        appendBigEndian(records, kJournalChecksumInit + p, 4);
     }
     std::string out(kMagic, sizeof kMagic);
-    appendBe32(out, static_cast<uint32_t>(records.size() / (kPageSize + 8)));
-    appendBe32(out, kJournalChecksumInit);
-    appendBe32(out, pages);
+    appendBigEndian(out, static_cast<uint32_t>(records.size() / (kPageSize + 8)), 4);
+    appendBigEndian(out, kJournalChecksumInit, 4);
+    appendBigEndian(out, pages, 4);
     return out + records;
 }
 

@@ -22,25 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "db/byte_order.h"
 #include "db/sqlite2/writer.h"
 
 namespace testsupport {
 
 inline constexpr size_t kHostPageSize = 1024;
-
-inline void putBigEndian(std::string& out, uint32_t v) {
-    out += static_cast<char>(v >> 24);
-    out += static_cast<char>(v >> 16);
-    out += static_cast<char>(v >> 8);
-    out += static_cast<char>(v);
-}
-
-inline void putLittleEndian(std::string& out, uint32_t v) {
-    out += static_cast<char>(v);
-    out += static_cast<char>(v >> 8);
-    out += static_cast<char>(v >> 16);
-    out += static_cast<char>(v >> 24);
-}
 
 inline std::string hostPage(const std::string& image, uint32_t number) {
     return image.substr(size_t{number - 1} * kHostPageSize, kHostPageSize);
@@ -69,7 +56,10 @@ inline std::string journalBytes(int format, uint32_t originalPages, uint32_t che
     static const char kMagic[7] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63'};
     std::string out(kMagic, sizeof kMagic);
     out += static_cast<char>(format == 3 ? 0xd6 : format == 2 ? 0xd5 : 0xd4);
-    auto put = [&](uint32_t v) { format == 1 ? putLittleEndian(out, v) : putBigEndian(out, v); };
+    auto put = [&](uint32_t v) {
+        format == 1 ? sqliteplus::appendLittleEndian(out, v, 4)
+                    : sqliteplus::appendBigEndian(out, v, 4);
+    };
     if (format == 3) {
         put(recordCount < 0 ? static_cast<uint32_t>(records.size())
                             : static_cast<uint32_t>(recordCount));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "db/byte_order.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqliteplus.h"
 #include "rows.h"
@@ -30,16 +31,10 @@ struct Image {
     static size_t at(uint32_t page, uint32_t offset = 0) {
         return (page - 1) * size_t{kPage} + offset;
     }
-    uint32_t u16(size_t pos) const { return bytes[pos] | bytes[pos + 1] << 8; }
-    uint32_t u32(size_t pos) const { return u16(pos) | u16(pos + 2) << 16; }
-    void put16(size_t pos, uint32_t v) {
-        bytes[pos] = v & 0xff;
-        bytes[pos + 1] = (v >> 8) & 0xff;
-    }
-    void put32(size_t pos, uint32_t v) {
-        put16(pos, v & 0xffff);
-        put16(pos + 2, v >> 16);
-    }
+    uint32_t u16(size_t pos) const { return sqliteplus::le16(&bytes[pos]); }
+    uint32_t u32(size_t pos) const { return sqliteplus::le32(&bytes[pos]); }
+    void put16(size_t pos, uint32_t v) { sqliteplus::putLittleEndian(&bytes[pos], v, 2); }
+    void put32(size_t pos, uint32_t v) { sqliteplus::putLittleEndian(&bytes[pos], v, 4); }
 
     uint32_t root(const std::string& table) const {
         sqliteplus::sqlite2::Reader reader(

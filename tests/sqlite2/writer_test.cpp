@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "db/byte_order.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/snapshot.h"
 #include "db/sqliteplus.h"
@@ -29,9 +30,11 @@ using namespace sqliteplus::sqlite2;
 constexpr uint32_t kPage = 1024;
 
 uint32_t le16(const std::string& b, size_t at) {
-    return uint32_t{static_cast<uint8_t>(b[at])} | uint32_t{static_cast<uint8_t>(b[at + 1])} << 8;
+    return sqliteplus::le16(reinterpret_cast<const uint8_t*>(b.data() + at));
 }
-uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+uint32_t le32(const std::string& b, size_t at) {
+    return sqliteplus::le32(reinterpret_cast<const uint8_t*>(b.data() + at));
+}
 
 struct Entry {
     std::string key, data;
