@@ -137,16 +137,13 @@ inline int64_t readInteger(uint64_t type, const unsigned char* p) {
         case 1:
             return static_cast<int8_t>(p[0]);
         case 2:
-            return static_cast<int16_t>((p[0] << 8) | p[1]);
+            return static_cast<int16_t>(be16(p));
         case 3:
             return (static_cast<int8_t>(p[0]) * 65536) | (p[1] << 8) | p[2];
         case 4:
-            return static_cast<int32_t>((uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-        case 5: {
-            const uint32_t low = (uint32_t{p[2]} << 24) | (p[3] << 16) | (p[4] << 8) | p[5];
-            return static_cast<int64_t>(static_cast<int16_t>((p[0] << 8) | p[1])) * 4294967296LL +
-                   low;
-        }
+            return static_cast<int32_t>(be32(p));
+        case 5:
+            return static_cast<int64_t>(static_cast<int16_t>(be16(p))) * 4294967296LL + be32(p + 2);
         case 6:
             return static_cast<int64_t>(readBigEndian(p, 8));
         case 9:

@@ -38,11 +38,7 @@ template <uint32_t Width>
 void splitFields(const uint8_t* data, uint32_t size, uint32_t pageNumber,
                  std::vector<std::string_view>& fields) {
     auto offsetAt = [&](uint32_t k) {
-        const uint8_t* p = data + k * Width;
-        uint32_t v = p[0];
-        if constexpr (Width > 1) v |= uint32_t{p[1]} << 8;
-        if constexpr (Width > 2) v |= uint32_t{p[2]} << 16;
-        return v;
+        return static_cast<uint32_t>(readLittleEndian(data + k * Width, Width));
     };
     if (size < Width)
         malformed(fmt::format("page {}: a record is shorter than its header", pageNumber));

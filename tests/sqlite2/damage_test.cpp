@@ -59,8 +59,7 @@ struct Image {
                 uint32_t keySize = u16(c + 4) | bytes[c + 8] << 16;
                 uint32_t dataSize = u16(c + 10) | bytes[c + 9] << 16;
                 if (keySize == 4 && dataSize >= minData && dataSize < minData * 2 &&
-                    bytes[c + 12] == key >> 24 && bytes[c + 13] == ((key >> 16) & 0xff) &&
-                    bytes[c + 14] == ((key >> 8) & 0xff) && bytes[c + 15] == (key & 0xff))
+                    sqliteplus::be32(&bytes[c + 12]) == key)
                     return c;
             }
         ADD_FAILURE() << "no cell for row " << rowid;
