@@ -82,7 +82,10 @@ void configureEngineOnce() {
     (void)configured;
 }
 
+// Also for an SQLite 3 host file, read as it is: a statement's
+// double-quoted name is a name only, as on a copy (detail::configureCopy).
 void prepareConnection(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     int rc = sqlite3_create_function_v2(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         nullptr, sumStep, sumFinal, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "model/schema.h"
 #include "rows.h"
 #include "support/copy_check.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -281,6 +282,14 @@ TEST(ImportViewTest, ADoubleQuotedNameIsNeverAText) {
     sqliteplus::SqliteConnection copy;
     copy.openCopyOf(db);
     EXPECT_THROW(orvtest::queryRows(copy, "SELECT \"nosuch\" FROM user_info"),
+                 sqliteplus::QueryException);
+    // An SQLite 3 host file, read as it is, takes the statements alike.
+    testsupport::TempDir dir;
+    testsupport::buildSqlite3("CREATE TABLE user_info (uid INTEGER PRIMARY KEY, name TEXT);",
+                              dir / "host3.db");
+    sqliteplus::SqliteConnection sqlite3Host;
+    sqlite3Host.open((dir / "host3.db").string());
+    EXPECT_THROW(orvtest::queryRows(sqlite3Host, "SELECT \"nosuch\" FROM user_info"),
                  sqliteplus::QueryException);
 }
 
