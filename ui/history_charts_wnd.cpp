@@ -10,17 +10,12 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -41,9 +36,6 @@ constexpr const char* kTooManyMoments =
 constexpr const char* kNoHistory = "学習の履歴を計算できませんでした。";
 constexpr const char* kNotAPictureName = "画像の名前は .png か .svg で終わるものにしてください：%1";
 constexpr const char* kNotSaved = "画像を保存できませんでした：%1";  // then why, after 詳細
-
-// How long a computation runs before the busy bar shows, in milliseconds.
-constexpr int kBusyBarDelay = 100;
 
 // The save dialog, in the folder of the last picture saved; a name without a
 // picture extension takes the chosen type's.
@@ -81,14 +73,7 @@ CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection,
         m_stepCombo->addItem(QString::fromUtf8(text), static_cast<int>(step));
     auto* save = new QPushButton(QStringLiteral("画像として保存..."), this);
     m_charts = new charts::HistoryChartsView(this);
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 0);  // busy, with no share done to show
-    m_progress->setMaximumWidth(160);
-    m_progress->setTextVisible(false);
-    m_progress->hide();
-    m_progressDelay = new QTimer(this);
-    m_progressDelay->setSingleShot(true);
-    m_progressDelay->setInterval(kBusyBarDelay);
+    m_progress = new CBusyBar(this);
     m_watcher = new QFutureWatcher<Computed>(this);
 
     auto* bar = new QHBoxLayout;
@@ -104,23 +89,11 @@ CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection,
 
     connect(m_stepCombo, &QComboBox::activated, this, [this] { OnSelchangeStep(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveImage(); });
-    connect(m_progressDelay, &QTimer::timeout, m_progress, &QWidget::show);
     connect(m_watcher, &QFutureWatcherBase::finished, this, [this] { OnComputed(); });
     OnSelchangeStep();
 }
 
 bool CHistoryChartsWnd::IsComputing() const { return m_computing; }
-
-QThreadPool& CHistoryChartsWnd::ComputingPool() {
-    // A child of the application, which waits for a computation still
-    // running when it ends; made again for an application made again.
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(1);
-    }
-    return *pool;
-}
 
 void CHistoryChartsWnd::OnSelchangeStep() {
     if (m_computing)
@@ -135,8 +108,7 @@ void CHistoryChartsWnd::StartComputing() {
     try {
         copy->openCopyOf(m_connection);
     } catch (...) {
-        m_progressDelay->stop();
-        m_progress->hide();
+        m_progress->End();
         ShowFailure(std::current_exception());
         emit HistoryShown();
         return;
@@ -156,7 +128,7 @@ void CHistoryChartsWnd::StartComputing() {
         }
         return out;
     }));
-    if (!m_progress->isVisible()) m_progressDelay->start();
+    m_progress->Begin();
 }
 
 void CHistoryChartsWnd::OnComputed() {
@@ -165,8 +137,7 @@ void CHistoryChartsWnd::OnComputed() {
         StartComputing();  // the result is of a step no longer chosen
         return;
     }
-    m_progressDelay->stop();
-    m_progress->hide();
+    m_progress->End();
     Computed computed = m_watcher->future().takeResult();
     if (computed.failure) {
         ShowFailure(computed.failure);
@@ -182,14 +153,10 @@ void CHistoryChartsWnd::ShowFailure(const std::exception_ptr& failure) {
     QString text;
     try {
         std::rethrow_exception(failure);
-    } catch (const sqliteplus::SqliteException& e) {
-        text = DatabaseErrorText(e);
-    } catch (const report::AnalysisError& e) {
-        text = QString::fromUtf8(e.what());
     } catch (const std::length_error&) {
         text = QString::fromUtf8(kTooManyMoments);
     } catch (...) {
-        text = QString::fromUtf8(kNoHistory);
+        text = ComputingFailureText(failure, QString::fromUtf8(kNoHistory));
     }
     ShowMessageBox(this, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
 }

@@ -13,9 +13,7 @@
 // result that a newer choice has made stale is dropped, never drawn.  A
 // window closed mid-computation leaves the worker its own copy and request
 // (the worker touches nothing of the window); its result is dropped.  The
-// pool is not Qt's global one: the raster painter hands parts of its work to
-// that one and waits for them, so a computation there could hold up the
-// window's drawing.
+// pool and the busy bar are those of ui/computing.h.
 #pragma once
 
 #include <exception>
@@ -30,11 +28,9 @@
 #include "db/sqliteplus.h"
 #include "report/history.h"
 #include "report/report.h"
+#include "ui/computing.h"
 
 class QComboBox;
-class QProgressBar;
-class QThreadPool;
-class QTimer;
 
 namespace ui {
 
@@ -56,16 +52,13 @@ class CHistoryChartsWnd : public QWidget {
     void OnSaveImage();
     // Whether a history is being computed or waits to be.
     bool IsComputing() const;
-    // The pool the histories are computed on (one thread), owned by the
-    // application.
-    static QThreadPool& ComputingPool();
     // The file dialog unless replaced.
     void setImagePathChooser(ImagePathChooser chooser) { m_choosePath = std::move(chooser); }
     const ImagePathChooser& imagePathChooser() const { return m_choosePath; }
 
     QComboBox* m_stepCombo = nullptr;
     charts::HistoryChartsView* m_charts = nullptr;
-    QProgressBar* m_progress = nullptr;
+    CBusyBar* m_progress = nullptr;
 
   signals:
     // The history last asked for has been drawn, or its failure told.
@@ -87,7 +80,6 @@ class CHistoryChartsWnd : public QWidget {
     ImagePathChooser m_choosePath;
 
     QFutureWatcher<Computed>* m_watcher = nullptr;
-    QTimer* m_progressDelay = nullptr;
     bool m_computing = false;    // until the result is taken
     bool m_stepPending = false;  // a step chosen while computing
 };

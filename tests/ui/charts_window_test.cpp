@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -32,6 +31,7 @@
 #include "harness.h"
 #include "report/report.h"
 #include "support/fixtures.h"
+#include "ui/computing.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/resources.h"
 
@@ -49,33 +49,6 @@ void WaitForCharts(ui::CHistoryChartsWnd& window) {
     EXPECT_FALSE(window.IsComputing());
     EXPECT_TRUE(window.m_progress->isHidden());
 }
-
-// Keeps the computations the windows start waiting until release(): their
-// pool is held to one thread, which waits.  Restores the pool at the end.
-class PoolHeld {
-  public:
-    PoolHeld()
-        : m_pool(ui::CHistoryChartsWnd::ComputingPool()), m_threads(m_pool.maxThreadCount()) {
-        m_pool.setMaxThreadCount(1);
-        m_pool.start([this] { m_gate.acquire(); });
-    }
-    ~PoolHeld() {
-        release();
-        m_pool.waitForDone();
-        m_pool.setMaxThreadCount(m_threads);
-    }
-    PoolHeld(const PoolHeld&) = delete;
-    PoolHeld& operator=(const PoolHeld&) = delete;
-    void release() {
-        if (!std::exchange(m_released, true)) m_gate.release();
-    }
-
-  private:
-    QThreadPool& m_pool;
-    const int m_threads;
-    QSemaphore m_gate;
-    bool m_released = false;
-};
 
 // The analysis window on basic.db for 山田太郎 (modes 3 and 5) over three
 // weeks, the charts opened from the menu (their computation started).
@@ -200,7 +173,7 @@ TEST(ChartsWindow, ClosingMidComputationIsSafe) {
         EXPECT_TRUE(window.isNull());
         // The computation runs only now, after the window went.
         held.release();
-        ui::CHistoryChartsWnd::ComputingPool().waitForDone();
+        ui::ComputingPool().waitForDone();
         QCoreApplication::processEvents();
         EXPECT_TRUE(f.boxes.shown.empty());
     }

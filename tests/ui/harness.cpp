@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QString>
+#include <QThreadPool>
 
 #include "support/fixtures.h"
+#include "ui/computing.h"
 #include "ui/environment.h"
 
 namespace uitest {
@@ -93,6 +96,21 @@ ui::CAnalysisDlg& WindowOnFixture::open() {
     dlg = std::make_unique<ui::CAnalysisDlg>(context);
     dlg->show();
     return *dlg;
+}
+
+PoolHeld::PoolHeld() : m_pool(ui::ComputingPool()), m_threads(m_pool.maxThreadCount()) {
+    m_pool.setMaxThreadCount(1);
+    m_pool.start([this] { m_gate.acquire(); });
+}
+
+PoolHeld::~PoolHeld() {
+    release();
+    m_pool.waitForDone();
+    m_pool.setMaxThreadCount(m_threads);
+}
+
+void PoolHeld::release() {
+    if (!std::exchange(m_released, true)) m_gate.release();
 }
 
 void Choose(QComboBox* combo, int index) {

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QSemaphore>
 
 #include "db/sqliteplus.h"
 #include "model/schema.h"
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
+
+class QThreadPool;
 
 namespace uitest {
 
@@ -80,6 +83,24 @@ W* OpenToolWindow(ui::CAnalysisDlg& dlg, int command, int64_t from, int64_t to) 
     const auto windows = dlg.findChildren<W*>();
     return windows.size() == 1 ? windows[0] : nullptr;
 }
+
+// Keeps the computations the windows start waiting until release(): their
+// pool (ui::ComputingPool) is held to one thread, which waits.  Restores the
+// pool at the end.
+class PoolHeld {
+  public:
+    PoolHeld();
+    ~PoolHeld();
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+    void release();
+
+  private:
+    QThreadPool& m_pool;
+    const int m_threads;
+    QSemaphore m_gate;
+    bool m_released = false;
+};
 
 // Chooses entry `index` of `combo` as the user would.
 void Choose(class QComboBox* combo, int index);
