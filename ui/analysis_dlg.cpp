@@ -67,6 +67,7 @@ CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
       m_context(std::move(context)),
       m_chooseSection(RunSelectSectionDlg) {
     allowResizing(AnalysisAnchor);
+    setDetailTabKinds(DetailTabKinds());
 }
 
 CAnalysisDlg::~CAnalysisDlg() = default;
@@ -206,6 +207,9 @@ void CAnalysisDlg::OnCommand(int id) {
         case ID_TOOL_CALENDAR:
             OnCalendar();
             break;
+        case ID_TOOL_DETAIL:
+            OnDetailAnalysis();
+            break;
         case IDC_ANALYZE:
             OnAnalyze();
             break;
@@ -283,8 +287,11 @@ void CAnalysisDlg::OnSelectSection() {
     }
     sqliteplus::StatementPtr db = m_context.connection->createStatement();
     const std::optional<int32_t> chosen = m_chooseSection(db, m_sectionId, this);
-    if (!chosen) return;
-    m_sectionId = *chosen;
+    if (chosen) ShowChosenSet(db, *chosen);
+}
+
+void CAnalysisDlg::ShowChosenSet(const sqliteplus::StatementPtr& db, int32_t sid) {
+    m_sectionId = sid;
     std::string path;
     model::getElementPath(db, m_sectionId, path);
     m_sectionPath = path;

@@ -8,7 +8,9 @@
 // 129.  ツール, 学習グラフ opens the charts of the request 解析開始 would
 // analyse, in a window of their own (history_charts_wnd.h); 学習カレンダー
 // opens the study calendar (study_calendar_wnd.h), whose chosen days come
-// back as the period of 解析開始.  The window reads
+// back as the period of 解析開始; 詳細分析 opens the window of drill-down
+// tabs (detail_analysis_wnd.h), which follows the request 解析開始 would
+// analyse and may have a set or a user analysed here.  The window reads
 // its two settings when it opens and writes them back when it closes (any way
 // it closes), and also whenever the history changes, so that a recorded or
 // deleted entry outlives a program that is killed.  A save writes the
@@ -28,12 +30,16 @@
 #include "db/sqliteplus.h"
 #include "report/clipboard.h"
 #include "report/report.h"
+#include "ui/detail_tabs.h"
 #include "ui/dialog_builder.h"
 
 class QComboBox;
 class QDateTimeEdit;
+class QTimer;
 
 namespace ui {
+
+class CDetailAnalysisWnd;
 
 // The window's part of the program's settings.
 struct WindowSettings {
@@ -103,6 +109,7 @@ class CAnalysisDlg : public TemplateDialog {
     void OnOptions();
     void OnCharts();
     void OnCalendar();
+    void OnDetailAnalysis();
     void OnDestroy();
     // Puts the flag and the history into the settings and has them written
     // (context.saveSettings).  Nothing before the window is initialised or
@@ -116,6 +123,16 @@ class CAnalysisDlg : public TemplateDialog {
     // The question-set chooser run by the "選択" button: RunSelectSectionDlg
     // unless replaced; an empty function makes the button do nothing.
     void setSectionChooser(SectionChooser chooser) { m_chooseSection = std::move(chooser); }
+
+    // The 詳細分析 window, made on first use with the tabs of the kinds set
+    // (DetailTabKinds unless replaced before) and placed beside this window;
+    // not shown by this.  The menu item is disabled while there is no kind.
+    CDetailAnalysisWnd& DetailWindow();
+    void setDetailTabKinds(std::vector<DetailTabKind> kinds);
+    // Scope := the set `sid`, as the chooser sets it, then 解析開始.
+    void AnalyseSet(int32_t sid);
+    // The user `uid` chosen, then 解析開始; nothing when the list has no such user.
+    void AnalyseUser(int32_t uid);
 
     // Members, as the handlers use them.
     std::string m_report;
@@ -151,6 +168,21 @@ class CAnalysisDlg : public TemplateDialog {
     // prepared; nothing, once the user has been told, when no user is
     // selected, or when an end of the period cannot be represented.
     std::optional<report::AnalysisRequest> CurrentRequest();
+    // The same without a message: nothing, with `missing` saying why.
+    std::optional<report::AnalysisRequest> RequestOfControls(QString& missing) const;
+    // Has `changed` called, while `receiver` lives, when the user, the scope
+    // buttons or the chosen set change; with `periodAndFlag`, when a period
+    // field or the 未学習 flag changes too.
+    void WatchRequestControls(QObject* receiver, const std::function<void()>& changed,
+                              bool periodAndFlag);
+    // A tool window's title: `name`, the user and the period's two ends.
+    QString ToolWindowTitle(const QString& name, const report::AnalysisRequest& request) const;
+    void ShowChosenSet(const sqliteplus::StatementPtr& db, int32_t sid);
+    // Hands the open 詳細分析 window the request of the controls now, or why
+    // there is none; the host file is not read again for it.  Soon: once the
+    // events of now are handled, so that a run of changes is followed once.
+    void FollowDetail();
+    void FollowDetailSoon();
     // The current request over [start, end) instead of the pickers' period,
     // prepared after the host file was followed; nothing once the user has
     // been told why.
@@ -159,6 +191,9 @@ class CAnalysisDlg : public TemplateDialog {
     AnalysisDlgContext m_context;
     SectionChooser m_chooseSection;
     QPointer<QWidget> m_calendar;  // the calendar window while it is open
+    std::vector<DetailTabKind> m_detailTabKinds;
+    QPointer<CDetailAnalysisWnd> m_detail;
+    QPointer<QTimer> m_detailFollow;
     bool m_initialised = false;
     bool m_destroyed = false;
 };

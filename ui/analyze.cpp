@@ -27,11 +27,25 @@ void CAnalysisDlg::ShowProgress(const QString& caption) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+namespace {
+
+constexpr const char* kChooseUser = "ユーザを選んでください";
+constexpr const char* kPeriodUnrepresentable = "解析対象期間の日時を表せません";
+
+}  // namespace
+
 std::optional<report::AnalysisRequest> CAnalysisDlg::CurrentRequest() {
+    QString missing;
+    std::optional<report::AnalysisRequest> request = RequestOfControls(missing);
+    if (!request && missing == QString::fromUtf8(kChooseUser))
+        ShowMessageBox(this, missing, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    return request;
+}
+
+std::optional<report::AnalysisRequest> CAnalysisDlg::RequestOfControls(QString& missing) const {
     const int index = m_userCombo->currentIndex();
     if (index < 0 || index >= m_userCombo->count()) {
-        ShowMessageBox(this, QStringLiteral("ユーザを選んでください"), QString::fromUtf8(kAppTitle),
-                       MessageButtons::Ok);
+        missing = QString::fromUtf8(kChooseUser);
         return std::nullopt;
     }
 
@@ -55,8 +69,20 @@ std::optional<report::AnalysisRequest> CAnalysisDlg::CurrentRequest() {
     request.start = CombineDateTime(m_fromDate, m_fromTime);
     request.end = CombineDateTime(m_toDate, m_toTime);
     // A moment that local time cannot represent: nothing to analyse.
-    if (request.start == -1 || request.end == -1) return std::nullopt;
+    if (request.start == -1 || request.end == -1) {
+        missing = QString::fromUtf8(kPeriodUnrepresentable);
+        return std::nullopt;
+    }
     return request;
+}
+
+QString CAnalysisDlg::ToolWindowTitle(const QString& name,
+                                      const report::AnalysisRequest& request) const {
+    auto moment = [](int64_t t) {
+        return QString::fromStdString(report::FormatDateTime(static_cast<int32_t>(t)));
+    };
+    return QStringLiteral("%1 %2  %3 〜 %4")
+        .arg(name, m_userCombo->currentText(), moment(request.start), moment(request.end));
 }
 
 void CAnalysisDlg::OnAnalyze() {
@@ -111,13 +137,9 @@ void CAnalysisDlg::OnCharts() {
         ShowDatabaseError(this, e);
         return;
     }
-    auto moment = [](int64_t t) {
-        return QString::fromStdString(report::FormatDateTime(static_cast<int32_t>(t)));
-    };
-    const QString title =
-        QStringLiteral("学習グラフ %1  %2 〜 %3")
-            .arg(m_userCombo->currentText(), moment(request->start), moment(request->end));
-    auto* window = new CHistoryChartsWnd(*m_context.connection, *request, title, this);
+    auto* window =
+        new CHistoryChartsWnd(*m_context.connection, *request,
+                              ToolWindowTitle(QStringLiteral("学習グラフ"), *request), this);
     window->show();
 }
 

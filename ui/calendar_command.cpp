@@ -2,10 +2,13 @@
 // calendar window, brought to the front when it is open, which asks here for
 // the request of each year it shows and hands chosen days back as the period
 // of 解析開始.  It follows the user and the scope chosen here: a change of
-// either shows its year again.
+// either shows its year again (WatchRequestControls; the 詳細分析 window
+// follows the same controls).
 #include <optional>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -42,6 +45,21 @@ std::optional<report::AnalysisRequest> CAnalysisDlg::CalendarRequest(int64_t sta
     return std::nullopt;
 }
 
+void CAnalysisDlg::WatchRequestControls(QObject* receiver, const std::function<void()>& changed,
+                                        bool periodAndFlag) {
+    connect(m_userCombo, &QComboBox::currentIndexChanged, receiver, changed);
+    for (int id : {IDC_SCOPE_ALL, IDC_SCOPE_SMART, IDC_SCOPE_ONE})
+        connect(item<QRadioButton>(id), &QRadioButton::toggled, receiver, [changed](bool checked) {
+            if (checked) changed();
+        });
+    // The chooser has run when the button's click comes here.
+    connect(item<QPushButton>(IDC_SELECT_SECTION), &QPushButton::clicked, receiver, changed);
+    if (!periodAndFlag) return;
+    for (QDateTimeEdit* field : {m_fromDate, m_fromTime, m_toDate, m_toTime})
+        connect(field, &QDateTimeEdit::dateTimeChanged, receiver, changed);
+    connect(item<QCheckBox>(IDC_INCLUDE_UNLEARNED), &QCheckBox::toggled, receiver, changed);
+}
+
 void CAnalysisDlg::OnCalendar() {
     if (m_calendar) {
         m_calendar->raise();
@@ -68,13 +86,8 @@ void CAnalysisDlg::OnCalendar() {
     auto* window = new CStudyCalendarWnd(*m_context.connection, std::move(hooks),
                                          report::LocalDate(last), this);
     m_calendar = window;
-    connect(m_userCombo, &QComboBox::currentIndexChanged, window, [window] { window->Refresh(); });
-    for (int id : {IDC_SCOPE_ALL, IDC_SCOPE_SMART, IDC_SCOPE_ONE})
-        connect(item<QRadioButton>(id), &QRadioButton::toggled, window, [window](bool checked) {
-            if (checked) window->Refresh();
-        });
-    connect(item<QPushButton>(IDC_SELECT_SECTION), &QPushButton::clicked, window,
-            [window] { window->Refresh(); });
+    WatchRequestControls(
+        window, [window] { window->Refresh(); }, false);
     window->show();
 }
 

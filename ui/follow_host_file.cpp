@@ -6,7 +6,8 @@
 // The user list stays as it was read when the window opened.  The chosen set
 // is the one whose path the box shows: after a new read its id still stands
 // when it still has that path; otherwise the path is resolved again, and a
-// path that no longer resolves gives -1, as at start-up.
+// path that no longer resolves gives -1, as at start-up.  An open 詳細分析
+// window follows the new copy.
 #include "model/model.h"
 #include "ui/analysis_dlg.h"
 
@@ -16,6 +17,7 @@ namespace ui {
 bool CAnalysisDlg::FollowHostFile() {
     if (!m_context.connection->refresh()) return false;
     FollowChosenSet(m_context.connection->createStatement());
+    FollowDetailSoon();
     return true;
 }
 

@@ -89,7 +89,8 @@ constexpr DialogTemplate kSelectSectionDialog{IDD_SELECT_SECTION,
 constexpr MenuItemTemplate kFileItems[] = {{ID_APP_EXIT, "終了(&X)"}};
 constexpr MenuItemTemplate kToolItems[] = {{ID_TOOL_OPTIONS, "オプション(&O)"},
                                            {ID_TOOL_CHARTS, "学習グラフ(&G)..."},
-                                           {ID_TOOL_CALENDAR, "学習カレンダー(&C)..."}};
+                                           {ID_TOOL_CALENDAR, "学習カレンダー(&C)..."},
+                                           {ID_TOOL_DETAIL, "詳細分析(&D)..."}};
 constexpr MenuItemTemplate kHelpItems[] = {{ID_APP_ABOUT, "バージョン情報(&V)"}};
 constexpr MenuPopupTemplate kMainPopups[] = {
     {"ファイル(&F)", kFileItems},

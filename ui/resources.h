@@ -59,6 +59,7 @@ inline constexpr int ID_APP_ABOUT = 32774;
 inline constexpr int ID_TOOL_OPTIONS = 32776;
 inline constexpr int ID_TOOL_CHARTS = 32777;
 inline constexpr int ID_TOOL_CALENDAR = 32778;
+inline constexpr int ID_TOOL_DETAIL = 32779;
 
 // The template of dialog `id`, or nullptr.
 const DialogTemplate* FindDialogTemplate(int id);

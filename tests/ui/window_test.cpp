@@ -244,8 +244,8 @@ TEST(AnalysisWindow, MenuShowsAboutBoxAndOptionsMessage) {
         for (QAction* item : a->menu()->actions()) menus << item->text();
     }
     EXPECT_EQ(menus, QStringList({"ファイル(&F)", "終了(&X)", "ツール(&T)", "オプション(&O)",
-                                  "学習グラフ(&G)...", "学習カレンダー(&C)...", "ヘルプ(&H)",
-                                  "バージョン情報(&V)"}));
+                                  "学習グラフ(&G)...", "学習カレンダー(&C)...", "詳細分析(&D)...",
+                                  "ヘルプ(&H)", "バージョン情報(&V)"}));
 
     QString aboutCaption, aboutVersion;
     bool aboutWasModal = false;

@@ -1,0 +1,18 @@
+#include "ui/detail_tabs.h"
+
+#include "ui/detail_analysis_wnd.h"
+#include "ui/detail_tab.h"
+
+namespace ui {
+
+std::vector<DetailTabKind> DetailTabKinds() {
+    // One line a tab, in the order of the tab bar, for example
+    //     MakeDetailTabKind<CQuestionsTab>("questions", "問題"),
+    return {};
+}
+
+void AddDetailTabs(CDetailAnalysisWnd& window, const std::vector<DetailTabKind>& kinds) {
+    for (const DetailTabKind& kind : kinds) window.addTab(kind.make(), kind.label, kind.key);
+}
+
+}  // namespace ui
