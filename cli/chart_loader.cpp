@@ -97,8 +97,7 @@ bool DrawStudyPagePictures(const report::StudyPage& page, report::StudyPagePictu
     auto render =
         reinterpret_cast<PagePicturesRenderer>(LoadRenderer(kPagePicturesRenderEntry, error));
     if (!render) return false;
-    return render(page.history, page.modeNames, page.calendar ? &*page.calendar : nullptr,
-                  pictures.chartsSvg, pictures.calendarSvg, error);
+    return render(page, pictures, error);
 }
 
 bool WriteWeekImage(const report::WeekCells& cells, const std::vector<int32_t>& modes,

@@ -15,7 +15,7 @@
 #include "report/breakdown_types.h"
 #include "report/calendar_types.h"
 #include "report/history_types.h"
-#include "report/study_page.h"
+#include "report/study_page_types.h"
 
 namespace cli {
 

@@ -19,6 +19,7 @@
 
 #include "charts/calendar_view.h"
 #include "charts/history_charts.h"
+#include "charts/page_pictures.h"
 #include "charts/week_view.h"
 
 namespace {
@@ -72,21 +73,14 @@ extern "C" bool orvtamo_render_calendar_image(const report::CalendarYear& year, 
 
 // Both pictures inside one QApplication, which costs more to start than a
 // picture to draw.
-extern "C" bool orvtamo_render_page_pictures(const report::History& history,
-                                             const std::vector<std::string>& modeNames,
-                                             const report::CalendarYear* year,
-                                             std::string& chartsSvg, std::string& calendarSvg,
+extern "C" bool orvtamo_render_page_pictures(const report::StudyPage& page,
+                                             report::StudyPagePictures& pictures,
                                              std::string& error) {
-    return DrawPicture(
-        true, chartsSvg, error,
-        [&](charts::ImageFormat format, QByteArray& image, QString& message) {
-            QByteArray calendar;
-            if (year && !charts::RenderCalendarImage(*year, format, calendar, message))
-                return false;
-            calendarSvg = calendar.toStdString();
-            return charts::RenderChartImage({history, modeNames}, format, charts::kDefaultImageSize,
-                                            image, message);
-        });
+    std::string unused;
+    return DrawPicture(true, unused, error,
+                       [&](charts::ImageFormat, QByteArray&, QString& message) {
+                           return charts::RenderStudyPagePictures(page, pictures, message);
+                       });
 }
 
 extern "C" bool orvtamo_render_week_image(const report::WeekCells& cells,

@@ -13,13 +13,14 @@
 #include "report/breakdown_types.h"
 #include "report/calendar_types.h"
 #include "report/history_types.h"
+#include "report/study_page_types.h"
 
 namespace cli {
 
 // The plug-in's version: the program's version (ORV_VERSION, set by
 // the build) and the number of the interface below, which changes whenever
 // these types or the entries do.
-inline constexpr const char* kChartPluginVersion = ORV_VERSION " charts-interface 5";
+inline constexpr const char* kChartPluginVersion = ORV_VERSION " charts-interface 6";
 
 // The entry points: `const char* orvtamo_chart_plugin_version()`, and the
 // drawings, a ChartRenderer, a CalendarRenderer, a PagePicturesRenderer and a
@@ -43,14 +44,10 @@ using ChartRenderer = bool (*)(const report::History& history,
 using CalendarRenderer = bool (*)(const report::CalendarYear& year, bool svg, std::string& bytes,
                                   std::string& error);
 
-// Draws the pictures of a study page (report/study_page.h) as SVG, in one
-// go: the charts of `history` into `chartsSvg` and, when `year` is given,
-// that year of the calendar into `calendarSvg`; false with a one-line
-// message in `error`.
-using PagePicturesRenderer = bool (*)(const report::History& history,
-                                      const std::vector<std::string>& modeNames,
-                                      const report::CalendarYear* year, std::string& chartsSvg,
-                                      std::string& calendarSvg, std::string& error);
+// Draws the pictures of a study page (report/study_page_types.h) as SVG, in
+// one go, into `pictures`; false with a one-line message in `error`.
+using PagePicturesRenderer = bool (*)(const report::StudyPage& page,
+                                      report::StudyPagePictures& pictures, std::string& error);
 
 // Draws the week's cells (`modeNames` one per mode of their modeSeconds), the
 // cells with fewer answers than `threshold` hatched, as a PNG or, with `svg`,

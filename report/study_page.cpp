@@ -205,6 +205,16 @@ StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::Sta
     return page;
 }
 
+StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                           int goalMinutes, int restDaysPerWeek, int64_t now) {
+    SharedAnswers answers;
+    ReportGenerator generator;
+    generator.diagnostics = nullptr;
+    generator.sharedAnswers = &answers;
+    const ReportFigures figures = generator.Compute(request, db);
+    return ComputeStudyPage(request, db, figures, goalMinutes, restDaysPerWeek, now, &answers);
+}
+
 std::string StudyPageHtml(const StudyPage& page, const StudyPagePictures& pictures) {
     const std::string period = EscapeHtmlText(FormatDateTime(detail::Low32(page.start)) + " から " +
                                               FormatDateTime(detail::Low32(page.end)) + " まで");

@@ -17,33 +17,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "db/sqliteplus.h"
-#include "report/calendar_types.h"
-#include "report/history_types.h"
 #include "report/report.h"
+#include "report/study_page_types.h"
 
 namespace report {
 
 class SharedAnswers;  // report/history.h
-
-// What a page shows, computed for one request.
-struct StudyPage {
-    int64_t start = 0, end = 0;  // the period
-    // The report as the clipboard takes it (orvtamo-report --html).
-    std::string clipboardText;
-    // The charts' study history, at the automatic step, and the display
-    // name of each of its modes.
-    History history;
-    std::vector<std::string> modeNames;
-    // The calendar of the period's last year; none when that year reaches
-    // beyond the host's times.
-    std::optional<CalendarYear> calendar;
-    int calendarYear = 0;
-};
 
 // The page of `request` (prepared as for the report: PrepareRequest), whose
 // report `figures` are, with a daily goal of `goalMinutes` and
@@ -54,13 +36,11 @@ StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::Sta
                            const ReportFigures& figures, int goalMinutes, int restDaysPerWeek,
                            int64_t now, SharedAnswers* shared = nullptr);
 
-// The pictures of a page as SVG documents, as the chart drawing writes them
-// (an XML declaration before the <svg> element is left out of the page).
-// An empty one is told on the page as not drawn.
-struct StudyPagePictures {
-    std::string calendarSvg;
-    std::string chartsSvg;
-};
+// The same, the report's figures computed here (its diagnostic lines
+// discarded), for a front end that has not computed them.  Throws
+// AnalysisError as ReportGenerator::Compute does.
+StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                           int goalMinutes, int restDaysPerWeek, int64_t now);
 
 // The page as one HTML5 document, in UTF-8, LF line ends outside the report.
 std::string StudyPageHtml(const StudyPage& page, const StudyPagePictures& pictures);

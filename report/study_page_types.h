@@ -1,0 +1,40 @@
+// The study page's plain types: what a page shows, as computed, and its two
+// pictures as drawn.  Plain data only, with no database behind it, so that
+// charts/, which draws the pictures, and the plug-in of orvtamo-report can
+// hold a page without the code that computes it (report/study_page.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/calendar_types.h"
+#include "report/history_types.h"
+
+namespace report {
+
+// What a page shows, computed for one request.
+struct StudyPage {
+    int64_t start = 0, end = 0;  // the period
+    // The report as the clipboard takes it (orvtamo-report --html).
+    std::string clipboardText;
+    // The charts' study history, at the automatic step, and the display
+    // name of each of its modes.
+    History history;
+    std::vector<std::string> modeNames;
+    // The calendar of the period's last year; none when that year reaches
+    // beyond the host's times.
+    std::optional<CalendarYear> calendar;
+    int calendarYear = 0;
+};
+
+// The pictures of a page as SVG documents, as the chart drawing writes them
+// (an XML declaration before the <svg> element is left out of the page).
+// An empty one is told on the page as not drawn.
+struct StudyPagePictures {
+    std::string calendarSvg;
+    std::string chartsSvg;
+};
+
+}  // namespace report
