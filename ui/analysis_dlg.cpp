@@ -65,7 +65,8 @@ int AnalysisAnchor(const ControlTemplate& control) {
 CAnalysisDlg::CAnalysisDlg(AnalysisDlgContext context, QWidget* parent)
     : TemplateDialog(IDD_ANALYSIS, parent),
       m_context(std::move(context)),
-      m_chooseSection(RunSelectSectionDlg) {
+      m_chooseSection(RunSelectSectionDlg),
+      m_choosePage(AskStudyPagePath) {
     allowResizing(AnalysisAnchor);
     setDetailTabKinds(DetailTabKinds());
 }
@@ -192,6 +193,9 @@ void CAnalysisDlg::OnInitDialog() {
 
 void CAnalysisDlg::OnCommand(int id) {
     switch (id) {
+        case ID_FILE_SAVE_PAGE:
+            OnSavePage();
+            break;
         case ID_APP_EXIT:
             OnExit();
             break;

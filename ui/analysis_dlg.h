@@ -10,7 +10,9 @@
 // opens the study calendar (study_calendar_wnd.h), whose chosen days come
 // back as the period of 解析開始; 詳細分析 opens the window of drill-down
 // tabs (detail_analysis_wnd.h), which follows the request 解析開始 would
-// analyse and may have a set or a user analysed here.  The window reads
+// analyse and may have a set or a user analysed here.  ファイル, 学習ページ
+// として保存 writes the study page of that request as one HTML file
+// (study_page_command.cpp).  The window reads
 // its two settings when it opens and writes them back when it closes (any way
 // it closes), and also whenever the history changes, so that a recorded or
 // deleted entry outlives a program that is killed.  A save writes the
@@ -32,6 +34,7 @@
 #include "report/report.h"
 #include "ui/detail_tabs.h"
 #include "ui/dialog_builder.h"
+#include "ui/study_page_save_dlg.h"
 
 class QComboBox;
 class QDateTimeEdit;
@@ -110,6 +113,7 @@ class CAnalysisDlg : public TemplateDialog {
     void OnCharts();
     void OnCalendar();
     void OnDetailAnalysis();
+    void OnSavePage();
     void OnDestroy();
     // Puts the flag and the history into the settings and has them written
     // (context.saveSettings).  Nothing before the window is initialised or
@@ -123,6 +127,9 @@ class CAnalysisDlg : public TemplateDialog {
     // The question-set chooser run by the "選択" button: RunSelectSectionDlg
     // unless replaced; an empty function makes the button do nothing.
     void setSectionChooser(SectionChooser chooser) { m_chooseSection = std::move(chooser); }
+    // Where ファイル, 学習ページとして保存 saves the page: AskStudyPagePath
+    // unless replaced.
+    void setStudyPageChooser(StudyPageChooser chooser) { m_choosePage = std::move(chooser); }
 
     // The 詳細分析 window, made on first use with the tabs of the kinds set
     // (DetailTabKinds unless replaced before) and placed beside this window;
@@ -190,6 +197,7 @@ class CAnalysisDlg : public TemplateDialog {
 
     AnalysisDlgContext m_context;
     SectionChooser m_chooseSection;
+    StudyPageChooser m_choosePage;
     QPointer<QWidget> m_calendar;  // the calendar window while it is open
     std::vector<DetailTabKind> m_detailTabKinds;
     QPointer<CDetailAnalysisWnd> m_detail;

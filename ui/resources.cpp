@@ -86,7 +86,8 @@ constexpr DialogTemplate kSelectSectionDialog{IDD_SELECT_SECTION,
                                               0,
                                               kSelectSectionControls};
 
-constexpr MenuItemTemplate kFileItems[] = {{ID_APP_EXIT, "終了(&X)"}};
+constexpr MenuItemTemplate kFileItems[] = {{ID_FILE_SAVE_PAGE, "学習ページとして保存(&P)..."},
+                                           {ID_APP_EXIT, "終了(&X)"}};
 constexpr MenuItemTemplate kToolItems[] = {{ID_TOOL_OPTIONS, "オプション(&O)"},
                                            {ID_TOOL_CHARTS, "学習グラフ(&G)..."},
                                            {ID_TOOL_CALENDAR, "学習カレンダー(&C)..."},

@@ -60,6 +60,7 @@ inline constexpr int ID_TOOL_OPTIONS = 32776;
 inline constexpr int ID_TOOL_CHARTS = 32777;
 inline constexpr int ID_TOOL_CALENDAR = 32778;
 inline constexpr int ID_TOOL_DETAIL = 32779;
+inline constexpr int ID_FILE_SAVE_PAGE = 32780;
 
 // The template of dialog `id`, or nullptr.
 const DialogTemplate* FindDialogTemplate(int id);

@@ -243,9 +243,10 @@ TEST(AnalysisWindow, MenuShowsAboutBoxAndOptionsMessage) {
         menus << a->text();
         for (QAction* item : a->menu()->actions()) menus << item->text();
     }
-    EXPECT_EQ(menus, QStringList({"ファイル(&F)", "終了(&X)", "ツール(&T)", "オプション(&O)",
-                                  "学習グラフ(&G)...", "学習カレンダー(&C)...", "詳細分析(&D)...",
-                                  "ヘルプ(&H)", "バージョン情報(&V)"}));
+    EXPECT_EQ(menus,
+              QStringList({"ファイル(&F)", "学習ページとして保存(&P)...", "終了(&X)", "ツール(&T)",
+                           "オプション(&O)", "学習グラフ(&G)...", "学習カレンダー(&C)...",
+                           "詳細分析(&D)...", "ヘルプ(&H)", "バージョン情報(&V)"}));
 
     QString aboutCaption, aboutVersion;
     bool aboutWasModal = false;
