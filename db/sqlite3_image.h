@@ -21,7 +21,7 @@
 //
 // What the engine itself builds from the same rows (the reference import,
 // db/import.h) is what this copy is checked against: by the tests
-// (tests/sqlite2/reference_copy_test.cpp, the golden suites run on both) and
+// (tests/db/reference_copy_test.cpp, the golden suites run on both) and
 // by fuzz/copy_fuzzer.cpp.
 //
 // The gain: opening the five-year bench database (17 MB) takes about a

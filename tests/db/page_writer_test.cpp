@@ -14,7 +14,7 @@
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/writer.h"
 #include "db/sqlite3_image.h"
-#include "rows.h"
+#include "sqlite2/rows.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -82,7 +82,7 @@ const std::vector<std::optional<std::string>> kFields = {"0",
                                                          "1",
                                                          "abc"};
 
-TEST(CopyImage, HoldsWhatInsertsOfTheSameTextsHold) {
+TEST(PageWriter, HoldsWhatInsertsOfTheSameTextsHold) {
     testsupport::TempDir dir;
     w::Sqlite2Contents contents;
     contents.schema = {"CREATE TABLE t (id INTEGER PRIMARY KEY, n NUMERIC, s VARCHAR(10))",
@@ -153,7 +153,7 @@ TEST(CopyImage, HoldsWhatInsertsOfTheSameTextsHold) {
 
 // Trees of several levels (tables, indexes, and the schema table rooted on
 // page 1) and overflow chains, on the smallest pages the engine allows.
-TEST(CopyImage, DeepTreesOnSmallPagesAreSound) {
+TEST(PageWriter, DeepTreesOnSmallPagesAreSound) {
     ImageWriter image(512);
     std::vector<ImageWriter::SchemaRow> schema;
     std::string record;
@@ -219,7 +219,7 @@ TEST(CopyImage, DeepTreesOnSmallPagesAreSound) {
 // their shape: rows of numbers whose leading field runs in row order (sorted
 // run by run as they come), and those that turn out otherwise part way, once
 // some runs are sorted already.
-TEST(CopyImage, SortsIndexEntriesIntoTheEnginesOrder) {
+TEST(PageWriter, SortsIndexEntriesIntoTheEnginesOrder) {
     using sqliteplus::detail::RecordSpan;
     auto integer = [](int64_t v) { return RecordValue{RecordValue::Integer, v, 0, {}}; };
     const RecordValue null{};
@@ -271,7 +271,7 @@ TEST(CopyImage, SortsIndexEntriesIntoTheEnginesOrder) {
 // An integer against a real, where converting either to the other's type
 // rounds (beyond 2^53, at the ends of the 64-bit range): the order is the
 // engine's exact one, whatever long double is on this machine.
-TEST(CopyImage, OrdersIntegersAndRealsExactly) {
+TEST(PageWriter, OrdersIntegersAndRealsExactly) {
     constexpr int64_t kMax = INT64_MAX, kMin = INT64_MIN;
     const std::pair<int64_t, double> cases[] = {
         {(int64_t{1} << 53) + 1, 0x1p53},
