@@ -1,11 +1,14 @@
 // libFuzzer target: a hot journal of arbitrary bytes rolled back over a
 // golden host file, then the import of what results.  Every input must
-// either import or fail with ConnectionException; the sanitizers catch
+// either import into a copy the engine checks as sound (PRAGMA
+// integrity_check) or fail with ConnectionException; the sanitizers catch
 // everything else.  The host file (ORV_FUZZ_HOST_FILE) is read once.
 #include <sqlite3.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -15,6 +18,7 @@
 #include "db/sqlite2/journal.h"
 #include "db/sqliteplus.h"
 #include "model/schema.h"
+#include "tests/support/copy_check.h"
 
 namespace {
 
@@ -36,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             image, std::string_view(reinterpret_cast<const char*>(data), size));
         sqlite3* db =
             sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan());
+        const auto faults = testsupport::integrityFaults(db);
         sqlite3_close_v2(db);
+        for (const std::string& fault : faults)
+            std::fprintf(stderr, "journal_fuzzer: %s\n", fault.c_str());
+        if (!faults.empty()) std::abort();
     } catch (const sqliteplus::ConnectionException&) {
     }
     return 0;

@@ -80,6 +80,8 @@ TEST(FuzzCorpusTest, EveryInputGivesTheSameCopyBothWays) {
             EXPECT_EQ(written != nullptr, reference != nullptr);
             if (written && reference) {
                 ++imported;
+                EXPECT_EQ(testsupport::integrityFaults(written), std::vector<std::string>{});
+                EXPECT_EQ(testsupport::indexLayoutFaults(written), std::vector<std::string>{});
                 EXPECT_EQ(testsupport::copyDifferences(written, reference),
                           std::vector<std::string>{});
             }
