@@ -9,7 +9,7 @@
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
-//                  [--rest-days N] [--page FILE.html]
+//                  [--rest-days N] [--page FILE.html [--no-page-sets]]
 //   orvtamo-report --all-users FILE.csv|FILE.json
 //                  [--database FILE] [period, scope and 未学習 options] [--goal MINUTES]
 //                  [--rest-days N] [--settings FILE] [--verbose]
@@ -37,8 +37,9 @@
 // moment with its summary (report/calendar_year.h), through the same
 // plug-in; either with the daily goal of --goal and the rest days a week of
 // --rest-days, each else of the settings file.  --page writes the study page
-// (report/study_page.h): the --html text, that calendar's year and the
-// charts in one HTML file, its pictures drawn as SVG by the same plug-in.
+// (report/study_page.h): the --html text, that calendar's year, the charts
+// and, unless --no-page-sets, the table of the sets studied in one HTML
+// file, its pictures drawn as SVG by the same plug-in.
 // Each file is
 // written by the rule of app/replace_file.h (a FIFO or a device is written
 // into); "-" names standard output (for --chart a PNG picture), which then
@@ -162,6 +163,7 @@ struct Options {
     std::optional<int32_t> restDays;
     std::optional<std::string> setsPath, hoursPath;
     std::optional<std::string> pagePath;
+    bool pageSets = true;
     std::optional<std::string> allUsersPath;
     std::vector<std::string> given;  // the names of the options on the command line
 
@@ -275,6 +277,8 @@ void AddOptions(CLI::App& app, Options& o) {
                        : "the page's name must end in .html or .htm (or be - for standard "
                          "output)";
         });
+    app.add_flag("--page-sets,!--no-page-sets", o.pageSets,
+                 "the page's table of the question sets studied (default: on)");
     app.add_option("--goal", o.goalMinutes,
                    "the daily goal of --calendar and --page in minutes, 0 to 1440 (default: the "
                    "settings')")
@@ -607,7 +611,8 @@ void WritePage(const Options& o, const report::AnalysisRequest& request,
                const report::ReportFigures& figures, report::SharedAnswers& answers) {
     const auto [goal, restDays] = CalendarRulesOf(o, host);
     const report::StudyPage page = report::ComputeStudyPage(
-        request, db, figures, goal, restDays, static_cast<int64_t>(std::time(nullptr)), &answers);
+        request, db, figures, report::StudyPageOptions{.sets = o.pageSets}, goal, restDays,
+        static_cast<int64_t>(std::time(nullptr)), &answers);
     report::StudyPagePictures pictures;
     std::string error;
     if (!cli::DrawStudyPagePictures(page, pictures, error) ||
@@ -716,6 +721,8 @@ ExitCode Run(Options& o) {
         throw UsageError("--step needs --series or --chart");
     const bool everyUser = o.allUsersPath.has_value();
     if (everyUser) CheckEveryUserOptions(o);
+    if ((o.has("--page-sets") || o.has("--no-page-sets")) && !o.pagePath)
+        throw UsageError("--page-sets and --no-page-sets need --page");
     if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today && !everyUser)
         throw UsageError("--goal needs --calendar, --page, --today or --all-users");
     if (o.restDays && !o.calendarPath && !o.pagePath && !o.today && !everyUser)

@@ -5,10 +5,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
+#include "report/breakdown.h"
 #include "report/calendar_year.h"
 #include "report/clipboard.h"
 #include "report/format.h"
@@ -50,6 +53,11 @@ pre {
 figure { margin: 0; }
 figure svg { display: block; max-width: 100%; height: auto; }
 .missing { color: #57606a; }
+table { border-collapse: collapse; font-size: 0.95em; }
+th, td { padding: 4px 10px; border-bottom: 1px solid #d0d7de; text-align: left; vertical-align: top; }
+th { background: #f6f8fa; font-weight: 600; }
+td.number, th.number { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.text { white-space: pre-wrap; overflow-wrap: anywhere; }
 footer { margin-top: 32px; color: #57606a; font-size: 0.85em; }
 @media print {
   @page { margin: 12mm; }
@@ -57,6 +65,7 @@ footer { margin-top: 32px; color: #57606a; font-size: 0.85em; }
   h2 { margin-top: 14pt; break-after: avoid; }
   pre { background: none; border: none; padding: 0; font-size: 9pt; white-space: pre-wrap; }
   section { break-inside: avoid; }
+  th { background: none; }
   a { color: inherit; text-decoration: none; }
   footer { display: none; }
 }
@@ -181,6 +190,53 @@ std::string InlineSvg(const std::string& svg, const std::string& prefix) {
     return open + body + "\n";
 }
 
+// The sets studied, most studied first, as the breakdown sums them; each
+// set's path as the breakdown gives it.
+std::vector<StudyPageSet> StudiedSets(const AnalysisRequest& request,
+                                      const sqliteplus::StatementPtr& db) {
+    const Breakdown breakdown = SweepBreakdown(ReadBreakdownRows(request, db));
+    std::vector<StudyPageSet> sets;
+    for (const BreakdownEntry& entry : breakdown.entries) {
+        if (entry.kind != BreakdownKind::Set) continue;
+        StudyPageSet set;
+        model::getElementPath(db, entry.eid, set.path);
+        if (set.path.empty()) set.path = entry.name;
+        set.studySeconds = entry.sums.studySeconds;
+        set.sessions = entry.sums.sessions;
+        set.answers = entry.sums.answers;
+        set.correct = entry.sums.correct;
+        sets.push_back(std::move(set));
+    }
+    std::stable_sort(sets.begin(), sets.end(), [](const StudyPageSet& a, const StudyPageSet& b) {
+        return a.studySeconds != b.studySeconds ? a.studySeconds > b.studySeconds : a.path < b.path;
+    });
+    return sets;
+}
+
+std::string SetsTable(const std::vector<StudyPageSet>& sets) {
+    if (sets.empty()) return "<p class=\"missing\">この期間に学習した問題集はありません。</p>\n";
+    std::string html =
+        "<table>\n<thead><tr><th scope=\"col\">問題集</th><th scope=\"col\" "
+        "class=\"number\">学習時間</th><th scope=\"col\" class=\"number\">回数</th><th "
+        "scope=\"col\" class=\"number\">解答数</th><th scope=\"col\" "
+        "class=\"number\">正答率</th></tr></thead>\n<tbody>\n";
+    for (const StudyPageSet& set : sets) {
+        // Whole seconds, rounded down, as the report shows its study time.
+        const auto seconds = static_cast<int32_t>(std::floor(std::max(set.studySeconds, 0.0)));
+        const std::string rate =
+            set.answers > 0 ? fmt::format("{:.1f} %", 100.0 * static_cast<double>(set.correct) /
+                                                          static_cast<double>(set.answers))
+                            : "－";
+        html += fmt::format(
+            "<tr><td class=\"text\">{}</td><td class=\"number\">{}</td><td "
+            "class=\"number\">{}</td><td class=\"number\">{}</td><td "
+            "class=\"number\">{}</td></tr>\n",
+            EscapeHtmlText(set.path), EscapeHtmlText(FormatDuration(seconds)), set.sessions,
+            set.answers, rate);
+    }
+    return html + "</tbody>\n</table>\n";
+}
+
 std::string Figure(const std::string& svg, const std::string& prefix, std::string_view missing) {
     const std::string inlined = InlineSvg(svg, prefix);
     if (inlined.empty()) return fmt::format("<p class=\"missing\">{}</p>\n", missing);
@@ -190,8 +246,9 @@ std::string Figure(const std::string& svg, const std::string& prefix, std::strin
 }  // namespace
 
 StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                           const ReportFigures& figures, int goalMinutes, int restDaysPerWeek,
-                           int64_t now, SharedAnswers* shared) {
+                           const ReportFigures& figures, const StudyPageOptions& options,
+                           int goalMinutes, int restDaysPerWeek, int64_t now,
+                           SharedAnswers* shared) {
     StudyPage page;
     page.start = request.start;
     page.end = request.end;
@@ -202,17 +259,21 @@ StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::Sta
     page.calendarYear = LastYearOf(request.start, request.end);
     page.calendar =
         ComputeCalendarYear(request, db, page.calendarYear, goalMinutes, now, restDaysPerWeek);
+    page.hasSets = options.sets;
+    if (options.sets) page.sets = StudiedSets(request, db);
     return page;
 }
 
 StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                           int goalMinutes, int restDaysPerWeek, int64_t now) {
+                           const StudyPageOptions& options, int goalMinutes, int restDaysPerWeek,
+                           int64_t now) {
     SharedAnswers answers;
     ReportGenerator generator;
     generator.diagnostics = nullptr;
     generator.sharedAnswers = &answers;
     const ReportFigures figures = generator.Compute(request, db);
-    return ComputeStudyPage(request, db, figures, goalMinutes, restDaysPerWeek, now, &answers);
+    return ComputeStudyPage(request, db, figures, options, goalMinutes, restDaysPerWeek, now,
+                            &answers);
 }
 
 std::string StudyPageHtml(const StudyPage& page, const StudyPagePictures& pictures) {
@@ -235,7 +296,11 @@ std::string StudyPageHtml(const StudyPage& page, const StudyPagePictures& pictur
                 : "<p class=\"missing\">この年のカレンダーはありません。</p>\n";
     html += "</section>\n<section id=\"charts\">\n<h2>学習グラフ</h2>\n";
     html += Figure(pictures.chartsSvg, "charts-", "グラフを描けませんでした。");
-    html += "</section>\n</main>\n<footer>OrvTamo で作成</footer>\n</body>\n</html>\n";
+    html += "</section>\n";
+    if (page.hasSets)
+        html += "<section id=\"sets\">\n<h2>問題集ごとの学習</h2>\n" + SetsTable(page.sets) +
+                "</section>\n";
+    html += "</main>\n<footer>OrvTamo で作成</footer>\n</body>\n</html>\n";
     return html;
 }
 

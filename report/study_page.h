@@ -3,7 +3,8 @@
 // a title and the period; the report exactly as the clipboard text wraps it
 // (BuildClipboardText: the same <pre> block, link line and escaping, byte
 // for byte); the study calendar of the period's last year; the three charts
-// of the period's study history.  The calendar and the charts are inline
+// of the period's study history; unless left out, the table of the question
+// sets studied (the breakdown's sums, report/breakdown.h).  The calendar and the charts are inline
 // SVG pictures drawn elsewhere (charts/, which needs Qt: through the
 // plug-in on the command line) and handed in as their SVG documents.
 //
@@ -28,19 +29,21 @@ namespace report {
 class SharedAnswers;  // report/history.h
 
 // The page of `request` (prepared as for the report: PrepareRequest), whose
-// report `figures` are, with a daily goal of `goalMinutes` and
+// report `figures` are, holding what `options` ask for, with a daily goal of `goalMinutes` and
 // `restDaysPerWeek` for the calendar (report/calendar.h), "today" being the
 // local day of `now`.  The history takes the
 // answers a report of the same request kept in `shared` (report/history.h).
 StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                           const ReportFigures& figures, int goalMinutes, int restDaysPerWeek,
-                           int64_t now, SharedAnswers* shared = nullptr);
+                           const ReportFigures& figures, const StudyPageOptions& options,
+                           int goalMinutes, int restDaysPerWeek, int64_t now,
+                           SharedAnswers* shared = nullptr);
 
 // The same, the report's figures computed here (its diagnostic lines
 // discarded), for a front end that has not computed them.  Throws
 // AnalysisError as ReportGenerator::Compute does.
 StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                           int goalMinutes, int restDaysPerWeek, int64_t now);
+                           const StudyPageOptions& options, int goalMinutes, int restDaysPerWeek,
+                           int64_t now);
 
 // The page as one HTML5 document, in UTF-8, LF line ends outside the report.
 std::string StudyPageHtml(const StudyPage& page, const StudyPagePictures& pictures);

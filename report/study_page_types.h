@@ -14,6 +14,22 @@
 
 namespace report {
 
+// What a page may show beyond its fixed parts.
+struct StudyPageOptions {
+    bool sets = true;        // the table of the question sets studied
+    bool questions = false;  // the weakest questions with their texts (off: a page is published)
+};
+
+// A question set's line of the page's table: its sums over the period
+// (report/breakdown.h).
+struct StudyPageSet {
+    std::string path;  // from the root folder; the set's name where it has no path
+    double studySeconds = 0;
+    int64_t sessions = 0;
+    int64_t answers = 0;
+    int64_t correct = 0;
+};
+
 // What a page shows, computed for one request.
 struct StudyPage {
     int64_t start = 0, end = 0;  // the period
@@ -27,6 +43,10 @@ struct StudyPage {
     // beyond the host's times.
     std::optional<CalendarYear> calendar;
     int calendarYear = 0;
+    // The sets studied in the period, most studied first (ties by path);
+    // none unless asked for.
+    bool hasSets = false;
+    std::vector<StudyPageSet> sets;
 };
 
 // The pictures of a page as SVG documents, as the chart drawing writes them

@@ -60,8 +60,10 @@ void CAnalysisDlg::OnSavePage() {
             FollowHostFile();
             sqliteplus::StatementPtr db = m_context.connection->createStatement();
             report::PrepareRequest(*request, db, m_sectionId, nullptr);
+            report::StudyPageOptions options;
+            options.questions = choice->includeQuestions;
             const report::StudyPage page = report::ComputeStudyPage(
-                *request, db, m_context.dailyGoal ? m_context.dailyGoal() : 0,
+                *request, db, options, m_context.dailyGoal ? m_context.dailyGoal() : 0,
                 m_context.restDays ? m_context.restDays() : 0, CurrentTime());
             report::StudyPagePictures pictures;
             QString error;

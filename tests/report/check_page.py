@@ -12,6 +12,7 @@
 #   above the legend's row), calendar_rows, calendar_columns,
 #   charts (the charts' SVG pictures), chart_titles (the charts' titles
 #   found in their texts)
+#   sets       the cells of each row of the sets' table (null without one)
 #   texts      the page's text outside the pictures, for the tests that look
 #              for a name shown as text
 #   markup     the names of the elements outside the pictures
@@ -162,6 +163,15 @@ def check(path):
     chart_text = "".join(text_of(t) for s in chart_svgs for t in s.iter(SVG + "text"))
     result["chart_titles"] = [title for title in ("学習時間", "正答率 90 %以下の問題数", "記憶レベル")
                               if title in chart_text]
+
+    # The sets' table: a row of cell texts per set, or None without the
+    # section.
+    sets = section("sets")
+    if sets is None:
+        result["sets"] = None
+    else:
+        result["sets"] = [[text_of(cell) for cell in row.iter(HTML + "td")]
+                          for row in sets.iter(HTML + "tr") if row.find(HTML + "td") is not None]
 
     texts, markup = [], set()
 

@@ -4,12 +4,14 @@
 // charts, is HTML5 without a parse error and can fetch nothing (checked by
 // check_page.py, which reads it as a browser does).  Texts from the
 // database are shown as text.  The option's refusals and "-".
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "support.h"
@@ -46,13 +48,48 @@ int DaysOfLastYear(const FixtureRequest& r) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 366 : 365;
 }
 
+// The page's table of sets against --sets's CSV of the same request: one
+// row per set, most studied first, with its time (in whole seconds), its
+// sessions, its answers and its correct rate.
+void ExpectSetsAgree(const Json& table, const std::string& csv) {
+    ASSERT_TRUE(table.is_array());
+    std::vector<std::string> lines = Lines(csv);
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> header = SplitCsv(lines.front());
+    auto column = [&](const char* name) {
+        return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    std::map<std::string, std::vector<std::string>> bySet;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = SplitCsv(lines[i]);
+        if (cells.at(column("kind")) == "set") bySet[cells.at(column("path"))] = cells;
+    }
+    ASSERT_EQ(table.size(), bySet.size());
+    double previous = 1e300;
+    for (const Json& row : table) {
+        const std::string path = row.at(0).get<std::string>();
+        SCOPED_TRACE(path);
+        ASSERT_EQ(bySet.count(path), 1u);
+        const std::vector<std::string>& cells = bySet[path];
+        const double seconds = std::stod(cells.at(column("study_sec")));
+        EXPECT_LE(seconds, previous);
+        previous = seconds;
+        EXPECT_EQ(ParseDuration(row.at(1).get<std::string>()), static_cast<int64_t>(seconds));
+        EXPECT_EQ(row.at(2).get<std::string>(), cells.at(column("sessions")));
+        EXPECT_EQ(row.at(3).get<std::string>(), cells.at(column("answers")));
+        const std::string rate = cells.at(column("correct_rate"));
+        EXPECT_EQ(row.at(4).get<std::string>(),
+                  rate.empty() ? "－" : fmt::format("{:.1f} %", 100 * std::stod(rate)));
+    }
+}
+
 // Every request: the page beside the --html text of one run.  A request
 // the program refuses (a period that ends before it starts, a user that is
 // not there) is refused with the page too, and leaves no page.
 TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
     struct Written {
         FixtureRequest request;
-        std::string path, html;
+        std::string path, html, setsCsv;
     };
     std::vector<Written> pages;
     for (const std::string& name : FixtureRequestNames()) {
@@ -63,7 +100,8 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
         args.push_back("--html");
         const RunResult html = RunReportCli(args);
         const std::string path = ScratchPath(name + ".html");
-        args.insert(args.end(), {"--page", path});
+        const std::string sets = ScratchPath(name + "-sets.csv");
+        args.insert(args.end(), {"--page", path, "--sets", sets});
         const RunResult run = RunReportCli(args);
         EXPECT_EQ(run.status, html.status) << run.err;
         EXPECT_EQ(run.out, html.out);  // the report still goes to standard output
@@ -73,7 +111,7 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
         }
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(Occurrences(ReadFile(path), html.out), 1u);
-        pages.push_back({request, path, html.out});
+        pages.push_back({request, path, html.out, ReadFile(sets)});
     }
     ASSERT_GT(pages.size(), 40u);
 
@@ -105,6 +143,7 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
         EXPECT_EQ(found["links"], Json::array({"https://orvalis.example/"}));
         EXPECT_NE(found["title"].get<std::string>().find(found["period"].get<std::string>()),
                   std::string::npos);
+        ExpectSetsAgree(found["sets"], page.setsCsv);
     }
 }
 
@@ -137,6 +176,8 @@ INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,0);
     EXPECT_NE(found["report"].get<std::string>().find(name), std::string::npos) << found["report"];
     for (const char* tag : {"b", "script"})
         EXPECT_EQ(std::count(found["markup"].begin(), found["markup"].end(), tag), 0) << tag;
+    ASSERT_EQ(found["sets"].size(), 1u);
+    EXPECT_EQ(found["sets"][0][0], name);
     // The user's name is not published.
     EXPECT_EQ(page.find("alice"), std::string::npos);
 }
@@ -197,6 +238,7 @@ TEST(Page, OptionRules) {
         {"not html", {"--page", folder + "/page.txt"}, 2},
         {"no name", {"--page", ""}, 2},
         {"two on standard output", {"--page", "-", "--series", "-"}, 2},
+        {"sets without a page", {"--no-page-sets"}, 2},
         {"missing folder", {"--page", folder + "/missing/page.html"}, 1},
         {"a folder", {"--page", folder + "/folder.html"}, 1},
     };
@@ -230,6 +272,12 @@ TEST(Page, OptionRules) {
     EXPECT_NE(found["texts"].get<std::string>().find("この年のカレンダーはありません。"),
               std::string::npos);
     EXPECT_EQ(found["charts"], 1);
+
+    // Without the sets' table.
+    const RunResult noSets = with({"--page", "-", "--no-page-sets"});
+    ASSERT_EQ(noSets.status, 0) << noSets.err;
+    EXPECT_EQ(noSets.out.find("<section id=\"sets\">"), std::string::npos);
+    EXPECT_NE(out.out.find("<section id=\"sets\">"), std::string::npos);
 
     const std::string path = folder + "/Page.HTM";
     const RunResult file = with({"--page", path, "--goal", "30"});
