@@ -4,7 +4,8 @@
 # the plain report, and beside it the same report with its study history by
 # day written with --series, with its study calendar written with --calendar
 # as CSV, and with the calendar of the period's last year drawn as a PNG
-# picture (the drawing's cost is the difference from the CSV).
+# picture (the drawing's cost is the difference from the CSV), and with the
+# breakdown by set and folder written with --sets.
 #
 #   bench/report_process.sh BUILD_DIR
 #
@@ -24,4 +25,5 @@ calendar=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-calendar.XXXXXX")
 trap 'rm -f "$series"; rm -rf "$calendar"' EXIT
 report="$cli --database $db --uid $uid --from @$start --to @$last --scope all"
 hyperfine --warmup 2 --runs 20 -N "$report" "$report --series $series --step day" \
-  "$report --calendar $calendar/calendar.csv" "$report --calendar $calendar/calendar.png"
+  "$report --calendar $calendar/calendar.csv" "$report --calendar $calendar/calendar.png" \
+  "$report --sets $calendar/sets.csv"

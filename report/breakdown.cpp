@@ -4,10 +4,10 @@
 // Read, then compute.  The rows come from a fixed number of statements: the
 // mode list and the modes of each log (as the history reads them), the set
 // of each log, the sessions wholly inside the period with their answers in
-// scope summed per session, the report's study time per session
-// (ReadCountedSessions, the history's and the calendar's reading of it), and
-// the element tree.  The sweep then puts each session once into its set and
-// into the cell of its StartTime, and each set into every folder above it.
+// scope summed per session, the report's study time among them (summed
+// here where that is exact, else ReadCountedSessions, the history's and the
+// calendar's reading of it), and the element tree.  The sweep then puts each session once into its
+// set and into the cell of its StartTime, and each set into every folder above it.
 //
 // A session counts once (its did, as the report's sums take each answer
 // once); its time counts once per mode of its log (SessionModes), as the
@@ -46,25 +46,45 @@ BreakdownRows ReadBreakdownRows(const AnalysisRequest& request,
                });
 
     const std::string sessions = detail::SessionsInPeriodSql(request);
-    std::unordered_map<int32_t, double> seconds;  // by did
-    for (const detail::CountedSession& session : detail::ReadCountedSessions(request, db, false))
-        seconds.try_emplace(session.did, session.seconds);
     struct Answered {
         double answers = 0;
         double correct = 0;
+        int64_t seconds = 0;  // of the answers with ReplySec > 0, all integers so far
     };
     std::unordered_map<int32_t, Answered> answered;  // by did
-    // Summed here: the counts are this breakdown's own figures, and the
-    // database's sums would each be printed and read back.
+    // Summed here: the counts are this breakdown's own figures.  The study
+    // time is the report's statement's sum, which is exact, and so equal to
+    // this one in any order, while every ReplySec it adds is an integer (and
+    // the sums stay below 10^15, where a double still holds every integer);
+    // the database decides which answers it adds (ReplySec>0 as a column).
+    // Otherwise the sums come from ReadCountedSessions, the history's reading
+    // of the report's statement.
+    constexpr int64_t kExact = int64_t{1000000000000000};  // 10^15
+    bool exact = true;
     forEachRow(db,
-               fmt::sprintf("SELECT did, nc1, ni1 FROM daily_question_log WHERE did IN  (SELECT "
-                            "did %s) %s",
+               fmt::sprintf("SELECT did, nc1, ni1, ReplySec>0, ReplySec FROM daily_question_log "
+                            "WHERE did IN  (SELECT did %s) %s",
                             sessions, request.scopeFilter),
                [&](const sqliteplus::SqliteCursor& c) {
                    Answered& a = answered[c.getInt(0)];
                    a.correct += c.getNumber(1);
                    a.answers += c.getNumber(1) + c.getNumber(2);
+                   if (c.getInt(3) == 0) return;
+                   const std::optional<int64_t> seconds = c.getInteger(4);
+                   if (!seconds || *seconds > kExact) exact = false;
+                   if (exact) a.seconds += *seconds;
+                   if (a.seconds > kExact) exact = false;
                });
+    std::unordered_map<int32_t, double> counted;  // by did, where not exact
+    if (!exact)
+        for (const detail::CountedSession& session :
+             detail::ReadCountedSessions(request, db, false))
+            counted.try_emplace(session.did, session.seconds);
+    auto secondsOf = [&](int32_t did, const Answered& a) {
+        if (exact) return static_cast<double>(a.seconds);
+        auto it = counted.find(did);
+        return it == counted.end() ? 0.0 : it->second;
+    };
     forEachRow(db, "SELECT did, lid, StartTime " + sessions,
                [&](const sqliteplus::SqliteCursor& c) {
                    const int32_t did = c.getInt(0);
@@ -74,8 +94,7 @@ BreakdownRows ReadBreakdownRows(const AnalysisRequest& request,
                    session.did = did;
                    session.lid = c.getInt(1);
                    session.startTime = c.getInt(2);
-                   auto s = seconds.find(did);
-                   session.seconds = s == seconds.end() ? 0 : s->second;
+                   session.seconds = secondsOf(did, a->second);
                    session.answers = a->second.answers;
                    session.correct = a->second.correct;
                    rows.sessions.push_back(session);
