@@ -1,8 +1,8 @@
 // The study page in a real browser, as a reader opens it: headless Chromium
 // (Debian's chromium) loads the page of a week of basic.db and of five
 // years of the bench database, takes a screenshot, and hands back the DOM it
-// built, in which check_page.py finds the report, the calendar's squares and
-// the charts; Chromium's net log shows that the page asked for nothing.  A
+// built, in which check_page.py finds the report, the calendar's squares,
+// the charts and the sets' table; Chromium's net log shows that the page asked for nothing.  A
 // control page proves the net log would show it: an image from elsewhere is
 // seen there without the page's policy, and blocked with it.
 //
@@ -38,7 +38,7 @@ using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 1280;
-constexpr int kHeight = 2400;
+constexpr int kHeight = 2750;
 constexpr auto kTimeout = std::chrono::seconds(90);
 
 std::optional<std::string> FindChromium() {
@@ -222,6 +222,7 @@ class PageInBrowser : public ::testing::Test {
         EXPECT_EQ(found["charts"], 1);
         EXPECT_EQ(found["chart_titles"],
                   Json::array({"学習時間", "正答率 90 %以下の問題数", "記憶レベル"}));
+        EXPECT_TRUE(found["sets"].is_array() && !found["sets"].empty()) << found["sets"];
         EXPECT_EQ(netLog.pageRequests, std::vector<std::string>{});
         for (const std::string& text : netLog.text)
             EXPECT_EQ(text.find("orvalis.example"), std::string::npos) << text;
