@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -141,6 +142,14 @@ double SqliteCursor::getNumber(int index) const {
         case SQLITE_INTEGER:
             // strtod of the digits rounds as this conversion does.
             return static_cast<double>(sqlite3_value_int64(value));
+        case SQLITE_FLOAT: {
+            // A whole number under 10^15 (a sum of whole numbers, as most
+            // are) prints under "%.15g" as its digits, which read back as
+            // itself: no round trip through its text.
+            const double number = sqlite3_value_double(value);
+            if (std::fabs(number) < 1e15 && std::trunc(number) == number) return number;
+            return std::strtod(getString(index).c_str(), nullptr);
+        }
         default:
             return std::strtod(getString(index).c_str(), nullptr);
     }
