@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "db/query.h"
@@ -581,6 +582,132 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
     record(1, tally);
     if (keep) keep->rows = std::move(kept);
     return counts;
+}
+
+}  // namespace report::detail
+
+namespace report::detail {
+
+std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisRequest& request,
+                                                            const sqliteplus::StatementPtr& db,
+                                                            const LogModes& logModes,
+                                                            std::size_t modeCount) {
+    const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
+    if (thresholds[0] > thresholds[1]) return std::nullopt;  // the end's low 32 bits wrapped
+    const int64_t low = thresholds[0], high = thresholds[1];
+    constexpr int64_t kExact = int64_t{1000000000000000};  // 10^15
+    auto inInt32 = [](const std::optional<int64_t>& v) {
+        return v && *v == static_cast<int32_t>(*v);
+    };
+
+    // The sessions as ReadCountedSessions lists them; each did once, so that
+    // the join below meets each answer once, as its sums do.
+    struct Session {
+        int32_t did = 0, lid = 0, startTime = 0;
+        bool inPeriod = false;
+    };
+    std::vector<Session> sessions;
+    std::unordered_set<int32_t> dids;
+    bool exact = true;
+    const std::string logs = fmt::sprintf("lid IN (%s)", request.userLogsSql);
+    bool read = forEachRow(
+        db,
+        fmt::sprintf("SELECT did, lid, StartTime, %d <= StartTime AND EndTime <= %d FROM daily_log "
+                     "WHERE %s",
+                     Low32(request.start), Low32(request.end), logs),
+        [&](const sqliteplus::SqliteCursor& c) {
+            const auto did = c.getInteger(0);
+            if (!inInt32(did) || !dids.insert(static_cast<int32_t>(*did)).second) {
+                exact = false;
+                return;
+            }
+            sessions.push_back(
+                {static_cast<int32_t>(*did), c.getInt(1), c.getInt(2), c.getInt(3) != 0});
+        },
+        true);
+    if (!read || !exact) return std::nullopt;
+
+    std::optional<SectionRows> section;
+    if (request.includeUnlearned && modeCount > 0) {
+        section = ReadSectionRows(request, db);
+        if (!section) return std::nullopt;
+    }
+    auto tally = [&] {
+        return LowRateTally(modeCount, section ? &section->byQid : nullptr,
+                            section ? section->total : 0, section ? section->nullRows : 0);
+    };
+    // Every answer of those sessions, once: its sums by session (ReplySec >
+    // 0), and its nc1 and ni1 for the low-rate counts at the start (ended
+    // before it) and at the end (ended before that).  Whole numbers add up
+    // to the same sums in any order, so each answer is added as it comes.
+    struct Sums {
+        int64_t seconds = 0, correct = 0, incorrect = 0;
+    };
+    std::unordered_map<int32_t, Sums> bySession;
+    LowRateTally atStart = tally(), atEnd = tally();
+    int64_t magnitude = 0;  // of every value read: a bound of every sum
+    read = forEachRow(
+        db,
+        fmt::sprintf("SELECT dl.did, lid, EndTime, qid, nc1, ni1, ReplySec FROM daily_log AS dl, "
+                     "daily_question_log AS dql WHERE dl.did=dql.did  AND %s %s",
+                     logs, request.scopeFilter),
+        [&](const sqliteplus::SqliteCursor& c) {
+            if (!exact) return;
+            const auto did = c.getInteger(0), lid = c.getInteger(1), qid = c.getInteger(3);
+            const auto endTime = c.getInteger(2), correct = c.getInteger(4),
+                       incorrect = c.getInteger(5), seconds = c.getInteger(6);
+            if (!inInt32(did) || !inInt32(lid) || !inInt32(qid) || !endTime || !correct ||
+                !incorrect || !seconds || std::abs(*correct) >= kExact ||
+                std::abs(*incorrect) >= kExact || std::abs(*seconds) >= kExact) {
+                exact = false;
+                return;
+            }
+            magnitude += std::abs(*correct) + std::abs(*incorrect) + std::abs(*seconds);
+            if (magnitude >= kExact) {
+                exact = false;
+                return;
+            }
+            if (*seconds > 0) {
+                Sums& sums = bySession[static_cast<int32_t>(*did)];
+                sums.seconds += *seconds;
+                sums.correct += *correct;
+                sums.incorrect += *incorrect;
+            }
+            if (*endTime >= high) return;
+            Answers a;
+            a.qid = static_cast<int32_t>(*qid);
+            a.correct = static_cast<double>(*correct);
+            a.incorrect = static_cast<double>(*incorrect);
+            for (int mode : ModesOf(logModes, static_cast<int32_t>(*lid))) {
+                a.mode = mode;
+                if (*endTime < low) atStart.Add(a);
+                atEnd.Add(a);
+            }
+        },
+        true);
+    if (!read || !exact) return std::nullopt;
+
+    SessionsAndLowRates out;
+    for (const Session& session : sessions) {
+        auto sums = bySession.find(session.did);
+        if (sums == bySession.end()) continue;
+        CountedSession counted;
+        counted.did = session.did;
+        counted.lid = session.lid;
+        counted.startTime = session.startTime;
+        counted.inPeriod = session.inPeriod;
+        counted.seconds = static_cast<double>(sums->second.seconds);
+        counted.answers =
+            static_cast<double>(sums->second.correct) + static_cast<double>(sums->second.incorrect);
+        counted.correct = static_cast<double>(sums->second.correct);
+        out.sessions.push_back(counted);
+    }
+
+    out.lowRates.resize(modeCount);
+    for (std::size_t m = 0; m < modeCount; ++m)
+        out.lowRates[m] = {{{atStart.LowCount(m), atStart.NeverStudied(m)},
+                            {atEnd.LowCount(m), atEnd.NeverStudied(m)}}};
+    return out;
 }
 
 }  // namespace report::detail

@@ -20,8 +20,11 @@
 //   - memory grades: the report's MemoryLevelCounts of the user's
 //     memory_rate rows.
 //
-// Eight statements (nine with never-studied questions counted), whatever
-// the number of users and the period's length.
+// The sessions' sums and the low-rate counts' answers come from one reading
+// of the answers (CountSessionsAndLowRates) where every value it meets is a
+// whole number, else from the two readings of the calendar and the report.
+// Seven statements then (twelve otherwise), whatever the number of users
+// and the period's length.
 #include "report/overview.h"
 
 #include <fmt/format.h>
@@ -122,18 +125,26 @@ UsersOverview ComputeUsersOverview(const AnalysisRequest& request,
 
     const UsersLogs logs = ReadUsersLogs(db, userIndex, modes, firstPair);
 
+    // The sessions and the low-rate counts from one reading of the answers
+    // where it gives the same figures, else from the two readings.
+    std::optional<detail::SessionsAndLowRates> counted =
+        detail::CountSessionsAndLowRates(everyone, db, logs.pairModes, pairs);
+    if (!counted) {
+        counted.emplace();
+        counted->sessions = detail::ReadCountedSessions(everyone, db, true);
+        if (pairs > 0) {
+            auto lowRates = detail::LowRateAtEndsOfLogs(everyone, db, logs.pairModes, pairs);
+            if (!lowRates)
+                throw AnalysisError(
+                    "解析に失敗しました。正答率の低い問題数をデータベースから読めませんでした。");
+            counted->lowRates = std::move(*lowRates);
+        }
+    }
     std::vector<std::vector<detail::CountedSession>> sessions(users.size());
-    for (const detail::CountedSession& session : detail::ReadCountedSessions(everyone, db, true))
+    for (const detail::CountedSession& session : counted->sessions)
         if (auto it = logs.usersOfLog.find(session.lid); it != logs.usersOfLog.end())
             for (std::size_t u : it->second) sessions[u].push_back(session);
-
-    std::optional<std::vector<LowRateAtEnds>> lowRates;
-    if (pairs > 0) {
-        lowRates = detail::LowRateAtEndsOfLogs(everyone, db, logs.pairModes, pairs);
-        if (!lowRates)
-            throw AnalysisError(
-                "解析に失敗しました。正答率の低い問題数をデータベースから読めませんでした。");
-    }
+    const std::vector<LowRateAtEnds>& lowRates = counted->lowRates;
 
     std::vector<detail::MemoryLevelCounts> levels(users.size());
     sqliteplus::forEachRow(db, detail::MemoryRateSqlOfEveryUser(request),
@@ -169,7 +180,7 @@ UsersOverview ComputeUsersOverview(const AnalysisRequest& request,
             UserOverview::Mode mode;
             mode.mid = modes[u][m];
             mode.studySeconds = detail::AsWholeSeconds(perMode[m]);
-            const LowRateAtEnds& counts = (*lowRates)[firstPair[u] + m];
+            const LowRateAtEnds& counts = lowRates[firstPair[u] + m];
             mode.lowRateAtStart = static_cast<int32_t>(counts[0].lowRate) +
                                   static_cast<int32_t>(counts[0].neverStudied);
             mode.lowRateAtEnd = static_cast<int32_t>(counts[1].lowRate) +

@@ -119,6 +119,23 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
                                                               std::size_t modeCount,
                                                               SharedAnswers* keep = nullptr);
 
+// ReadCountedSessions of the whole history and LowRateAtEndsOfLogs of the
+// same request from one reading of its answers instead of five statements'
+// (three here): where every did, lid, EndTime, qid, nc1, ni1 and ReplySec
+// read is an integer, each session's did stands once in daily_log, the
+// magnitudes of all values read add up to under 10^15 (the statements'
+// floating-point sums are then exact in any order, and each answer can be
+// added as it comes) and the period's ends do not wrap in their low 32 bits.
+// Nothing otherwise, or when a statement fails: the two readings run then.
+struct SessionsAndLowRates {
+    std::vector<CountedSession> sessions;
+    std::vector<LowRateAtEnds> lowRates;  // per mode index below `modeCount`
+};
+std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisRequest& request,
+                                                            const sqliteplus::StatementPtr& db,
+                                                            const LogModes& logModes,
+                                                            std::size_t modeCount);
+
 // The calendar of the user's sessions (ReadCountedSessions with the whole
 // history) and mode list, `logModes` pointing into `modes`: the part of
 // ComputeCalendar after its reading (calendar.cpp).

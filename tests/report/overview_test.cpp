@@ -4,8 +4,9 @@
 // tests/data/reports, the overview of its database, period, scope and flag
 // (every user at once) is compared row by row with the report and the
 // calendar of that user for the same request, computed here one user at a
-// time; with and without a daily goal and rest days; and the overview's statements are
-// at most the fixed eight or nine, however many users the file has.
+// time; with and without a daily goal and rest days; and the overview's
+// statements are at most a fixed twelve, however many users the file has
+// (seven where its answers hold whole numbers: edge.db takes the other way).
 //
 // On a small database built here: a user without sessions, a name that CSV
 // must quote, two users of the same name (told apart by their ids), and the
@@ -93,13 +94,16 @@ void ExpectAgreesWithOwnReport(const report::UserOverview& row, report::Analysis
 // user's own analysis, with the statements it ran counted.
 report::UsersOverview CheckOverview(sqliteplus::SqliteConnection& connection,
                                     const report::AnalysisRequest& request, int goal, int64_t now,
-                                    int restDays = 0) {
+                                    int restDays = 0, int* statementCount = nullptr) {
     auto db = connection.createStatement();
     int statements = 0;
     connection.setStatementObserver([&](std::string_view) { ++statements; });
     report::UsersOverview overview = report::ComputeUsersOverview(request, db, goal, now, restDays);
     connection.setStatementObserver({});
-    EXPECT_LE(statements, 9) << "a fixed number of statements for every user at once";
+    // Seven where every value the answers' reading meets is a whole number
+    // (the sums then come from one reading), twelve otherwise.
+    EXPECT_LE(statements, 12) << "a fixed number of statements for every user at once";
+    if (statementCount) *statementCount = statements;
 
     const std::vector<model::User> users = model::listUsers(db);
     EXPECT_EQ(overview.users.size(), users.size()) << "one row per user";
@@ -207,7 +211,10 @@ class SmallOverview : public ::testing::Test {
 };
 
 TEST_F(SmallOverview, EveryUserARowOfHisOwn) {
-    const report::UsersOverview overview = CheckOverview(connection, request, 0, Day(6, 12));
+    int statements = 0;
+    const report::UsersOverview overview =
+        CheckOverview(connection, request, 0, Day(6, 12), 0, &statements);
+    EXPECT_EQ(statements, 7) << "whole numbers: the answers read once";
     ASSERT_EQ(overview.users.size(), 5u);
     struct Expected {
         int32_t uid;
