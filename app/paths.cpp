@@ -53,11 +53,12 @@ std::string executableDirectory() {
     }
 }
 
-std::string userConfigDirectory() {
+std::string userConfigHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : homeDirectory() + "/.config";
-    return withSlash(withSlash(base) + "orvtamo");
+    return withSlash((xdg && xdg[0] == '/') ? std::string(xdg) : homeDirectory() + "/.config");
 }
+
+std::string userConfigDirectory() { return withSlash(userConfigHome() + "orvtamo"); }
 
 bool isInstalledDirectory(const std::string& exeDir) {
     if (exeDir.empty()) return false;

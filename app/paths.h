@@ -28,6 +28,11 @@ std::string homeDirectory();
 // in '/'; empty if it cannot be found.
 std::string executableDirectory();
 
+// The user's configuration folder, without creating it: $XDG_CONFIG_HOME/
+// or ~/.config/ (when the variable is unset, empty or not an absolute path),
+// ending in '/'.
+std::string userConfigHome();
+
 // The user's configuration folder for this program, without creating it:
 // $XDG_CONFIG_HOME/orvtamo/ or ~/.config/orvtamo/, ending in '/'.
 std::string userConfigDirectory();

@@ -27,13 +27,20 @@ grep -q '^ Description: ..*' "$scratch/info" || fail "no description"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-for f in bin/orvtamo bin/orvtamo-report bin/orvtamo-sql \
+for f in bin/orvtamo bin/orvtamo-report bin/orvtamo-sql bin/orvtamo-remind \
          share/man/man1/orvtamo.1 share/man/man1/orvtamo-report.1 share/man/man1/orvtamo-sql.1 \
+         share/man/man1/orvtamo-remind.1 \
+         lib/systemd/user/orvtamo-remind.service lib/systemd/user/orvtamo-remind.timer \
          share/applications/orvtamo.desktop share/icons/hicolor/scalable/apps/orvtamo.svg \
          share/metainfo/example.orvtamo.orvtamo.metainfo.xml share/doc/orvtamo/copyright; do
     [ -f "$root/usr/$f" ] || fail "/usr/$f missing"
 done
 grep -q "GPL-3.0-or-later" "$root/usr/share/doc/orvtamo/copyright" || fail "the copyright file names no licence"
+# The reminder's units run the installed program, daily at 20:00.
+grep -qx 'ExecStart=/usr/bin/orvtamo-remind' "$root/usr/lib/systemd/user/orvtamo-remind.service" ||
+    fail "orvtamo-remind.service: $(grep ExecStart "$root/usr/lib/systemd/user/orvtamo-remind.service")"
+grep -qx 'OnCalendar=\*-\*-\* 20:00:00' "$root/usr/lib/systemd/user/orvtamo-remind.timer" ||
+    fail "orvtamo-remind.timer is not at 20:00"
 
 bin=$root/usr/bin
 # Run from a copy of the fixture in the scratch folder (the programs never
@@ -41,6 +48,7 @@ bin=$root/usr/bin
 cp "$data/basic.db" "$scratch/basic.db"
 "$bin/orvtamo-report" --help | grep -q -- "--database" || fail "orvtamo-report --help"
 "$bin/orvtamo" --version | grep -qx "orvtamo $version" || fail "orvtamo --version"
+"$bin/orvtamo-remind" --version | grep -qx "orvtamo-remind $version" || fail "orvtamo-remind --version"
 users=$("$bin/orvtamo-sql" "$scratch/basic.db" "SELECT uid, name FROM user_info ORDER BY uid")
 [ "$users" = "$(printf '1\t山田太郎\n2\tsuzuki\n3\tSuzuki Hanako')" ] || fail "orvtamo-sql gave: $users"
 "$bin/orvtamo-report" --database "$scratch/basic.db" --uid 1 --from @1141657200 --to @1143471599 --crlf \
@@ -80,7 +88,7 @@ grep -q '^clipboard-copytime-history9=-1$' "$ini" || fail "the window saved no s
 grep -q '^clipboard-copytime-history0=1143471599$' "$ini" || fail "--record-copy did not record in $ini"
 run_window
 grep -q '^clipboard-copytime-history0=1143471599$' "$ini" || fail "the window lost the recorded entry"
-[ "$(ls "$bin")" = "$(printf 'orvtamo\norvtamo-report\norvtamo-sql')" ] ||
+[ "$(ls "$bin")" = "$(printf 'orvtamo\norvtamo-remind\norvtamo-report\norvtamo-sql')" ] ||
     fail "written beside the programs: $(ls "$bin")"
 
 # The installed tree as software centres read it: metainfo, desktop entry, icon.
