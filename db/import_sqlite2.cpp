@@ -16,6 +16,14 @@
 // INTEGER PRIMARY KEY gets new, ascending row ids; the host's are never
 // shown).
 //
+// The reference import (CopyMethod::Reference, db/import.h) reads the same
+// rows the same way and hands them to the engine instead: one INSERT a
+// table, the texts as read (the engine gives each its affinity), then the
+// same CREATE INDEX statements after the rows.  Everything else (which
+// tables, indexes and views are kept, the diagnostics, the lists, the host
+// indexes) is shared, so that the two copies differ only where the page
+// writer would be wrong.
+//
 // The caller's statements read a few tables only through one index and a
 // handful of columns; the plan names those indexes, searched column first.
 // Such an index is built covering: a host index whose
