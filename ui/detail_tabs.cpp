@@ -2,13 +2,16 @@
 
 #include "ui/detail_analysis_wnd.h"
 #include "ui/detail_tab.h"
+#include "ui/users_tab.h"
 
 namespace ui {
 
 std::vector<DetailTabKind> DetailTabKinds() {
     // One line a tab, in the order of the tab bar, for example
     //     MakeDetailTabKind<CQuestionsTab>("questions", "問題"),
-    return {};
+    return {
+        MakeDetailTabKind<CUsersTab>("users", "ユーザー"),
+    };
 }
 
 void AddDetailTabs(CDetailAnalysisWnd& window, const std::vector<DetailTabKind>& kinds) {

@@ -1,0 +1,207 @@
+#include "ui/users_tab.h"
+
+#include <ctime>
+#include <utility>
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/replace_file.h"
+#include "report/calendar.h"
+#include "report/format.h"
+#include "ui/database_error.h"
+#include "ui/save_folder.h"
+
+namespace ui {
+namespace {
+
+constexpr const char* kNotSaved = "CSV を保存できませんでした：%1";  // then why, after 詳細
+constexpr const char* kNotACsvName = "CSV の名前は .csv で終わるものにしてください：%1";
+
+// The columns, left to right.
+enum Column {
+    kUid,
+    kName,
+    kStudy,
+    kPerDay,
+    kSessions,
+    kAnswers,
+    kRate,
+    kDays,
+    kCurrent,
+    kLongest,
+    kLast,
+    kLowRate,
+    kLowRateChange,
+    kFirstGrade,  // S, then A to F
+};
+constexpr int kColumns = kFirstGrade + static_cast<int>(report::kGradeCount);
+
+// A cell shown as text and sorted by a number of its own (a duration by its
+// seconds, a date by its day, a rate by its value; none sorts first).
+class SortedItem : public QTableWidgetItem {
+  public:
+    SortedItem(const QString& text, double key) : QTableWidgetItem(text) {
+        setData(Qt::UserRole, key);
+    }
+    bool operator<(const QTableWidgetItem& other) const override {
+        return data(Qt::UserRole).toDouble() < other.data(Qt::UserRole).toDouble();
+    }
+};
+
+QTableWidgetItem* Number(int64_t value) {
+    auto* item = new SortedItem(QString::number(value), static_cast<double>(value));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+QTableWidgetItem* Duration(int32_t seconds) {
+    auto* item = new SortedItem(QString::fromStdString(report::FormatDuration(seconds)), seconds);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+QTableWidgetItem* Change(int64_t change) {
+    const QString sign = change > 0   ? QStringLiteral("＋")
+                         : change < 0 ? QStringLiteral("－")
+                                      : "±";
+    auto* item = new SortedItem(sign + QString::number(change < 0 ? -change : change),
+                                static_cast<double>(change));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+QString AskCsvPath(QWidget* owner) {
+    QString path = QFileDialog::getSaveFileName(
+        owner, QStringLiteral("CSV に保存"),
+        QDir(LastSaveFolder()).filePath(QStringLiteral("ユーザー.csv")),
+        QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+    return path;
+}
+
+}  // namespace
+
+CUsersTab::CUsersTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvPath) {
+    m_users = new QTableWidget(0, kColumns, this);
+    QStringList headers = {QStringLiteral("ID"),         QStringLiteral("名前"),
+                           QStringLiteral("学習時間"),   QStringLiteral("1 日あたり"),
+                           QStringLiteral("セッション"), QStringLiteral("解答数"),
+                           QStringLiteral("正答率"),     QStringLiteral("学習日数"),
+                           QStringLiteral("現在の連続"), QStringLiteral("最長の連続"),
+                           QStringLiteral("最終学習日"), QStringLiteral("正答率 90 %以下"),
+                           QStringLiteral("増減")};
+    for (const report::GradeLevels& grade : report::kGradeLevels)
+        headers << QString(QLatin1Char(grade.name));
+    m_users->setHorizontalHeaderLabels(headers);
+    m_users->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_users->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_users->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_users->verticalHeader()->hide();
+    // The file's order until a header is clicked.
+    m_users->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_users->setToolTip(QStringLiteral("ダブルクリックでそのユーザーを解析します"));
+    m_saveUsers = new QPushButton(QStringLiteral("CSV に保存..."), this);
+    m_saveUsers->setEnabled(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(
+        new QLabel(QStringLiteral("ユーザーごとの学習（連続学習日数は 1 日の目標なし）"), this), 1);
+    buttons->addWidget(m_saveUsers);
+    body()->addLayout(buttons);
+    body()->addWidget(m_users, 1);
+
+    connect(m_users, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { OnUserActivated(row); });
+    connect(m_saveUsers, &QPushButton::clicked, this, [this] { OnSaveUsers(); });
+}
+
+void CUsersTab::setRequest(sqliteplus::SqliteConnection&, const report::AnalysisRequest& request) {
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    Compute([tab = this, request,
+             now](sqliteplus::SqliteConnection& copy) -> std::function<void()> {
+        report::UsersOverview overview =
+            report::ComputeUsersOverview(request, copy.createStatement(), 0, now);
+        return [tab, overview = std::move(overview)]() mutable { tab->Show(std::move(overview)); };
+    });
+}
+
+void CUsersTab::clearRequest() {
+    m_overview.reset();
+    m_users->setRowCount(0);
+    m_saveUsers->setEnabled(false);
+}
+
+void CUsersTab::Show(report::UsersOverview overview) {
+    m_users->setSortingEnabled(false);
+    m_users->setRowCount(static_cast<int>(overview.users.size()));
+    for (int row = 0; row < m_users->rowCount(); ++row) {
+        const report::UserOverview& user = overview.users[static_cast<std::size_t>(row)];
+        auto* uid = Number(user.uid);
+        uid->setData(Qt::UserRole + 1, user.uid);
+        m_users->setItem(row, kUid, uid);
+        m_users->setItem(row, kName, new QTableWidgetItem(QString::fromStdString(user.name)));
+        m_users->setItem(row, kStudy, Duration(user.studySeconds));
+        m_users->setItem(row, kPerDay, Duration(user.studySecondsPerDay));
+        m_users->setItem(row, kSessions, Number(user.sessions));
+        m_users->setItem(row, kAnswers, Number(user.answers));
+        const std::optional<double> rate = user.CorrectRate();
+        auto* rateItem = new SortedItem(
+            rate ? QString::number(*rate * 100, 'f', 1) + QStringLiteral(" %") : QString(),
+            rate ? *rate : -1);
+        rateItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_users->setItem(row, kRate, rateItem);
+        m_users->setItem(row, kDays, Number(user.daysStudied));
+        m_users->setItem(row, kCurrent, Number(user.currentStreak));
+        m_users->setItem(row, kLongest, Number(user.longestStreak));
+        m_users->setItem(
+            row, kLast,
+            new SortedItem(
+                user.lastStudied ? QString::fromStdString(report::DateText(*user.lastStudied))
+                                 : QString(),
+                user.lastStudied ? static_cast<double>(report::DayNumber(*user.lastStudied))
+                                 : -1e9));
+        m_users->setItem(row, kLowRate, Number(user.lowRateAtEnd));
+        m_users->setItem(row, kLowRateChange, Change(user.lowRateAtEnd - user.lowRateAtStart));
+        for (std::size_t g = 0; g < user.grades.size(); ++g)
+            m_users->setItem(row, kFirstGrade + static_cast<int>(g), Number(user.grades[g].atEnd));
+    }
+    m_users->setSortingEnabled(true);
+    m_users->resizeColumnsToContents();
+    m_overview = std::move(overview);
+    m_saveUsers->setEnabled(true);
+}
+
+void CUsersTab::OnUserActivated(int row) {
+    const QTableWidgetItem* uid = m_users->item(row, kUid);
+    if (uid) emit analyseUser(uid->data(Qt::UserRole + 1).toInt());
+}
+
+void CUsersTab::OnSaveUsers() {
+    if (!m_overview) return;
+    const QString path = m_choosePath ? m_choosePath(this) : QString();
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0) {
+        ShowMessage(QString::fromUtf8(kNotACsvName).arg(path));
+        return;
+    }
+    std::string error;
+    if (!app::writeOutput(QFile::encodeName(path).toStdString(),
+                          report::UsersOverviewCsv(*m_overview), &error)) {
+        ShowMessage(WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));
+        return;
+    }
+    ShowMessage({});
+    RememberSaveFolder(path);
+}
+
+}  // namespace ui

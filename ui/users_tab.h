@@ -1,0 +1,58 @@
+// CUsersTab: the ユーザー tab of the 詳細分析 window.  Every user of the
+// host file side by side for the request 解析開始 would analyse now (its
+// period, scope and 未学習 flag; report/overview.h), one row per user: the
+// study time, sessions, answers and correct rate, days studied, streaks,
+// the last day studied, the low-rate count at the end with its change and
+// the memory grades.  The table sorts by any column; a double-click on a
+// user has the analysis window analyse that user; CSV に保存... writes the
+// table as orvtamo-report --all-users writes it.
+//
+// The streaks count studied days without a daily goal or rest days: the
+// tab has the request, not the calendar's settings.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "report/overview.h"
+#include "ui/detail_tab.h"
+
+class QPushButton;
+class QTableWidget;
+
+namespace ui {
+
+class CUsersTab : public CDetailTab {
+    Q_OBJECT
+  public:
+    explicit CUsersTab(QWidget* parent = nullptr);
+
+    void setRequest(sqliteplus::SqliteConnection& connection,
+                    const report::AnalysisRequest& request) override;
+
+    // Where CSV に保存... writes: asked of the user by default (empty:
+    // cancelled); tests replace it.
+    using CsvPathChooser = std::function<QString(QWidget* owner)>;
+    void setCsvPathChooser(CsvPathChooser chooser) { m_choosePath = std::move(chooser); }
+
+    // The overview shown, if any.
+    const std::optional<report::UsersOverview>& overview() const { return m_overview; }
+
+    QTableWidget* m_users = nullptr;
+    QPushButton* m_saveUsers = nullptr;
+
+  protected:
+    void clearRequest() override;
+
+  private:
+    void Show(report::UsersOverview overview);
+    void OnUserActivated(int row);
+    void OnSaveUsers();
+
+    std::optional<report::UsersOverview> m_overview;
+    CsvPathChooser m_choosePath;
+};
+
+}  // namespace ui
