@@ -2,6 +2,8 @@
 
 #include "ui/detail_analysis_wnd.h"
 #include "ui/detail_tab.h"
+#include "ui/hours_tab.h"
+#include "ui/sets_tab.h"
 #include "ui/users_tab.h"
 
 namespace ui {
@@ -10,6 +12,8 @@ std::vector<DetailTabKind> DetailTabKinds() {
     // One line a tab, in the order of the tab bar, for example
     //     MakeDetailTabKind<CQuestionsTab>("questions", "問題"),
     return {
+        MakeDetailTabKind<CSetsTab>("sets", "問題集"),
+        MakeDetailTabKind<CHoursTab>("hours", "時間帯"),
         MakeDetailTabKind<CUsersTab>("users", "ユーザー"),
     };
 }

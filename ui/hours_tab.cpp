@@ -1,0 +1,104 @@
+// The 時間帯 tab: the breakdown's week computed beside the window's thread,
+// then shown by the week view.
+#include "ui/hours_tab.h"
+
+#include <memory>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "charts/week_view.h"
+#include "report/breakdown.h"
+#include "report/format.h"
+#include "ui/database_error.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+#include "ui/save_folder.h"
+
+namespace ui {
+namespace {
+
+constexpr const char* kNotAPictureName = "画像の名前は .png か .svg で終わるものにしてください：%1";
+constexpr const char* kNotSaved = "画像を保存できませんでした：%1";  // then why, after 詳細
+
+QString AskImagePath(QWidget* owner) {
+    const QString png = QStringLiteral("PNG 画像 (*.png)");
+    const QString svg = QStringLiteral("SVG 画像 (*.svg)");
+    QString filter = png;
+    QString path = QFileDialog::getSaveFileName(
+        owner, QStringLiteral("画像として保存"),
+        QDir(LastSaveFolder()).filePath(QStringLiteral("時間帯別.png")),
+        png + QStringLiteral(";;") + svg, &filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    return path;
+}
+
+}  // namespace
+
+CHoursTab::CHoursTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskImagePath) {
+    m_view = new charts::WeekView(this);
+    m_threshold = new QSpinBox(this);
+    m_threshold->setRange(1, 100000);
+    m_threshold->setValue(report::kThinCellAnswers);
+    m_threshold->setSuffix(QStringLiteral(" 問"));
+    auto* thresholdLabel = new QLabel(QStringLiteral("解答数がこれ未満の時間帯は斜線:"), this);
+    thresholdLabel->setBuddy(m_threshold);
+    m_saveImage = new QPushButton(QStringLiteral("画像として保存..."), this);
+    m_saveImage->setEnabled(false);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(thresholdLabel);
+    controls->addWidget(m_threshold);
+    controls->addStretch(1);
+    controls->addWidget(m_saveImage);
+    body()->addLayout(controls);
+    body()->addWidget(m_view, 1);
+
+    connect(m_threshold, &QSpinBox::valueChanged, this,
+            [this](int answers) { m_view->setThreshold(answers); });
+    connect(m_saveImage, &QPushButton::clicked, this, [this] { OnSaveImage(); });
+}
+
+void CHoursTab::setRequest(sqliteplus::SqliteConnection&, const report::AnalysisRequest& request) {
+    Compute([tab = this, request](sqliteplus::SqliteConnection& copy) -> std::function<void()> {
+        auto breakdown = std::make_shared<report::Breakdown>(
+            report::ComputeBreakdown(request, copy.createStatement()));
+        QStringList names;
+        for (int32_t mid : breakdown->modes) names << QString::fromStdString(report::ModeName(mid));
+        return [tab, breakdown, names] { tab->Show(breakdown->week, names); };
+    });
+}
+
+void CHoursTab::clearRequest() {
+    Show(report::WeekCells{}, {});
+    m_saveImage->setEnabled(false);
+}
+
+void CHoursTab::Show(const report::WeekCells& cells, const QStringList& modeNames) {
+    m_cells = cells;
+    m_modeNames = modeNames;
+    m_view->setWeek(cells, modeNames);
+    m_saveImage->setEnabled(true);
+}
+
+void CHoursTab::OnSaveImage() {
+    const QString path = m_choosePath ? m_choosePath(this) : QString();
+    if (path.isEmpty()) return;
+    QString error;
+    if (!charts::ImageFormatOf(path))
+        ShowMessageBox(this, QString::fromUtf8(kNotAPictureName).arg(path),
+                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    else if (!charts::SaveWeekImage(m_cells, m_modeNames, m_threshold->value(), path, error))
+        ShowMessageBox(this,
+                       WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()),
+                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    else
+        RememberSaveFolder(path);
+}
+
+}  // namespace ui
