@@ -7,7 +7,9 @@
 // 00:00 to 2006-03-27 23:59:59, and saves OUTDIR/window.png; then saves the
 // charts of the same request (ツール, 学習グラフ) as OUTDIR/charts.png, the
 // study calendar of 2006 with a daily goal of 3 minutes (ツール, 学習カレンダー)
-// as OUTDIR/calendar.png, the about box as OUTDIR/about.png, and the question-set chooser opened on
+// as OUTDIR/calendar.png, the 問題集 and 時間帯 tabs of 詳細分析 (ツール, 詳細分析)
+// for all sets as OUTDIR/sets.png and OUTDIR/hours.png, the about box as
+// OUTDIR/about.png, and the question-set chooser opened on
 // "Level 1/Unit 1/Words 1" as OUTDIR/chooser.png.  Meant for the offscreen platform
 // (QT_QPA_PLATFORM=offscreen) with TZ=Asia/Tokyo; no message box is shown.
 // The offscreen platform draws no window frame, so a plain title bar with the
@@ -28,6 +30,8 @@
 #include "model/schema.h"
 #include "ui/about_dlg.h"
 #include "ui/analysis_dlg.h"
+#include "ui/detail_analysis_wnd.h"
+#include "ui/detail_tab.h"
 #include "ui/environment.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
@@ -121,6 +125,25 @@ int main(int argc, char** argv) {
     calendar->adjustSize();
     QApplication::processEvents();
     if (!Save(*calendar, out + "/calendar.png")) return 1;
+
+    // The detail window's tabs, for all sets.
+    dlg.item<QRadioButton>(ui::IDC_SCOPE_ALL)->click();
+    dlg.FindCommand(ui::ID_TOOL_DETAIL)->trigger();
+    auto* detail = dlg.findChild<ui::CDetailAnalysisWnd*>();
+    if (!detail) return 1;
+    detail->resize(1060, 640);
+    for (const char* key : {"sets", "hours"}) {
+        ui::CDetailTab* tab = detail->showTab(QString::fromUtf8(key));
+        if (!tab) return 1;
+        QApplication::processEvents();
+        if (tab->IsComputing()) {
+            QEventLoop computed;
+            QObject::connect(tab, &ui::CDetailTab::Computed, &computed, &QEventLoop::quit);
+            computed.exec();
+        }
+        QApplication::processEvents();
+        if (!Save(*detail, out + "/" + key + ".png")) return 1;
+    }
 
     ui::CAboutDlg about;
     about.show();
