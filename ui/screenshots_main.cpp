@@ -7,8 +7,8 @@
 // 00:00 to 2006-03-27 23:59:59, and saves OUTDIR/window.png; then saves the
 // charts of the same request (ツール, 学習グラフ) as OUTDIR/charts.png, the
 // study calendar of 2006 with a daily goal of 3 minutes (ツール, 学習カレンダー)
-// as OUTDIR/calendar.png, the 問題集 and 時間帯 tabs of 詳細分析 (ツール, 詳細分析)
-// for all sets as OUTDIR/sets.png and OUTDIR/hours.png, the about box as
+// as OUTDIR/calendar.png, the 問題集, 時間帯 and ユーザー tabs of 詳細分析 (ツール, 詳細分析)
+// for all sets as OUTDIR/sets.png, OUTDIR/hours.png and OUTDIR/users.png, the about box as
 // OUTDIR/about.png, and the question-set chooser opened on
 // "Level 1/Unit 1/Words 1" as OUTDIR/chooser.png.  Meant for the offscreen platform
 // (QT_QPA_PLATFORM=offscreen) with TZ=Asia/Tokyo; no message box is shown.
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     auto* detail = dlg.findChild<ui::CDetailAnalysisWnd*>();
     if (!detail) return 1;
     detail->resize(1060, 640);
-    for (const char* key : {"sets", "hours"}) {
+    for (const char* key : {"sets", "hours", "users"}) {
         ui::CDetailTab* tab = detail->showTab(QString::fromUtf8(key));
         if (!tab) return 1;
         QApplication::processEvents();
