@@ -7,6 +7,10 @@
 //                      charts are drawn, and (counter max_hold_ms) the longest
 //                      the window's thread was held without returning to wait
 //                      for events meanwhile, the drawing included
+//   DetailSetsAndHours 詳細分析's 問題集 and 時間帯 tabs following a change of
+//                      the 未学習 flag: the time until both show the new
+//                      breakdown, and (max_hold_ms) the longest hold of the
+//                      window's thread meanwhile
 // Times are wall clock; CPU is the whole process's, every thread included.
 //
 //   window_bench [Google Benchmark options]
@@ -31,6 +35,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,6 +47,8 @@
 #include "db/sqliteplus.h"
 #include "model/schema.h"
 #include "ui/analysis_dlg.h"
+#include "ui/detail_analysis_wnd.h"
+#include "ui/detail_tab.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
@@ -215,6 +222,48 @@ BENCHMARK(BM_ChartsByDay)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(5);
+
+// Waits until `tab` has shown its result.
+void WaitForTab(ui::CDetailTab& tab) {
+    if (!tab.IsComputing()) return;
+    QEventLoop computed;
+    QObject::connect(&tab, &ui::CDetailTab::Computed, &computed, &QEventLoop::quit);
+    computed.exec();
+}
+
+void BM_DetailSetsAndHours(benchmark::State& state) {
+    ScratchCopy copy;
+    if (copy.path().empty()) return state.SkipWithError("no copy of the bench database");
+    BenchWindow w(copy.path());
+    w.dlg->FindCommand(ui::ID_TOOL_DETAIL)->trigger();
+    auto* window = w.dlg->findChild<ui::CDetailAnalysisWnd*>();
+    ui::CDetailTab* sets = window ? window->tab(QStringLiteral("sets")) : nullptr;
+    ui::CDetailTab* hours = window ? window->tab(QStringLiteral("hours")) : nullptr;
+    if (!sets || !hours) return state.SkipWithError("no 問題集 or 時間帯 tab");
+    window->showTab(QStringLiteral("sets"));
+    QCoreApplication::processEvents();
+    WaitForTab(*sets);
+    WaitForTab(*hours);
+    auto* flag = w.dlg->item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED);
+    HoldClock holds;
+    for (auto _ : state) {
+        holds.start();
+        flag->click();
+        QCoreApplication::processEvents();
+        WaitForTab(*sets);
+        WaitForTab(*hours);
+        holds.stop();
+        if (!sets->Message().isEmpty() || !hours->Message().isEmpty())
+            return state.SkipWithError("a tab failed");
+    }
+    state.counters["max_hold_ms"] = holds.longestMs();
+    if (w.messages > 0) state.SkipWithError("the window gave a message");
+}
+BENCHMARK(BM_DetailSetsAndHours)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(10);
 
 }  // namespace
 

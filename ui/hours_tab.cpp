@@ -66,8 +66,9 @@ CHoursTab::CHoursTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskImag
 
 void CHoursTab::setRequest(sqliteplus::SqliteConnection&, const report::AnalysisRequest& request) {
     Compute([tab = this, request](sqliteplus::SqliteConnection& copy) -> std::function<void()> {
+        // The week needs the sweep only, not each set's report.
         auto breakdown = std::make_shared<report::Breakdown>(
-            report::ComputeBreakdown(request, copy.createStatement()));
+            report::SweepBreakdown(report::ReadBreakdownRows(request, copy.createStatement())));
         QStringList names;
         for (int32_t mid : breakdown->modes) names << QString::fromStdString(report::ModeName(mid));
         return [tab, breakdown, names] { tab->Show(breakdown->week, names); };
