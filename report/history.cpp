@@ -40,6 +40,7 @@
 #include <utility>
 
 #include "db/query.h"
+#include "report/low_rate.h"
 #include "report/sections.h"
 
 namespace report::detail {
@@ -146,168 +147,6 @@ void AddStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr
     }
 }
 
-// One question's answers in one mode, summed or from one session.
-struct Answers {
-    int64_t endTime = 0;
-    int mode = 0;
-    int32_t qid = 0;
-    bool qidNull = false;  // GROUP BY keeps NULL apart from 0
-    double correct = 0;
-    double incorrect = 0;
-};
-
-// The report's HAVING clause on a question's sums.
-bool IsLowRate(double correct, double incorrect) {
-    double total = correct + incorrect;
-    return (total > 0 && correct / total <= kLowRateThreshold) || total == 0;
-}
-
-// The low-rate counts of every mode at one moment, as answers are added.
-class LowRateTally {
-  public:
-    LowRateTally(std::size_t modeCount, const std::unordered_map<int32_t, int64_t>* sectionRows,
-                 int64_t sectionTotal, int64_t sectionNullRows)
-        : modes_(modeCount),
-          sectionRows_(sectionRows),
-          sectionTotal_(sectionTotal),
-          sectionNullRows_(sectionNullRows) {}
-
-    void Add(const Answers& a) {
-        Mode& mode = modes_[static_cast<std::size_t>(a.mode)];
-        auto [it, isNew] = mode.questions.try_emplace(Key(a.qid, a.qidNull));
-        Question& q = it->second;
-        if (isNew) {
-            // The NOT IN list holds the question id as read (NULL as 0).
-            if (sectionRows_ && !mode.questions.count(Key(a.qid, !a.qidNull)))
-                mode.metSectionRows += SectionRows(a.qid);
-        } else if (q.low) {
-            --mode.lowCount;
-        }
-        q.correct += a.correct;
-        q.incorrect += a.incorrect;
-        q.low = IsLowRate(q.correct, q.incorrect);
-        if (q.low) ++mode.lowCount;
-    }
-
-    int64_t Count(std::size_t mode) const { return LowCount(mode) + NeverStudied(mode); }
-    // The questions met whose rate is low (the HAVING clause's rows).
-    int64_t LowCount(std::size_t mode) const { return modes_[mode].lowCount; }
-    // The rows of `section` in scope whose question was not met (the NOT IN
-    // count); 0 when never-studied questions do not count.
-    int64_t NeverStudied(std::size_t mode) const {
-        const Mode& m = modes_[mode];
-        if (!sectionRows_) return 0;
-        if (m.questions.empty()) return sectionTotal_;
-        return sectionTotal_ - sectionNullRows_ - m.metSectionRows;
-    }
-
-  private:
-    struct Question {
-        double correct = 0;
-        double incorrect = 0;
-        bool low = false;
-    };
-    struct Mode {
-        std::unordered_map<uint64_t, Question> questions;
-        int64_t lowCount = 0;
-        int64_t metSectionRows = 0;
-    };
-
-    static uint64_t Key(int32_t qid, bool qidNull) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(qid)) << 1) | (qidNull ? 1 : 0);
-    }
-    int64_t SectionRows(int32_t qid) const {
-        auto it = sectionRows_->find(qid);
-        return it == sectionRows_->end() ? 0 : it->second;
-    }
-
-    std::vector<Mode> modes_;
-    const std::unordered_map<int32_t, int64_t>* sectionRows_;  // null: never-studied not counted
-    int64_t sectionTotal_;
-    int64_t sectionNullRows_;
-};
-
-// The lowest and highest of the statements' thresholds (the moments' low 32
-// bits): the answers read lie between them.
-std::pair<int32_t, int32_t> ReadBetween(const std::vector<int64_t>& thresholds) {
-    const auto [lowest, highest] = std::minmax_element(thresholds.begin(), thresholds.end());
-    return {static_cast<int32_t>(*lowest), static_cast<int32_t>(*highest)};
-}
-
-// The answers the low-rate counts are made of, read once for all moments:
-// those of the sessions that ended before the earliest threshold, summed per
-// log and question, given to `before`, and the later ones (before the latest
-// threshold) one by one, given to `later`; each answer once for each of its
-// log's modes, in the statements' order.  Returns whether both statements
-// ran to their end; a failure is written out unless `quiet`.
-using AnswerSink = std::function<void(const Answers&)>;
-
-bool ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                 const LogModes& logModes, const std::vector<int64_t>& thresholds, bool quiet,
-                 const AnswerSink& before, const AnswerSink& later) {
-    const auto [low, high] = ReadBetween(thresholds);
-    const std::string joined = fmt::sprintf(
-        "FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND lid IN (%s) %s",
-        request.userLogsSql, request.scopeFilter);
-    bool whole = true;
-    auto read = [&](const std::string& sql, bool timed, const AnswerSink& out) {
-        whole &= forEachRow(
-            db, sql,
-            [&](const sqliteplus::SqliteCursor& c) {
-                Answers a;
-                a.endTime = timed ? c.getInt(4) : 0;
-                a.qid = c.getInt(1);
-                a.qidNull = c.isNull(1);
-                a.correct = c.getNumber(2);
-                a.incorrect = c.getNumber(3);
-                for (int mode : ModesOf(logModes, c.getInt(0))) {
-                    a.mode = mode;
-                    out(a);
-                }
-            },
-            quiet);
-    };
-    read(fmt::sprintf("SELECT lid, qid, sum(nc1), sum(ni1) %s AND EndTime<%d GROUP BY lid, qid",
-                      joined, low),
-         false, before);
-    if (high > low)
-        read(fmt::sprintf("SELECT lid, qid, nc1, ni1, EndTime %s AND %d <= EndTime AND EndTime<%d",
-                          joined, low, high),
-             true, later);
-    return whole;
-}
-
-// The answers of ReadAnswers kept, the later ones in order of EndTime where
-// more than two thresholds need that order.
-struct AnswerRows {
-    std::vector<Answers> before;
-    std::vector<Answers> later;
-    bool whole = true;
-};
-
-// The later answers, read in the statement's order, put in order of EndTime
-// where more than two thresholds need it.  With two, every later answer
-// counts at the higher one and none at the lower: their order does not
-// matter.
-void OrderLater(AnswerRows& answers, std::size_t thresholdCount) {
-    auto byEndTime = [](const Answers& a, const Answers& b) { return a.endTime < b.endTime; };
-    if (thresholdCount > 2 &&
-        !std::is_sorted(answers.later.begin(), answers.later.end(), byEndTime))
-        std::stable_sort(answers.later.begin(), answers.later.end(), byEndTime);
-}
-
-AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                       const LogModes& logModes, const std::vector<int64_t>& thresholds,
-                       bool quiet) {
-    AnswerRows answers;
-    answers.whole = ReadAnswers(
-        request, db, logModes, thresholds, quiet,
-        [&](const Answers& a) { answers.before.push_back(a); },
-        [&](const Answers& a) { answers.later.push_back(a); });
-    OrderLater(answers, thresholds.size());
-    return answers;
-}
-
 }  // namespace
 
 }  // namespace report::detail
@@ -331,11 +170,6 @@ SharedAnswers::~SharedAnswers() = default;
 
 namespace report::detail {
 
-namespace {
-
-// The rows a report of the same request kept in `shared` (left empty), as
-// ReadAnswers would give them for `thresholds`; nothing where there are none
-// or they were read for other modes or between other thresholds.
 std::optional<AnswerRows> TakeSharedAnswers(SharedAnswers* shared, const AnalysisRequest& request,
                                             const std::vector<int32_t>& modes,
                                             const std::vector<int64_t>& thresholds) {
@@ -348,71 +182,7 @@ std::optional<AnswerRows> TakeSharedAnswers(SharedAnswers* shared, const Analysi
     return std::move(kept->answers);
 }
 
-// The rows of `section` in scope, for the never-studied questions: how many
-// hold each question id, how many in all and how many hold NULL; nothing
-// when they cannot be read.
-struct SectionRows {
-    std::unordered_map<int32_t, int64_t> byQid;
-    int64_t total = 0;
-    int64_t nullRows = 0;
-};
-
-std::optional<SectionRows> ReadSectionRows(const AnalysisRequest& request,
-                                           const sqliteplus::StatementPtr& db) {
-    SectionRows section;
-    std::string sql = request.sid > 0
-                          ? fmt::sprintf("SELECT qid FROM section WHERE sid=%d", request.sid)
-                          : std::string("SELECT qid FROM section");
-    try {
-        sqliteplus::CursorPtr cursor = db->query(sql);
-        while (cursor->next()) {
-            ++section.total;
-            if (cursor->isNull(0))
-                ++section.nullRows;
-            else
-                ++section.byQid[cursor->getInt(0)];
-        }
-    } catch (const sqliteplus::SqliteException&) {
-        return std::nullopt;
-    }
-    return section;
-}
-
-// Calls `at(k, tally)` with the tally of every mode at threshold k (the
-// statements' thresholds: the moments' low 32 bits), from the answers read;
-// `section` null when never-studied questions do not count.
-void TallyLowRates(std::size_t modeCount, const std::vector<int64_t>& thresholds,
-                   const AnswerRows& answers, const SectionRows* section,
-                   const std::function<void(std::size_t, const LowRateTally&)>& at) {
-    auto fresh = [&] {
-        LowRateTally tally(modeCount, section ? &section->byQid : nullptr,
-                           section ? section->total : 0, section ? section->nullRows : 0);
-        for (const Answers& a : answers.before) tally.Add(a);
-        return tally;
-    };
-    const std::vector<Answers>& later = answers.later;
-    LowRateTally tally = fresh();
-    std::size_t added = 0;
-    for (std::size_t k = 0; k < thresholds.size(); ++k) {
-        auto upTo = static_cast<std::size_t>(
-            std::lower_bound(later.begin(), later.end(), thresholds[k],
-                             [](const Answers& a, int64_t t) { return a.endTime < t; }) -
-            later.begin());
-        // Low 32 bits that wrap past 2038 go back: start again.
-        if (upTo < added) {
-            tally = fresh();
-            added = 0;
-        }
-        for (; added < upTo; ++added) tally.Add(later[added]);
-        at(k, tally);
-    }
-}
-
-std::vector<int64_t> Thresholds(const std::vector<int64_t>& moments) {
-    std::vector<int64_t> thresholds;
-    for (int64_t t : moments) thresholds.push_back(Low32(t));
-    return thresholds;
-}
+namespace {
 
 void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       const std::vector<int32_t>& modes, const LogModes& logModes,
@@ -438,11 +208,6 @@ void AddLowRateCounts(const AnalysisRequest& request, const sqliteplus::Statemen
 
 void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                const std::vector<int64_t>& moments, std::vector<HistoryRow>& rows) {
-    std::array<int, 10> gradeOfLevel{};
-    for (std::size_t g = 0; g < kGradeCount; ++g)
-        for (int level = kGradeLevels[g].low; level <= kGradeLevels[g].high; ++level)
-            gradeOfLevel[static_cast<std::size_t>(level)] = static_cast<int>(g);
-
     const std::size_t n = moments.size();
     std::vector<GradeCounts> change(n + 1);  // per moment, per grade
     forEachRow(
@@ -464,11 +229,11 @@ void AddGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& d
             auto last = std::unique(starts.begin(), starts.end());
             for (auto it = starts.begin(); it != last && *it < n; ++it) {
                 std::size_t to = it + 1 != last ? *(it + 1) : n;
-                int at = detail::LevelAt(level, times, moments[*it]);
-                if (at < 0 || at > 9) continue;
-                int grade = gradeOfLevel[static_cast<std::size_t>(at)];
-                ++change[*it][static_cast<std::size_t>(grade)];
-                --change[to][static_cast<std::size_t>(grade)];
+                const std::optional<std::size_t> grade =
+                    GradeOfLevel(detail::LevelAt(level, times, moments[*it]));
+                if (!grade) continue;
+                ++change[*it][*grade];
+                --change[to][*grade];
             }
         },
         true);

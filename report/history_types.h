@@ -24,6 +24,13 @@ struct GradeLevels {
 inline constexpr std::size_t kGradeCount = 7;
 inline constexpr std::array<GradeLevels, kGradeCount> kGradeLevels = {
     {{'S', 8, 9}, {'A', 5, 7}, {'B', 4, 4}, {'C', 3, 3}, {'D', 2, 2}, {'E', 1, 1}, {'F', 0, 0}}};
+// The index in kGradeLevels of the grade that takes memory level `level`;
+// nothing for level 10 (or any level outside 0 to 9).
+inline constexpr std::optional<std::size_t> GradeOfLevel(int level) {
+    for (std::size_t g = 0; g < kGradeCount; ++g)
+        if (kGradeLevels[g].low <= level && level <= kGradeLevels[g].high) return g;
+    return std::nullopt;
+}
 // Question counts per grade, in the order of kGradeLevels.
 using GradeCounts = std::array<int64_t, kGradeCount>;
 

@@ -38,57 +38,11 @@ namespace {
 
 using namespace testing_support;
 using report::SeriesStep;
-using Grades = std::array<int64_t, 7>;
+using Grades = GoldenFigures::Grades;
 
 // --- What the report says --------------------------------------------------
 
-struct ReportFigures {
-    std::vector<int32_t> modes;
-    std::vector<int64_t> lowAtStart, lowAtEnd;  // per mode
-    Grades gradesAtStart{}, gradesAtEnd{};
-    std::vector<int64_t> seconds;  // per mode, from the report text
-};
-
-// The grades S..F from the per-level counts 0..9.
-Grades GradesOf(const std::array<int64_t, 10>& levels) {
-    return {levels[8] + levels[9],
-            levels[5] + levels[6] + levels[7],
-            levels[4],
-            levels[3],
-            levels[2],
-            levels[1],
-            levels[0]};
-}
-
-ReportFigures ParseReport(const std::string& diagnostics, const std::string& text) {
-    ReportFigures f;
-    std::vector<int64_t> counts;  // lowrate + not, per mode: start, end
-    std::array<int64_t, 10> levelsStart{}, levelsEnd{};
-    std::optional<int64_t> lowRate;
-    for (const std::string& line : Lines(diagnostics)) {
-        int a = 0, b = 0, c = 0;
-        if (line.rfind("mode list : ", 0) == 0) {
-            std::istringstream in(line.substr(12));
-            for (int mid; in >> mid;) f.modes.push_back(mid);
-        } else if (std::sscanf(line.c_str(), " n-lowrate : %d", &a) == 1) {
-            lowRate = a;
-        } else if (std::sscanf(line.c_str(), " n-not     : %d", &a) == 1) {
-            counts.push_back(*lowRate + a);
-        } else if (std::sscanf(line.c_str(), " Level %d : %d -> %d", &a, &b, &c) == 3) {
-            levelsStart.at(static_cast<std::size_t>(a)) = b;
-            levelsEnd.at(static_cast<std::size_t>(a)) = c;
-        }
-    }
-    if (counts.size() != 2 * f.modes.size()) throw std::runtime_error("low-rate lines missing");
-    for (std::size_t m = 0; m < f.modes.size(); ++m) {
-        f.lowAtStart.push_back(counts[2 * m]);
-        f.lowAtEnd.push_back(counts[2 * m + 1]);
-    }
-    f.gradesAtStart = GradesOf(levelsStart);
-    f.gradesAtEnd = GradesOf(levelsEnd);
-    f.seconds = StudyTimeOfReport(text, f.modes.size()).perMode;
-    return f;
-}
+using ReportFigures = GoldenFigures;
 
 // The report and its diagnostics for `request` (prepared).
 ReportFigures RunReport(const report::AnalysisRequest& request,
@@ -103,7 +57,7 @@ ReportFigures RunReport(const report::AnalysisRequest& request,
     std::fclose(diag);
     std::string lines(buffer, size);
     std::free(buffer);
-    return ParseReport(lines, text);
+    return ParseGoldenFigures(lines, text);
 }
 
 report::AnalysisRequest Prepare(const FixtureRequest& fixture, const sqliteplus::StatementPtr& db,
@@ -196,7 +150,7 @@ class FixtureHistory : public ::testing::TestWithParam<std::string> {
         fixture = LoadFixtureRequest(GetParam());
         ASSERT_EQ(fixture.tz, "Asia/Tokyo");
         std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-        golden = ParseReport(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
+        golden = ParseGoldenFigures(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
     }
     FixtureRequest fixture;
     ReportFigures golden;

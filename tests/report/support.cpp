@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -211,6 +212,54 @@ ScopedTimeZone::~ScopedTimeZone() {
     else
         unsetenv("TZ");
     tzset();
+}
+
+namespace {
+
+// The grades S..F from the per-level counts 0..9.
+GoldenFigures::Grades GradesOf(const std::array<int64_t, 10>& levels) {
+    return {levels[8] + levels[9],
+            levels[5] + levels[6] + levels[7],
+            levels[4],
+            levels[3],
+            levels[2],
+            levels[1],
+            levels[0]};
+}
+
+}  // namespace
+
+GoldenFigures ParseGoldenFigures(const std::string& diagnostics, const std::string& text) {
+    GoldenFigures f;
+    std::vector<int64_t> counts, never;  // per mode: start, end
+    std::array<int64_t, 10> levelsStart{}, levelsEnd{};
+    std::optional<int64_t> lowRate;
+    for (const std::string& line : Lines(diagnostics)) {
+        int a = 0, b = 0, c = 0;
+        if (line.rfind("mode list : ", 0) == 0) {
+            std::istringstream in(line.substr(12));
+            for (int mid; in >> mid;) f.modes.push_back(mid);
+        } else if (std::sscanf(line.c_str(), " n-lowrate : %d", &a) == 1) {
+            lowRate = a;
+        } else if (std::sscanf(line.c_str(), " n-not     : %d", &a) == 1) {
+            counts.push_back(*lowRate + a);
+            never.push_back(a);
+        } else if (std::sscanf(line.c_str(), " Level %d : %d -> %d", &a, &b, &c) == 3) {
+            levelsStart.at(static_cast<std::size_t>(a)) = b;
+            levelsEnd.at(static_cast<std::size_t>(a)) = c;
+        }
+    }
+    if (counts.size() != 2 * f.modes.size()) throw std::runtime_error("low-rate lines missing");
+    for (std::size_t m = 0; m < f.modes.size(); ++m) {
+        f.lowAtStart.push_back(counts[2 * m]);
+        f.lowAtEnd.push_back(counts[2 * m + 1]);
+        f.neverStudiedAtStart.push_back(never[2 * m]);
+        f.neverStudiedAtEnd.push_back(never[2 * m + 1]);
+    }
+    f.gradesAtStart = GradesOf(levelsStart);
+    f.gradesAtEnd = GradesOf(levelsEnd);
+    f.seconds = StudyTimeOfReport(text, f.modes.size()).perMode;
+    return f;
 }
 
 }  // namespace testing_support

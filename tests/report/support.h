@@ -2,6 +2,7 @@
 // orvtamo-report and collect what it writes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,6 +96,21 @@ struct ReportStudyTime {
     std::vector<int64_t> perMode;
 };
 ReportStudyTime StudyTimeOfReport(const std::string& text, std::size_t modes);
+
+// What a report says, read from its diagnostic lines (and its text for the
+// study time): the mode list, per mode the low-rate counts at the start and
+// the end (n-lowrate + n-not) and their never-studied part (n-not), the
+// questions per grade S..F at both moments, and per mode the study seconds
+// of the 学習時間 section.  Throws when the low-rate lines are missing.
+struct GoldenFigures {
+    using Grades = std::array<int64_t, 7>;
+    std::vector<int32_t> modes;
+    std::vector<int64_t> lowAtStart, lowAtEnd;                    // per mode
+    std::vector<int64_t> neverStudiedAtStart, neverStudiedAtEnd;  // per mode
+    Grades gradesAtStart{}, gradesAtEnd{};
+    std::vector<int64_t> seconds;  // per mode, from the report text
+};
+GoldenFigures ParseGoldenFigures(const std::string& diagnostics, const std::string& text);
 
 // TZ set to `tz` for the object's lifetime (and tzset called).
 class ScopedTimeZone {
