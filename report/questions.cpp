@@ -1,0 +1,391 @@
+// The questions engine: the rows of report/question_source.h read with a
+// fixed number of statements, then swept into one row per question.
+//
+// Each figure is taken by the rule that the report itself follows, called
+// from its home rather than restated:
+//   - the states at the two moments are read off the low-rate tally of
+//     report/low_rate.h (LowRateTally, TallyLowRates), which also gives the
+//     report's own counts: a question is Low exactly when the tally counts
+//     it, and the never-studied part comes from the same tally;
+//   - the answers of the period are those of the sessions wholly inside it
+//     (SessionsInPeriodSql), each session once per mode (SessionModes), and
+//     its seconds those with ReplySec > 0, as the study time sums them;
+//   - the memory levels are LevelAt of the memory_rate rows MemoryRateSql
+//     reads, and their grades GradeOfLevel;
+//   - the set paths are model::getElementPath's, as on the report's sets
+//     line.
+#include "report/questions.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "db/query.h"
+#include "model/model.h"
+#include "report/history.h"
+#include "report/question_source.h"
+#include "report/sections.h"
+
+namespace report {
+
+const char* QuestionStateWord(QuestionState state) {
+    switch (state) {
+        case QuestionState::Low:
+            return "low";
+        case QuestionState::Ok:
+            return "ok";
+        case QuestionState::Unlearned:
+            break;
+    }
+    return "unlearned";
+}
+
+StateChange ChangeOf(QuestionState atStart, QuestionState atEnd) {
+    const bool lowAtStart = atStart == QuestionState::Low;
+    const bool lowAtEnd = atEnd == QuestionState::Low;
+    if (lowAtStart && lowAtEnd) return StateChange::Stayed;
+    if (lowAtEnd) return StateChange::Entered;
+    if (lowAtStart) return StateChange::Left;
+    return StateChange::None;
+}
+
+const char* StateChangeWord(StateChange change) {
+    switch (change) {
+        case StateChange::Entered:
+            return "entered";
+        case StateChange::Left:
+            return "left";
+        case StateChange::Stayed:
+            return "stayed";
+        case StateChange::None:
+            break;
+    }
+    return "none";
+}
+
+std::optional<double> AnswerCount::rate() const {
+    const double total = answers();
+    if (total == 0) return std::nullopt;
+    return correct / total;
+}
+
+AnswerCount& AnswerCount::operator+=(const AnswerCount& other) {
+    correct += other.correct;
+    incorrect += other.incorrect;
+    return *this;
+}
+
+namespace {
+
+std::optional<double> PerAnswer(double seconds, const AnswerCount& answers) {
+    if (answers.answers() == 0) return std::nullopt;
+    return seconds / answers.answers();
+}
+
+std::optional<std::size_t> GradeOf(const QuestionRow& row, bool atEnd) {
+    if (!row.memory) return std::nullopt;
+    return GradeOfLevel(atEnd ? row.memory->levelAtEnd : row.memory->levelAtStart);
+}
+
+}  // namespace
+
+std::optional<double> QuestionMode::secondsPerAnswer() const {
+    return PerAnswer(secondsInPeriod, inPeriod);
+}
+
+std::optional<double> QuestionFigures::secondsPerAnswer() const {
+    return PerAnswer(secondsInPeriod, inPeriod);
+}
+
+std::optional<std::size_t> GradeAtStart(const QuestionRow& row) { return GradeOf(row, false); }
+std::optional<std::size_t> GradeAtEnd(const QuestionRow& row) { return GradeOf(row, true); }
+
+QuestionFigures FiguresOf(const QuestionRow& row, std::optional<std::size_t> mode) {
+    QuestionFigures f;
+    if (mode) {
+        const QuestionMode& m = row.modes.at(*mode);
+        f.stateAtStart = m.stateAtStart;
+        f.stateAtEnd = m.stateAtEnd;
+        f.atStart = m.atStart;
+        f.atEnd = m.atEnd;
+        f.inPeriod = m.inPeriod;
+        f.secondsInPeriod = m.secondsInPeriod;
+        return f;
+    }
+    // Low in any mode, Unlearned in every mode, else Ok.
+    auto combine = [](QuestionState sofar, QuestionState state, bool first) {
+        if (first) return state;
+        if (sofar == QuestionState::Low || state == QuestionState::Low) return QuestionState::Low;
+        if (sofar == QuestionState::Unlearned && state == QuestionState::Unlearned)
+            return QuestionState::Unlearned;
+        return QuestionState::Ok;
+    };
+    bool first = true;
+    for (const QuestionMode& m : row.modes) {
+        f.stateAtStart = combine(f.stateAtStart, m.stateAtStart, first);
+        f.stateAtEnd = combine(f.stateAtEnd, m.stateAtEnd, first);
+        first = false;
+        f.atStart += m.atStart;
+        f.atEnd += m.atEnd;
+        f.inPeriod += m.inPeriod;
+        f.secondsInPeriod += m.secondsInPeriod;
+    }
+    return f;
+}
+
+bool DrillsBefore(const QuestionRow& a, const QuestionFigures& fa, const QuestionRow& b,
+                  const QuestionFigures& fb) {
+    const bool lowA = fa.stateAtEnd == QuestionState::Low;
+    const bool lowB = fb.stateAtEnd == QuestionState::Low;
+    if (lowA != lowB) return lowA;
+    if (fa.inPeriod.incorrect != fb.inPeriod.incorrect)
+        return fa.inPeriod.incorrect > fb.inPeriod.incorrect;
+    const std::optional<double> rateA = fa.atEnd.rate();
+    const std::optional<double> rateB = fb.atEnd.rate();
+    if (rateA.has_value() != rateB.has_value()) return rateA.has_value();
+    if (rateA && *rateA != *rateB) return *rateA < *rateB;
+    if (fa.secondsInPeriod != fb.secondsInPeriod) return fa.secondsInPeriod > fb.secondsInPeriod;
+    return a.qid < b.qid;
+}
+
+std::vector<std::size_t> DrillOrder(const QuestionTable& table, std::optional<std::size_t> mode) {
+    std::vector<QuestionFigures> figures;
+    figures.reserve(table.rows.size());
+    for (const QuestionRow& row : table.rows) figures.push_back(FiguresOf(row, mode));
+    std::vector<std::size_t> order(table.rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return DrillsBefore(table.rows[a], figures[a], table.rows[b], figures[b]);
+    });
+    return order;
+}
+
+namespace detail {
+
+namespace {
+
+// The answers of the sessions wholly inside the period, once per mode of
+// each session: two statements, the sessions and their answers in scope.
+void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                       const LogModes& logModes, std::vector<QuestionSource::PeriodAnswer>& out) {
+    const std::string sessions = SessionsInPeriodSql(request);
+    struct Session {
+        std::vector<int> modes;
+        int64_t endTime = 0;
+    };
+    std::unordered_map<int32_t, Session> byDid;
+    SessionModes counted;
+    sqliteplus::forEachRow(
+        db, "SELECT did, lid, EndTime " + sessions, [&](const sqliteplus::SqliteCursor& c) {
+            CountedSession session;
+            session.did = c.getInt(0);
+            session.lid = c.getInt(1);
+            Session& s = byDid[session.did];
+            s.endTime = std::max<int64_t>(s.endTime, c.getInt(2));
+            counted.ForEachNewMode(logModes, session, [&](int mode) { s.modes.push_back(mode); });
+        });
+    sqliteplus::forEachRow(
+        db,
+        fmt::sprintf("SELECT did, qid, nc1, ni1, ReplySec, ReplySec>0 FROM daily_question_log "
+                     "WHERE did IN  (SELECT did %s) %s",
+                     sessions, request.scopeFilter),
+        [&](const sqliteplus::SqliteCursor& c) {
+            if (c.isNull(1)) return;
+            auto session = byDid.find(c.getInt(0));
+            if (session == byDid.end()) return;
+            QuestionSource::PeriodAnswer a;
+            a.qid = c.getInt(1);
+            a.endTime = session->second.endTime;
+            a.correct = c.getNumber(2);
+            a.incorrect = c.getNumber(3);
+            a.seconds = c.getInt(5) != 0 ? c.getNumber(4) : 0;
+            for (int mode : session->second.modes) {
+                a.mode = mode;
+                out.push_back(a);
+            }
+        });
+}
+
+// The questions that will have a row: answered, with a memory_rate row, or
+// (with never-studied questions counted) members of a set in scope.
+std::unordered_set<int32_t> ListedQuestions(const AnalysisRequest& request,
+                                            const QuestionSource& source) {
+    std::unordered_set<int32_t> qids;
+    for (const auto* rows : {&source.answers.before, &source.answers.later})
+        for (const Answers& a : *rows)
+            if (!a.qidNull) qids.insert(a.qid);
+    for (const QuestionSource::PeriodAnswer& a : source.inPeriod) qids.insert(a.qid);
+    for (const QuestionSource::Memory& m : source.memory) qids.insert(m.qid);
+    if (request.includeUnlearned)
+        for (const SectionMember& member : source.members) qids.insert(member.qid);
+    return qids;
+}
+
+}  // namespace
+
+QuestionSource ReadQuestionSource(const AnalysisRequest& request,
+                                  const sqliteplus::StatementPtr& db, SharedAnswers* shared) {
+    QuestionSource source;
+    source.modes = StudyModes(request, db);
+    // Without a mode studied in the period there is no low-rate count or
+    // study time to explain, as in the report: no answers are read.
+    if (!source.modes.empty()) {
+        const LogModes logModes = ReadLogModes(request, db, source.modes);
+        const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
+        std::optional<AnswerRows> kept =
+            TakeSharedAnswers(shared, request, source.modes, thresholds);
+        source.answers =
+            kept ? std::move(*kept) : ReadAnswers(request, db, logModes, thresholds, false);
+        ReadPeriodAnswers(request, db, logModes, source.inPeriod);
+    }
+    std::optional<SectionRows> section = ReadSectionRows(request, db, &source.members);
+    if (!section && request.includeUnlearned)
+        throw AnalysisError(
+            "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
+    if (section) source.sectionRows = std::move(*section);
+    sqliteplus::forEachRow(
+        db, MemoryRateSql(request),
+        [&](const sqliteplus::SqliteCursor& c) {
+            QuestionSource::Memory m;
+            m.qid = c.getInt(0);
+            m.level = c.getInt(1);
+            for (int i = 0; i < 10; ++i) m.times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
+            source.memory.push_back(m);
+        },
+        true);
+
+    const std::unordered_set<int32_t> listed = ListedQuestions(request, source);
+    sqliteplus::forEachRow(
+        db, "SELECT qid, question, answer FROM question",
+        [&](const sqliteplus::SqliteCursor& c) {
+            if (c.isNull(0)) return;
+            const int32_t qid = c.getInt(0);
+            if (!listed.count(qid)) return;
+            // The first row of a question id (its key) counts.
+            source.texts.try_emplace(qid, QuestionSource::Texts{c.getString(1), c.getString(2)});
+        },
+        true);
+    for (const SectionMember& member : source.members) {
+        if (!listed.count(member.qid) || source.setPaths.count(member.sid)) continue;
+        std::string path;
+        if (!model::getElementPath(db, member.sid, path)) path.clear();
+        source.setPaths.emplace(member.sid, std::move(path));
+    }
+    return source;
+}
+
+QuestionTable SweepQuestions(const AnalysisRequest& request, const QuestionSource& source) {
+    QuestionTable table;
+    table.includeUnlearned = request.includeUnlearned;
+    for (int32_t mid : source.modes) table.modes.push_back({mid, 0, 0});
+    const std::size_t modeCount = source.modes.size();
+
+    std::vector<QuestionRow> rows;
+    std::unordered_map<int32_t, std::size_t> indexOf;  // by qid
+    auto rowOf = [&](int32_t qid) -> QuestionRow& {
+        auto [it, added] = indexOf.try_emplace(qid, rows.size());
+        if (added) {
+            rows.emplace_back();
+            rows.back().qid = qid;
+            rows.back().modes.resize(modeCount);
+        }
+        return rows[it->second];
+    };
+
+    // The states at the two moments, as the low-rate tally counts them.
+    if (modeCount > 0) {
+        const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
+        TallyLowRates(modeCount, thresholds, source.answers,
+                      request.includeUnlearned ? &source.sectionRows : nullptr,
+                      [&](std::size_t k, const LowRateTally& tally) {
+                          for (std::size_t m = 0; m < modeCount; ++m) {
+                              (k == 0 ? table.modes[m].neverStudiedAtStart
+                                      : table.modes[m].neverStudiedAtEnd) = tally.NeverStudied(m);
+                              tally.ForEachQuestion(
+                                  m, [&](int32_t qid, bool qidNull, double correct,
+                                         double incorrect, bool low) {
+                                      if (qidNull) return;  // no question to show
+                                      QuestionMode& mode = rowOf(qid).modes[m];
+                                      (k == 0 ? mode.atStart : mode.atEnd) = {correct, incorrect};
+                                      (k == 0 ? mode.stateAtStart : mode.stateAtEnd) =
+                                          low ? QuestionState::Low : QuestionState::Ok;
+                                  });
+                          }
+                      });
+    }
+    auto answeredAt = [&](int32_t qid, int64_t endTime) {
+        QuestionRow& row = rowOf(qid);
+        if (!row.lastAnswered || *row.lastAnswered < endTime) row.lastAnswered = endTime;
+    };
+    for (const auto* answers : {&source.answers.before, &source.answers.later})
+        for (const Answers& a : *answers)
+            if (!a.qidNull) answeredAt(a.qid, a.endTime);
+    for (const QuestionSource::PeriodAnswer& a : source.inPeriod) {
+        QuestionMode& mode = rowOf(a.qid).modes[static_cast<std::size_t>(a.mode)];
+        mode.inPeriod += {a.correct, a.incorrect};
+        mode.secondsInPeriod += a.seconds;
+        answeredAt(a.qid, a.endTime);
+    }
+    for (const QuestionSource::Memory& m : source.memory) {
+        QuestionRow& row = rowOf(m.qid);
+        if (row.memory) continue;
+        row.memory = QuestionMemory{LevelAt(m.level, m.times, request.start),
+                                    LevelAt(m.level, m.times, request.end), m.times};
+    }
+    // Membership last: without never-studied questions it adds no row.
+    std::unordered_map<int32_t, std::vector<int32_t>> setsOf;
+    for (const SectionMember& member : source.members) {
+        if (!request.includeUnlearned && !indexOf.count(member.qid)) continue;
+        ++rowOf(member.qid).sectionRows;
+        setsOf[member.qid].push_back(member.sid);
+    }
+
+    for (QuestionRow& row : rows) {
+        const int32_t qid = row.qid;
+        if (auto texts = source.texts.find(qid); texts != source.texts.end()) {
+            row.hasQuestionRow = true;
+            row.question = texts->second.question;
+            row.answer = texts->second.answer;
+        }
+        if (auto sids = setsOf.find(qid); sids != setsOf.end()) {
+            std::vector<int32_t>& list = sids->second;
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+            for (int32_t sid : list) {
+                auto path = source.setPaths.find(sid);
+                if (path != source.setPaths.end() && !path->second.empty())
+                    row.sets.push_back(path->second);
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const QuestionRow& a, const QuestionRow& b) { return a.qid < b.qid; });
+    table.rows = std::move(rows);
+    return table;
+}
+
+}  // namespace detail
+
+QuestionTable ComputeQuestions(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                               SharedAnswers* shared) {
+    return detail::SweepQuestions(request, detail::ReadQuestionSource(request, db, shared));
+}
+
+std::vector<QuestionAnswer> ReadQuestionAnswers(const AnalysisRequest& request,
+                                                const sqliteplus::StatementPtr& db, int32_t qid) {
+    std::vector<QuestionAnswer> answers;
+    sqliteplus::forEachRow(
+        db,
+        fmt::sprintf("SELECT StartTime, EndTime, mid, nc1, ni1, ReplySec FROM daily_log AS dl, "
+                     "daily_question_log AS dql, log_id AS li WHERE dl.did=dql.did AND "
+                     "dl.lid=li.lid AND li.uid=%d AND qid=%d %s ORDER BY StartTime, dl.did",
+                     request.uid, qid, request.scopeFilter),
+        [&](const sqliteplus::SqliteCursor& c) {
+            answers.push_back({c.getInt(0), c.getInt(1), c.getInt(2), c.getNumber(3),
+                               c.getNumber(4), c.getNumber(5)});
+        },
+        true);
+    return answers;
+}
+
+}  // namespace report

@@ -1,0 +1,191 @@
+// The questions behind the report's numbers: for a request, one row per
+// question that the report's low-rate counts and memory grades look at, with
+// what the report says of it at the period's two moments and what the user
+// did with it inside the period.  Knows nothing of the window.
+//
+// A question has a row when the user answered it in one of the report's
+// modes before the period's end (or in a session of the period), holds a
+// memory_rate row of the user in scope, or, with never-studied questions
+// counted, is a member of a set in scope.
+//
+// The list adds up to the report, by construction (the same rules, called
+// from their one home) and by test:
+//   - per mode and moment, the questions whose state is Low are exactly the
+//     ids the report's low-rate statement returns; the report's count is
+//     their number plus, with never-studied questions counted,
+//     QuestionTable::Mode::neverStudiedAt{Start,End} (the `section` rows in
+//     scope of the Unlearned questions: QuestionRow::sectionRows each);
+//   - entered minus left, plus the change of the never-studied part, is the
+//     report's change of the count;
+//   - per grade and moment, the questions whose level falls in it are the
+//     report's count (a question holding more than one memory_rate row of
+//     the user, which the host never writes, shows the first);
+//   - per mode, the seconds in the period add up to the report's study time
+//     of that mode.
+//
+// ComputeQuestions reads with a fixed number of statements (one more per
+// question set holding a listed question, for its path, as the report's
+// sets line reads paths) and sweeps in memory; SweepQuestions is the sweep,
+// for rows handed to it (report/question_source.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/sqliteplus.h"
+#include "report/history_types.h"
+#include "report/report.h"
+
+namespace report {
+
+class SharedAnswers;  // report/history.h
+
+// What the low-rate count says of a question in one mode at one moment:
+// counted by the low-rate statement (Low), met and above the threshold (Ok),
+// or not met in that mode before the moment (Unlearned: the never-studied
+// count takes it once per `section` row in scope, when such questions count).
+enum class QuestionState { Unlearned, Ok, Low };
+// "unlearned", "ok", "low": the words of the command line's files.
+const char* QuestionStateWord(QuestionState state);
+
+// From the period's start to its end: became low (Entered: not Low at the
+// start, Low at the end), stopped being low (Left), low at both (Stayed), or
+// low at neither (None).
+enum class StateChange { None, Entered, Left, Stayed };
+StateChange ChangeOf(QuestionState atStart, QuestionState atEnd);
+// "none", "entered", "left", "stayed".
+const char* StateChangeWord(StateChange change);
+
+// Answers to one question: sums of nc1 and ni1 as the database gives them.
+struct AnswerCount {
+    double correct = 0;
+    double incorrect = 0;
+    double answers() const { return correct + incorrect; }
+    // correct / answers; nothing without answers.
+    std::optional<double> rate() const;
+    AnswerCount& operator+=(const AnswerCount& other);
+};
+
+// One question in one mode.
+struct QuestionMode {
+    // The answers of the user's sessions of the mode that ended before the
+    // period's start and before its end (EndTime < T, as the low-rate
+    // count takes them), and the state they give there.
+    AnswerCount atStart;
+    AnswerCount atEnd;
+    QuestionState stateAtStart = QuestionState::Unlearned;
+    QuestionState stateAtEnd = QuestionState::Unlearned;
+    // The answers of the sessions of the mode wholly inside the period, and
+    // their seconds with ReplySec > 0 (as the study time counts them).
+    AnswerCount inPeriod;
+    double secondsInPeriod = 0;
+
+    StateChange change() const { return ChangeOf(stateAtStart, stateAtEnd); }
+    // secondsInPeriod per answer in the period; nothing without answers.
+    std::optional<double> secondsPerAnswer() const;
+};
+
+// The memory levels of a question: the report's LevelAt at the two
+// moments, and the times its memory_rate row says levels 1 to 10 were
+// reached (as stored; 0 or below: not reached).
+struct QuestionMemory {
+    int levelAtStart = 0;
+    int levelAtEnd = 0;
+    std::array<int32_t, 10> levelTimes{};
+};
+
+struct QuestionRow {
+    int32_t qid = 0;
+    // The texts as stored (UTF-8 or not: a front end that writes them
+    // repairs them); empty when the question has no `question` row.
+    bool hasQuestionRow = false;
+    std::string question;
+    std::string answer;
+    // The paths of the question sets in scope that hold it, by ascending
+    // element id (a set whose path does not reach the root is left out), and
+    // its rows of `section` in scope.
+    std::vector<std::string> sets;
+    int64_t sectionRows = 0;
+    // Per mode of QuestionTable::modes.
+    std::vector<QuestionMode> modes;
+    // Nothing without a memory_rate row of the user in scope.
+    std::optional<QuestionMemory> memory;
+    // The last EndTime of the user's sessions of the report's modes that
+    // answered it, up to the period's end; nothing when none did.
+    std::optional<int64_t> lastAnswered;
+};
+
+// The memory grade (an index of kGradeLevels) of a question at a moment:
+// nothing without a memory_rate row or at level 10.
+std::optional<std::size_t> GradeAtStart(const QuestionRow& row);
+std::optional<std::size_t> GradeAtEnd(const QuestionRow& row);
+
+struct QuestionTable {
+    // The report's mode list, ascending, with the parts of its low-rate
+    // counts that are no question's row: the never-studied count (0 unless
+    // never-studied questions count) at the period's start and end.
+    struct Mode {
+        int32_t mid = 0;
+        int64_t neverStudiedAtStart = 0;
+        int64_t neverStudiedAtEnd = 0;
+    };
+    std::vector<Mode> modes;
+    bool includeUnlearned = true;
+    std::vector<QuestionRow> rows;  // by ascending qid
+};
+
+// One question's figures for one mode, or for all the modes together (the
+// window's 全モード and the command line's order): the answers and seconds
+// added up; Low when it is Low in any mode, Unlearned when it is so in
+// every mode (or there is no mode), Ok otherwise.
+struct QuestionFigures {
+    QuestionState stateAtStart = QuestionState::Unlearned;
+    QuestionState stateAtEnd = QuestionState::Unlearned;
+    AnswerCount atStart;
+    AnswerCount atEnd;
+    AnswerCount inPeriod;
+    double secondsInPeriod = 0;
+
+    StateChange change() const { return ChangeOf(stateAtStart, stateAtEnd); }
+    std::optional<double> secondsPerAnswer() const;
+};
+// `mode`: an index of QuestionTable::modes, or nothing for all modes.
+QuestionFigures FiguresOf(const QuestionRow& row, std::optional<std::size_t> mode);
+
+// The order that puts first what to drill now: Low at the end first, then
+// the most incorrect answers in the period, then the lowest rate at the end
+// (no answers after any rate), then the most seconds in the period, then
+// ascending qid.  True when `a` comes before `b`.
+bool DrillsBefore(const QuestionRow& a, const QuestionFigures& fa, const QuestionRow& b,
+                  const QuestionFigures& fb);
+// The indexes of table.rows in that order, for one mode or all of them.
+std::vector<std::size_t> DrillOrder(const QuestionTable& table, std::optional<std::size_t> mode);
+
+// The questions of `request` (prepared: PrepareRequest).  The answers the
+// low-rate counts are made of are taken from `shared` where a report of the
+// same request kept them there (ReportGenerator::sharedAnswers; it is left
+// empty).  Throws AnalysisError when the rows of `section` cannot be read
+// while never-studied questions count.
+QuestionTable ComputeQuestions(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                               SharedAnswers* shared = nullptr);
+
+// One answer of the user to one question: its session's times, the mode of
+// its log, nc1, ni1 and ReplySec as the database gives them.
+struct QuestionAnswer {
+    int64_t startTime = 0;
+    int64_t endTime = 0;
+    int32_t mid = 0;
+    double correct = 0;
+    double incorrect = 0;
+    double seconds = 0;
+};
+// Every answer of the request's user to `qid` in scope, in any mode, oldest
+// session first (one statement; for a detail view of one question).
+std::vector<QuestionAnswer> ReadQuestionAnswers(const AnalysisRequest& request,
+                                                const sqliteplus::StatementPtr& db, int32_t qid);
+
+}  // namespace report

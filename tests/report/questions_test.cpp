@@ -1,0 +1,467 @@
+// The questions behind the report's numbers.
+//
+// Against the report, for every request of tests/data/reports: per mode and
+// moment the Low questions are exactly the ids of the report's low-rate
+// statement run on the golden file (whose number is the golden n-lowrate
+// line); the report's count is theirs plus the never-studied part, which is
+// the `section` rows of the Unlearned questions; entered minus left plus the
+// change of that part is the report's change; the grades at both moments are
+// the report's; the seconds of the period add up to the report's study time
+// per mode.
+//
+// On a small host file: the 0.9 threshold itself, a question met only in
+// another mode, one in two sets without a scope, one with a memory_rate row
+// and no answers, one whose level climbed inside the period, texts with a
+// comma, a quote and a line break, a missing `question` row; the drill
+// order; a fixed number of statements; the sweep on rows handed to it.
+#include "report/questions.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/query.h"
+#include "db/sqliteplus.h"
+#include "report/history.h"
+#include "report/period.h"
+#include "report/question_source.h"
+#include "report/report.h"
+#include "support.h"
+
+namespace {
+
+using namespace testing_support;
+using report::QuestionState;
+using report::QuestionTable;
+using report::StateChange;
+
+std::set<int32_t> LowIds(const QuestionTable& table, std::size_t mode, bool atEnd) {
+    std::set<int32_t> ids;
+    for (const report::QuestionRow& row : table.rows) {
+        const report::QuestionMode& m = row.modes[mode];
+        if ((atEnd ? m.stateAtEnd : m.stateAtStart) == QuestionState::Low) ids.insert(row.qid);
+    }
+    return ids;
+}
+
+// The report's low-rate statement, as it runs for one mode and moment.
+std::set<int32_t> LowRateStatementIds(const sqliteplus::StatementPtr& db,
+                                      const report::AnalysisRequest& request, int32_t mid,
+                                      int64_t moment) {
+    std::vector<int32_t> ids;
+    sqliteplus::getSqlIntList(
+        db, ids,
+        "SELECT qid FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND "
+        "EndTime<%d  AND lid IN (SELECT lid FROM log_id WHERE uid=%d AND mid=%d) %s GROUP BY qid "
+        "HAVING (sum(nc1)+sum(ni1)>0 AND sum(nc1)/(sum(nc1)+sum(ni1)) <= 0.900000)  OR "
+        "sum(nc1)+sum(ni1)==0",
+        static_cast<int32_t>(static_cast<uint32_t>(moment)), request.uid, mid, request.scopeFilter);
+    return {ids.begin(), ids.end()};
+}
+
+// Everything the list must say of the report's figures (`golden`), given
+// the questions of its request.
+void ExpectAddsUp(const QuestionTable& table, const GoldenFigures& golden,
+                  const report::AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+    std::vector<int32_t> mids;
+    for (const QuestionTable::Mode& mode : table.modes) mids.push_back(mode.mid);
+    ASSERT_EQ(mids, golden.modes);
+    for (std::size_t m = 0; m < mids.size(); ++m) {
+        SCOPED_TRACE(fmt::format("mode {}", mids[m]));
+        const QuestionTable::Mode& mode = table.modes[m];
+        int64_t entered = 0, left = 0;
+        std::array<int64_t, 2> unlearnedRows{};
+        for (const report::QuestionRow& row : table.rows) {
+            const report::QuestionMode& q = row.modes[m];
+            entered += q.change() == StateChange::Entered;
+            left += q.change() == StateChange::Left;
+            unlearnedRows[0] += q.stateAtStart == QuestionState::Unlearned ? row.sectionRows : 0;
+            unlearnedRows[1] += q.stateAtEnd == QuestionState::Unlearned ? row.sectionRows : 0;
+        }
+        const std::array<int64_t, 2> never = {mode.neverStudiedAtStart, mode.neverStudiedAtEnd};
+        const std::array<int64_t, 2> goldenNever = {golden.neverStudiedAtStart[m],
+                                                    golden.neverStudiedAtEnd[m]};
+        const std::array<int64_t, 2> goldenCount = {golden.lowAtStart[m], golden.lowAtEnd[m]};
+        for (std::size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "at the start" : "at the end");
+            const std::set<int32_t> low = LowIds(table, m, k == 1);
+            EXPECT_EQ(low, LowRateStatementIds(db, request, mids[m],
+                                               k == 0 ? request.start : request.end));
+            EXPECT_EQ(static_cast<int64_t>(low.size()), goldenCount[k] - goldenNever[k]);
+            EXPECT_EQ(never[k], goldenNever[k]);
+            if (request.includeUnlearned) {
+                EXPECT_EQ(unlearnedRows[k], never[k]);
+            }
+        }
+        EXPECT_EQ(entered - left + (never[1] - never[0]),
+                  golden.lowAtEnd[m] - golden.lowAtStart[m]);
+
+        double seconds = 0;
+        for (const report::QuestionRow& row : table.rows) seconds += row.modes[m].secondsInPeriod;
+        EXPECT_EQ(AsReportReadsIt(seconds), golden.seconds.at(m)) << "study time";
+    }
+    GoldenFigures::Grades atStart{}, atEnd{};
+    for (const report::QuestionRow& row : table.rows) {
+        if (auto g = report::GradeAtStart(row)) ++atStart[*g];
+        if (auto g = report::GradeAtEnd(row)) ++atEnd[*g];
+    }
+    EXPECT_EQ(atStart, golden.gradesAtStart);
+    EXPECT_EQ(atEnd, golden.gradesAtEnd);
+}
+
+class FixtureQuestions : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FixtureQuestions, TheListAddsUpToTheReport) {
+    const FixtureRequest fixture = LoadFixtureRequest(GetParam());
+    ASSERT_EQ(fixture.tz, "Asia/Tokyo");
+    const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
+    const GoldenFigures golden =
+        ParseGoldenFigures(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
+    sqliteplus::SqliteConnection connection;
+    connection.open(GoldenDatabase(fixture.database));
+    auto db = connection.createStatement();
+    report::AnalysisRequest request = AnalysisRequestOf(fixture);
+    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    ExpectAddsUp(report::ComputeQuestions(request, db), golden, request, db);
+
+    // After a report of the same request, from the answers it read.
+    report::SharedAnswers shared;
+    report::ReportGenerator generator;
+    generator.diagnostics = nullptr;
+    generator.sharedAnswers = &shared;
+    generator.Compute(request, db);
+    ExpectAddsUp(report::ComputeQuestions(request, db, &shared), golden, request, db);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureQuestions, ::testing::ValuesIn(FixtureRequestNames()),
+                         FixtureTestName());
+
+// --- A small database --------------------------------------------------------
+
+int64_t Jan(int day, int hour = 0, int minute = 0) {
+    return report::MakeLocalTime(2024, 1, day, hour, minute, 0);
+}
+
+// User 1 studies set 103 (folder 100 "問題集", set "基本") in mode 3 (log 10)
+// and mode 5 (log 11); set 104 ("応用") holds question 4 too.
+//   q1: 9 of 10 correct before the period (exactly the threshold), then a
+//       miss inside it: low at both ends;
+//   q2: 3 of 3 before, 0 of 3 inside: entered;
+//   q3: 0 of 2 before, 22 of 22 inside (5 s and 20 s, and a row at -5 s):
+//       left; its level climbed from 1 to 3 inside the period;
+//   q4: in both sets, answered only in mode 5 (well);
+//   q5: a memory_rate row (level 2, reached before the period), no answers;
+//   q6: texts with a comma, a quote and a line break, never answered;
+//   q7: answered in mode 3 inside the period (3 of 3), no `question` row.
+// Another user's answers to q1 (log 20) do not count.
+std::string SmallSql() {
+    std::string sql = HostSchemaSql();
+    sql += R"(
+INSERT INTO user_info(uid,name) VALUES(1,'alice');
+INSERT INTO user_info(uid,name) VALUES(2,'bob');
+INSERT INTO element_info(eid,type,name) VALUES(100,0,'問題集');
+INSERT INTO element_info(eid,type,name) VALUES(103,2,'基本');
+INSERT INTO element_info(eid,type,name) VALUES(104,2,'応用');
+INSERT INTO folder(eid,fid) VALUES(100,0);
+INSERT INTO folder(eid,fid) VALUES(103,100);
+INSERT INTO folder(eid,fid) VALUES(104,100);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
+INSERT INTO question(qid,question,answer) VALUES(1,'one','1');
+INSERT INTO question(qid,question,answer) VALUES(2,'two','2');
+INSERT INTO question(qid,question,answer) VALUES(3,'three','3');
+INSERT INTO question(qid,question,answer) VALUES(4,'four','4');
+INSERT INTO question(qid,question,answer) VALUES(5,'five','5');
+INSERT INTO question(qid,question,answer) VALUES(6,'a, "quoted"
+line','x,y');
+INSERT INTO section(sid,qid) VALUES(103,1);
+INSERT INTO section(sid,qid) VALUES(103,2);
+INSERT INTO section(sid,qid) VALUES(103,3);
+INSERT INTO section(sid,qid) VALUES(103,4);
+INSERT INTO section(sid,qid) VALUES(104,4);
+INSERT INTO section(sid,qid) VALUES(103,5);
+INSERT INTO section(sid,qid) VALUES(103,6);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,1,30,9,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,2,10,3,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,3,10,0,2);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,1,12,0,1);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,2,15,0,3);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,3,5,20,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,7,8,3,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(3,3,20,2,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(3,3,-5,0,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(4,4,7,4,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(9,1,99,0,9);
+)";
+    auto session = [&](int did, int lid, int64_t start, int64_t end) {
+        sql +=
+            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
+                        did, lid, start, end);
+    };
+    session(1, 10, Jan(1, 10), Jan(1, 10, 30));
+    session(2, 10, Jan(5, 10), Jan(5, 10, 30));
+    session(3, 10, Jan(6, 10), Jan(6, 10, 30));
+    session(4, 11, Jan(6, 11), Jan(6, 11, 30));
+    session(9, 20, Jan(5, 10), Jan(5, 10, 30));
+    auto memory = [&](int uid, int qid, int level, std::vector<int64_t> times) {
+        times.resize(10, 0);
+        sql += fmt::format("INSERT INTO memory_rate VALUES({},{},{},{});\n", uid, qid, level,
+                           fmt::join(times, ","));
+    };
+    memory(1, 3, 3, {Jan(1), Jan(5, 11), Jan(6, 11)});
+    memory(1, 5, 2, {Jan(1), Jan(2)});
+    memory(2, 1, 5, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    return sql;
+}
+
+class SmallQuestions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static const std::string path = [] {
+            std::string p = ScratchPath("questions.db");
+            BuildDatabase(p, SmallSql());
+            return p;
+        }();
+        connection.open(path);
+        db = connection.createStatement();
+    }
+    report::AnalysisRequest Request(bool includeUnlearned, int32_t sid = 0) {
+        report::AnalysisRequest request;
+        request.start = Jan(4);
+        request.end = Jan(8);
+        request.uid = 1;
+        request.includeUnlearned = includeUnlearned;
+        request.scope = sid > 0 ? report::ScopeKind::OneSet : report::ScopeKind::AllSets;
+        report::PrepareRequest(request, db, sid, nullptr);
+        return request;
+    }
+    static const report::QuestionRow* Find(const QuestionTable& table, int32_t qid) {
+        for (const report::QuestionRow& row : table.rows)
+            if (row.qid == qid) return &row;
+        return nullptr;
+    }
+    sqliteplus::SqliteConnection connection;
+    sqliteplus::StatementPtr db;
+};
+
+TEST_F(SmallQuestions, EachQuestionAsTheReportSeesIt) {
+    const QuestionTable table = report::ComputeQuestions(Request(true), db);
+    ASSERT_EQ(table.modes.size(), 2u);
+    EXPECT_EQ(table.modes[0].mid, 3);
+    EXPECT_EQ(table.modes[1].mid, 5);
+    std::vector<int32_t> qids;
+    for (const auto& row : table.rows) qids.push_back(row.qid);
+    EXPECT_EQ(qids, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+
+    using S = QuestionState;
+    const struct {
+        int32_t qid;
+        S start3, end3, start5, end5;
+        StateChange change3;
+        double answersStart3, correctEnd3, answersPeriod3, correctPeriod3, seconds3;
+    } cases[] = {
+        {1, S::Low, S::Low, S::Unlearned, S::Unlearned, StateChange::Stayed, 10, 9, 1, 0, 12},
+        {2, S::Ok, S::Low, S::Unlearned, S::Unlearned, StateChange::Entered, 3, 3, 3, 0, 15},
+        {3, S::Low, S::Ok, S::Unlearned, S::Unlearned, StateChange::Left, 2, 22, 22, 22, 25},
+        {4, S::Unlearned, S::Unlearned, S::Unlearned, S::Ok, StateChange::None, 0, 0, 0, 0, 0},
+        {5, S::Unlearned, S::Unlearned, S::Unlearned, S::Unlearned, StateChange::None, 0, 0, 0, 0,
+         0},
+        {7, S::Unlearned, S::Ok, S::Unlearned, S::Unlearned, StateChange::None, 0, 3, 3, 3, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("question {}", c.qid));
+        const report::QuestionRow* row = Find(table, c.qid);
+        ASSERT_TRUE(row);
+        const report::QuestionMode& m3 = row->modes[0];
+        const report::QuestionMode& m5 = row->modes[1];
+        EXPECT_EQ(m3.stateAtStart, c.start3);
+        EXPECT_EQ(m3.stateAtEnd, c.end3);
+        EXPECT_EQ(m5.stateAtStart, c.start5);
+        EXPECT_EQ(m5.stateAtEnd, c.end5);
+        EXPECT_EQ(m3.change(), c.change3);
+        EXPECT_EQ(m3.atStart.answers(), c.answersStart3);
+        EXPECT_EQ(m3.atEnd.correct, c.correctEnd3);
+        EXPECT_EQ(m3.inPeriod.answers(), c.answersPeriod3);
+        EXPECT_EQ(m3.inPeriod.correct, c.correctPeriod3);
+        EXPECT_EQ(m3.secondsInPeriod, c.seconds3);
+    }
+    // Exactly 0.9 is low.
+    EXPECT_EQ(*Find(table, 1)->modes[0].atStart.rate(), 0.9);
+
+    // Sets and rows of `section`: question 4 is in both sets.
+    const report::QuestionRow& q4 = *Find(table, 4);
+    EXPECT_EQ(q4.sets, (std::vector<std::string>{"問題集/基本", "問題集/応用"}));
+    EXPECT_EQ(q4.sectionRows, 2);
+    EXPECT_EQ(q4.modes[1].inPeriod.answers(), 4);
+    // The never-studied parts: mode 3 has not met 4, 5, 6 (4 rows) at the
+    // end, and 7 is in no set; mode 5 has met only 4.
+    EXPECT_EQ(table.modes[0].neverStudiedAtEnd, 4);
+    EXPECT_EQ(table.modes[0].neverStudiedAtStart, 4);
+    EXPECT_EQ(table.modes[1].neverStudiedAtStart, 7);  // nothing met: every row
+    EXPECT_EQ(table.modes[1].neverStudiedAtEnd, 5);
+
+    // Levels: question 3 climbed from 1 to 3 inside the period; 5 has a
+    // memory row and no answers; 1 has only another user's row.
+    const report::QuestionRow& q3 = *Find(table, 3);
+    ASSERT_TRUE(q3.memory);
+    EXPECT_EQ(q3.memory->levelAtStart, 1);
+    EXPECT_EQ(q3.memory->levelAtEnd, 3);
+    EXPECT_EQ(report::GradeAtStart(q3), 5u);  // E
+    EXPECT_EQ(report::GradeAtEnd(q3), 3u);    // C
+    EXPECT_EQ(q3.memory->levelTimes[1], Jan(5, 11));
+    const report::QuestionRow& q5 = *Find(table, 5);
+    ASSERT_TRUE(q5.memory);
+    EXPECT_EQ(q5.memory->levelAtEnd, 2);
+    EXPECT_FALSE(q5.lastAnswered);
+    EXPECT_FALSE(Find(table, 1)->memory);
+
+    // Texts as stored; a question without its row has none.
+    const report::QuestionRow& q6 = *Find(table, 6);
+    EXPECT_TRUE(q6.hasQuestionRow);
+    EXPECT_EQ(q6.question, "a, \"quoted\"\nline");
+    EXPECT_EQ(q6.answer, "x,y");
+    const report::QuestionRow& q7 = *Find(table, 7);
+    EXPECT_FALSE(q7.hasQuestionRow);
+    EXPECT_EQ(q7.question, "");
+    EXPECT_TRUE(q7.sets.empty());
+
+    // Last answered: the latest session's end up to the period's end.
+    EXPECT_EQ(Find(table, 1)->lastAnswered, Jan(5, 10, 30));
+    EXPECT_EQ(q3.lastAnswered, Jan(6, 10, 30));
+    EXPECT_EQ(Find(table, 1)->modes[0].secondsPerAnswer(), 12.0);
+}
+
+TEST_F(SmallQuestions, WhichQuestionsHaveARow) {
+    const struct {
+        const char* name;
+        bool includeUnlearned;
+        int32_t sid;
+        std::vector<int32_t> qids;
+    } cases[] = {
+        {"every set, never-studied questions counted", true, 0, {1, 2, 3, 4, 5, 6, 7}},
+        // 6 is only a member; 5 keeps its memory_rate row.
+        {"every set, never-studied questions not counted", false, 0, {1, 2, 3, 4, 5, 7}},
+        // In set 104 only question 4 is in scope, and its one row.
+        {"set 104", true, 104, {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuestionTable table =
+            report::ComputeQuestions(Request(c.includeUnlearned, c.sid), db);
+        std::vector<int32_t> qids;
+        for (const auto& row : table.rows) qids.push_back(row.qid);
+        EXPECT_EQ(qids, c.qids);
+        if (c.sid == 104) {
+            EXPECT_EQ(table.rows[0].sets, (std::vector<std::string>{"問題集/応用"}));
+            EXPECT_EQ(table.rows[0].sectionRows, 1);
+        }
+        if (!c.includeUnlearned) {
+            for (const auto& mode : table.modes) EXPECT_EQ(mode.neverStudiedAtEnd, 0);
+        }
+    }
+}
+
+TEST_F(SmallQuestions, DrillOrderPutsTheWeakFirst) {
+    const QuestionTable table = report::ComputeQuestions(Request(true), db);
+    auto qidsInOrder = [&](std::optional<std::size_t> mode) {
+        std::vector<int32_t> qids;
+        for (std::size_t i : report::DrillOrder(table, mode)) qids.push_back(table.rows[i].qid);
+        return qids;
+    };
+    // Mode 3: low at the end (2 with 3 misses, then 1 with one), then the
+    // lowest rate (3 at 22/24, 7 at 1), then the unanswered, by id.
+    EXPECT_EQ(qidsInOrder(0), (std::vector<int32_t>{2, 1, 3, 7, 4, 5, 6}));
+    // All modes together: question 4's answers in mode 5 give it a rate of
+    // 1 like 7's, and fewer seconds.
+    EXPECT_EQ(qidsInOrder(std::nullopt), (std::vector<int32_t>{2, 1, 3, 7, 4, 5, 6}));
+    const report::QuestionFigures all = report::FiguresOf(*Find(table, 4), std::nullopt);
+    EXPECT_EQ(all.stateAtEnd, QuestionState::Ok);
+    EXPECT_EQ(all.inPeriod.answers(), 4);
+    EXPECT_EQ(report::FiguresOf(*Find(table, 5), std::nullopt).stateAtEnd,
+              QuestionState::Unlearned);
+}
+
+TEST_F(SmallQuestions, TheAnswersOfOneQuestion) {
+    const auto answers = report::ReadQuestionAnswers(Request(true), db, 3);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0].startTime, Jan(1, 10));
+    EXPECT_EQ(answers[0].mid, 3);
+    EXPECT_EQ(answers[0].incorrect, 2);
+    EXPECT_EQ(answers[1].startTime, Jan(5, 10));
+    EXPECT_EQ(answers[3].endTime, Jan(6, 10, 30));
+}
+
+TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
+    auto count = [&](const std::string& path) {
+        sqliteplus::SqliteConnection c;
+        c.open(path);
+        auto statement = c.createStatement();
+        report::AnalysisRequest request;
+        request.start = Jan(4);
+        request.end = Jan(8);
+        request.uid = 1;
+        report::PrepareRequest(request, statement, 0, nullptr);
+        int statements = 0;
+        c.setStatementObserver([&](std::string_view) { ++statements; });
+        const QuestionTable table = report::ComputeQuestions(request, statement);
+        c.setStatementObserver({});
+        return std::pair(statements, table.rows.size());
+    };
+    std::string more = SmallSql();
+    for (int q = 100; q < 400; ++q)
+        more += fmt::format(
+            "INSERT INTO question(qid,question,answer) VALUES({0},'q{0}','a');\n"
+            "INSERT INTO section(sid,qid) VALUES(103,{0});\n"
+            "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,{0},3,1,1);\n"
+            "INSERT INTO memory_rate(uid,qid,level) VALUES(1,{0},1);\n",
+            q);
+    const std::string morePath = ScratchPath("questions-more.db");
+    BuildDatabase(morePath, more);
+    const auto small = count(ScratchPath("questions.db"));
+    const auto large = count(morePath);
+    EXPECT_EQ(large.second, small.second + 300);
+    EXPECT_EQ(large.first, small.first);
+}
+
+// The sweep on rows handed to it: a question id NULL has no row, a
+// member's set without a path is left out, the first memory row counts.
+TEST(QuestionSweep, RowsHandedToIt) {
+    report::detail::QuestionSource source;
+    source.modes = {3};
+    using A = report::detail::Answers;
+    source.answers.before = {A{100, 0, 1, false, 1, 1}, A{100, 0, 0, true, 0, 5}};
+    source.answers.later = {A{200, 0, 1, false, 0, 1}, A{300, 0, 2, false, 5, 0}};
+    source.inPeriod = {{0, 2, 300, 5, 0, 40}};
+    source.members = {{1, 50}, {2, 50}, {2, 60}};
+    source.sectionRows.byQid = {{1, 1}, {2, 2}};
+    source.sectionRows.total = 3;
+    source.setPaths = {{50, "A"}, {60, ""}};
+    source.memory = {{2, 1, {50}}, {2, 9, {}}};
+    report::AnalysisRequest request;
+    request.start = 150;
+    request.end = 400;
+    request.includeUnlearned = true;
+    const QuestionTable table = report::detail::SweepQuestions(request, source);
+    ASSERT_EQ(table.rows.size(), 2u);
+    const report::QuestionRow& q1 = table.rows[0];
+    const report::QuestionRow& q2 = table.rows[1];
+    EXPECT_EQ(q1.modes[0].stateAtStart, QuestionState::Low);
+    EXPECT_EQ(q1.modes[0].stateAtEnd, QuestionState::Low);
+    EXPECT_EQ(q2.modes[0].stateAtStart, QuestionState::Unlearned);
+    EXPECT_EQ(q2.modes[0].stateAtEnd, QuestionState::Ok);
+    EXPECT_EQ(q2.modes[0].secondsInPeriod, 40);
+    EXPECT_EQ(q2.sets, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(q2.sectionRows, 2);
+    EXPECT_EQ(q2.memory->levelAtEnd, 1);
+    EXPECT_EQ(q1.lastAnswered, 200);
+    EXPECT_EQ(table.modes[0].neverStudiedAtStart, 2);  // q2's two rows
+    EXPECT_EQ(table.modes[0].neverStudiedAtEnd, 0);
+}
+
+}  // namespace
