@@ -16,6 +16,7 @@
 #include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
+#include "ui/window_placement.h"
 
 namespace ui {
 
@@ -140,6 +141,7 @@ void CAnalysisDlg::OnCharts() {
     auto* window =
         new CHistoryChartsWnd(*m_context.connection, *request,
                               ToolWindowTitle(QStringLiteral("学習グラフ"), *request), this);
+    PlaceBeside(window, this);
     window->show();
 }
 

@@ -19,6 +19,7 @@
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/study_calendar_wnd.h"
+#include "ui/window_placement.h"
 
 namespace ui {
 
@@ -88,6 +89,8 @@ void CAnalysisDlg::OnCalendar() {
     m_calendar = window;
     WatchRequestControls(
         window, [window] { window->Refresh(); }, false);
+    window->adjustSize();  // the size its layout asks for, to be placed with
+    PlaceBeside(window, this);
     window->show();
 }
 

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -34,6 +35,8 @@
 #include "ui/computing.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/resources.h"
+#include "ui/study_calendar_wnd.h"
+#include "ui/window_placement.h"
 
 namespace {
 
@@ -310,6 +313,34 @@ TEST(ChartsWindow, TheSaveDialogOpensInTheFolderLastSavedTo) {
     });
     save->click();
     EXPECT_EQ(opened, QDir(folder).absolutePath());
+}
+
+}  // namespace
+
+namespace {
+
+// The charts and the calendar open beside the analysis window, at its top
+// and on its screen (the place ui::BesideRect gives), not at the screen's
+// corner over it.  The test screen leaves no room at either side: they keep
+// to its right edge, the charts made narrower to fit.
+TEST(ToolWindows, OpenBesideTheAnalysisWindow) {
+    ChartsOnFixture f;
+    ASSERT_TRUE(f.window);
+    ui::CAnalysisDlg& dlg = *f.w.dlg;
+    const QRect available = dlg.screen()->availableGeometry();
+    const auto besideDlg = [&](const QWidget& window) {
+        return ui::BesideRect(window.frameGeometry(), dlg.frameGeometry(), available).topLeft();
+    };
+    EXPECT_EQ(f.window->frameGeometry().topLeft(), besideDlg(*f.window));
+    EXPECT_TRUE(available.contains(f.window->frameGeometry()));
+
+    dlg.FindCommand(ui::ID_TOOL_CALENDAR)->trigger();
+    auto* calendar = dlg.findChild<ui::CStudyCalendarWnd*>();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->frameGeometry().topLeft(), besideDlg(*calendar));
+    // Its grid needs more than the test screen's width: it starts on it.
+    EXPECT_TRUE(available.contains(calendar->frameGeometry().topLeft()));
+    calendar->close();
 }
 
 }  // namespace
