@@ -10,6 +10,7 @@
 //                  [--step day|week|month|auto]
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
 //                  [--rest-days N] [--page FILE.html [--no-page-sets]]
+//                  [--questions FILE.csv|FILE.json]
 //   orvtamo-report --all-users FILE.csv|FILE.json
 //                  [--database FILE] [period, scope and 未学習 options] [--goal MINUTES]
 //                  [--rest-days N] [--settings FILE] [--verbose]
@@ -75,6 +76,10 @@
 // the same as one object (docs/today.schema.json).  The goal and the rest
 // days are those of --goal and --rest-days, else of the settings file.
 //
+// --questions writes, beside the report, one row per question its low-rate
+// counts and grades look at (report/questions.h), as CSV or as JSON
+// (docs/questions.schema.json) by the extension.
+//
 // --all-users writes, instead of the report, every user's figures for the
 // period, scope and flag side by side (report/overview.h), as CSV or as
 // JSON (docs/users-overview.schema.json) by the extension; it names no
@@ -114,6 +119,7 @@
 #include "report/history.h"
 #include "report/overview.h"
 #include "report/period.h"
+#include "report/questions.h"
 #include "report/report.h"
 #include "report/study_page.h"
 #include "report/today.h"
@@ -165,6 +171,7 @@ struct Options {
     std::optional<std::string> pagePath;
     bool pageSets = true;
     std::optional<std::string> allUsersPath;
+    std::optional<std::string> questionsPath;
     std::vector<std::string> given;  // the names of the options on the command line
 
     bool has(std::string_view name) const {
@@ -327,6 +334,16 @@ void AddOptions(CLI::App& app, Options& o) {
             return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
                        ? std::string()
                        : "the users' name must end in .csv or .json (or be - for CSV on "
+                         "standard output)";
+        });
+    app.add_option("--questions", o.questionsPath,
+                   "also write the questions behind the low-rate counts and grades, one row "
+                   "per question, as CSV or JSON by the extension")
+        ->type_name("FILE.csv|FILE.json")
+        ->check([](const std::string& path) {
+            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the questions' name must end in .csv or .json (or be - for CSV on "
                          "standard output)";
         });
     app.add_option("--step", o.step,
@@ -710,6 +727,18 @@ void WriteBreakdown(const Options& o, const report::AnalysisRequest& request,
         throw Failure(error);
 }
 
+// --questions: the questions of the prepared request, after the report
+// (whose answers they take when no history took them first).
+void WriteQuestions(const std::string& path, const report::AnalysisRequest& request,
+                    const sqliteplus::StatementPtr& db, report::SharedAnswers& answers) {
+    const report::QuestionTable table = report::ComputeQuestions(request, db, &answers);
+    std::string error;
+    if (!app::writeOutput(
+            path, IsJsonName(path) ? report::QuestionsJson(table) : report::QuestionsCsv(table),
+            &error))
+        throw Failure(error);
+}
+
 ExitCode Run(Options& o) {
     report::AnalysisRequest request;
     app::AppContext host;
@@ -742,7 +771,8 @@ ExitCode Run(Options& o) {
                                     {"--sets", o.setsPath},
                                     {"--hours", o.hoursPath},
                                     {"--page", o.pagePath},
-                                    {"--all-users", o.allUsersPath}});
+                                    {"--all-users", o.allUsersPath},
+                                    {"--questions", o.questionsPath}});
     if (onStandardOutput.size() > 1)
         throw UsageError(app::standardOutputConflict(onStandardOutput));
     const bool listing = o.listUsers || o.listSets;
@@ -788,7 +818,8 @@ ExitCode Run(Options& o) {
         generator.diagnostics = diagnostics;
         // A history after the report takes the answers the report read.
         report::SharedAnswers answers;
-        if (o.seriesPath || o.chartPath || o.pagePath) generator.sharedAnswers = &answers;
+        if (o.seriesPath || o.chartPath || o.pagePath || o.questionsPath)
+            generator.sharedAnswers = &answers;
         const report::ReportFigures figures = generator.Compute(request, db);
         if (o.json) {
             out = report::ReportJson(figures, db, *o.json == "pretty") + "\n";
@@ -800,6 +831,7 @@ ExitCode Run(Options& o) {
         if (o.calendarPath) WriteCalendar(o, request, db, host);
         if (o.setsPath || o.hoursPath) WriteBreakdown(o, request, db);
         if (o.pagePath) WritePage(o, request, db, host, figures, answers);
+        if (o.questionsPath) WriteQuestions(*o.questionsPath, request, db, answers);
     } catch (const report::AnalysisError& e) {
         throw Failure(e.what());
     }

@@ -173,6 +173,29 @@ std::vector<std::size_t> DrillOrder(const QuestionTable& table, std::optional<st
 QuestionTable ComputeQuestions(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                                SharedAnswers* shared = nullptr);
 
+// --- Written out (questions_output.cpp) ---------------------------------------
+//
+// CSV: the header "qid,question,answer,sets,section_rows,level_start,
+// level_end,grade_start,grade_end,last_answered", then per mode ascending
+// "state_start_m<mid>,state_end_m<mid>,answers_start_m<mid>,
+// correct_start_m<mid>,answers_end_m<mid>,correct_end_m<mid>,
+// answers_period_m<mid>,correct_period_m<mid>,seconds_period_m<mid>"; one
+// line per row, LF ends, fields quoted as RFC 4180 says (report/csv.h), texts
+// as valid UTF-8 (report/utf8.h), the sets joined by "; ", states as the
+// words of QuestionStateWord, numbers as "%.15g", times in seconds since the
+// epoch, and a level, grade or time there is none of as an empty field.
+// JSON: an array of one object per row (docs/questions.schema.json).  Both
+// take the rows in DrillOrder over all the modes unless given an order.
+
+// The sets of a row as the CSV's and the window's one field shows them.
+std::string JoinedSets(const QuestionRow& row);
+std::string QuestionsCsvHeader(const QuestionTable& table);
+std::string QuestionsCsvRow(const QuestionRow& row);
+// `order`: indexes of table.rows.
+std::string QuestionsCsv(const QuestionTable& table, const std::vector<std::size_t>& order);
+std::string QuestionsCsv(const QuestionTable& table);
+std::string QuestionsJson(const QuestionTable& table);
+
 // One answer of the user to one question: its session's times, the mode of
 // its log, nc1, ni1 and ReplySec as the database gives them.
 struct QuestionAnswer {

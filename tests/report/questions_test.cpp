@@ -14,6 +14,10 @@
 // and no answers, one whose level climbed inside the period, texts with a
 // comma, a quote and a line break, a missing `question` row; the drill
 // order; a fixed number of statements; the sweep on rows handed to it.
+//
+// On the command line, --questions for every golden request (its CSV read
+// back must add up to the report as the library's list does, and its JSON
+// validates against docs/questions.schema.json), and its bad input.
 #include "report/questions.h"
 
 #include <fmt/format.h>
@@ -21,16 +25,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "db/query.h"
 #include "db/sqliteplus.h"
+#include "in_process.h"
 #include "report/history.h"
 #include "report/period.h"
 #include "report/question_source.h"
 #include "report/report.h"
+#include "report/utf8.h"
 #include "support.h"
 
 namespace {
@@ -462,6 +471,275 @@ TEST(QuestionSweep, RowsHandedToIt) {
     EXPECT_EQ(q1.lastAnswered, 200);
     EXPECT_EQ(table.modes[0].neverStudiedAtStart, 2);  // q2's two rows
     EXPECT_EQ(table.modes[0].neverStudiedAtEnd, 0);
+}
+
+// --- The command line --------------------------------------------------------
+
+// The records of a CSV text as RFC 4180 reads them (quoted fields may hold
+// commas, quotes and line breaks).
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            record.push_back(std::move(field));
+            field.clear();
+            records.push_back(std::move(record));
+            record.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || !record.empty()) throw std::runtime_error("CSV without a last line end");
+    return records;
+}
+
+// The CSV of --questions read back as a table of its columns: the modes
+// from the header, per row the states, section rows and grades.
+QuestionTable TableOfCsv(const std::string& csv) {
+    const auto records = ParseCsv(csv);
+    if (records.empty()) throw std::runtime_error("no header");
+    const std::vector<std::string>& header = records[0];
+    std::string expected =
+        "qid,question,answer,sets,section_rows,level_start,level_end,grade_start,grade_end,"
+        "last_answered";
+    QuestionTable table;
+    for (std::size_t i = 10; i < header.size(); i += 9) {
+        const int32_t mid = std::stoi(header[i].substr(header[i].rfind("_m") + 2));
+        table.modes.push_back({mid, 0, 0});
+        for (const char* name :
+             {"state_start", "state_end", "answers_start", "correct_start", "answers_end",
+              "correct_end", "answers_period", "correct_period", "seconds_period"})
+            expected += fmt::format(",{}_m{}", name, mid);
+    }
+    if (fmt::format("{}", fmt::join(header, ",")) != expected)
+        throw std::runtime_error("header: " + fmt::format("{}", fmt::join(header, ",")));
+    auto state = [](const std::string& word) {
+        if (word == "low") return QuestionState::Low;
+        if (word == "ok") return QuestionState::Ok;
+        if (word == "unlearned") return QuestionState::Unlearned;
+        throw std::runtime_error("state: " + word);
+    };
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& f = records[r];
+        if (f.size() != header.size()) throw std::runtime_error("row " + std::to_string(r));
+        report::QuestionRow row;
+        row.qid = std::stoi(f[0]);
+        row.question = f[1];
+        row.answer = f[2];
+        row.sectionRows = std::stoll(f[4]);
+        if (!f[5].empty())
+            row.memory = report::QuestionMemory{std::stoi(f[5]), std::stoi(f[6]), {}};
+        for (std::size_t m = 0; m < table.modes.size(); ++m) {
+            const std::size_t at = 10 + 9 * m;
+            report::QuestionMode mode;
+            mode.stateAtStart = state(f[at]);
+            mode.stateAtEnd = state(f[at + 1]);
+            mode.secondsInPeriod = std::stod(f[at + 8]);
+            row.modes.push_back(mode);
+        }
+        // The grade columns must name the grade of the level columns.
+        const auto grade = [](const std::string& name) -> std::optional<std::size_t> {
+            for (std::size_t g = 0; g < report::kGradeCount; ++g)
+                if (name == std::string(1, report::kGradeLevels[g].name)) return g;
+            return std::nullopt;
+        };
+        EXPECT_EQ(grade(f[7]), report::GradeAtStart(row)) << row.qid;
+        EXPECT_EQ(grade(f[8]), report::GradeAtEnd(row)) << row.qid;
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+// For every golden request: the report on standard output as it is, and the
+// list of --questions adding up to it as the library's does (its never-
+// studied parts are the section rows of its unlearned questions); every JSON
+// file written validated against docs/questions.schema.json.
+TEST(QuestionsCommandLine, EveryGoldenRequestAddsUpToTheReport) {
+    std::vector<std::string> jsonFiles;
+    for (const std::string& name : FixtureRequestNames()) {
+        SCOPED_TRACE(name);
+        const FixtureRequest fixture = LoadFixtureRequest(name);
+        ScopedTimeZone zone(fixture.tz.c_str());
+        if (RefusedOnTheCommandLine(fixture)) continue;
+        const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + name;
+        const GoldenFigures golden =
+            ParseGoldenFigures(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
+        const std::string csv = ScratchPath(name + "-questions.csv");
+        const std::string json = ScratchPath(name + "-questions.json");
+        std::vector<std::string> args = CliArguments(fixture);
+        args.insert(args.end(), {"--crlf", "--questions", csv});
+        const RunResult run = RunReportCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, ReadFile(base + ".txt"));
+        args = CliArguments(fixture);
+        args.insert(args.end(), {"--questions", json});
+        ASSERT_EQ(RunReportCli(args).status, 0);
+        jsonFiles.push_back(json);
+
+        QuestionTable table = TableOfCsv(ReadFile(csv));
+        sqliteplus::SqliteConnection connection;
+        connection.open(GoldenDatabase(fixture.database));
+        auto db = connection.createStatement();
+        report::AnalysisRequest request = AnalysisRequestOf(fixture);
+        report::PrepareRequest(request, db, fixture.sid, nullptr);
+        for (QuestionTable::Mode& mode : table.modes) {
+            const std::size_t m = static_cast<std::size_t>(&mode - table.modes.data());
+            for (const report::QuestionRow& row : table.rows) {
+                if (!request.includeUnlearned) break;
+                if (row.modes[m].stateAtStart == QuestionState::Unlearned)
+                    mode.neverStudiedAtStart += row.sectionRows;
+                if (row.modes[m].stateAtEnd == QuestionState::Unlearned)
+                    mode.neverStudiedAtEnd += row.sectionRows;
+            }
+        }
+        // The rows are in the drill order.
+        std::vector<int32_t> shown, ordered;
+        for (const auto& row : table.rows) shown.push_back(row.qid);
+        const QuestionTable library = report::ComputeQuestions(request, db);
+        for (std::size_t i : report::DrillOrder(library, std::nullopt))
+            ordered.push_back(library.rows[i].qid);
+        EXPECT_EQ(shown, ordered);
+        ExpectAddsUp(table, golden, request, db);
+    }
+    ASSERT_FALSE(jsonFiles.empty());
+    std::vector<std::string> argv = {ORV_PYTHON, ORV_JSON_VALIDATOR, ORV_QUESTIONS_SCHEMA};
+    argv.insert(argv.end(), jsonFiles.begin(), jsonFiles.end());
+    const RunResult validated = RunProgram(argv);
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+}
+
+// Names and places as the other outputs take them; "-" carries the CSV
+// instead of the report; texts that need quoting are quoted, bytes that are
+// not UTF-8 become U+FFFD, and their rows stay.
+TEST_F(SmallQuestions, CommandLineFilesAndBadInput) {
+    const std::string folder = ScratchPath("questions-out");
+    std::filesystem::create_directories(folder + "/folder.csv");
+    std::string sql = SmallSql();
+    sql +=
+        "INSERT INTO question(qid,question,answer) VALUES(8,CAST(X'61FF62C3' AS TEXT),'ok');\n"
+        "INSERT INTO section(sid,qid) VALUES(103,8);\n";
+    const std::string database = ScratchPath("questions-utf8.db");
+    BuildDatabase(database, sql);
+    const std::vector<std::string> base = {"--database",
+                                           database,
+                                           "--uid",
+                                           "1",
+                                           "--from",
+                                           "@" + std::to_string(Jan(4)),
+                                           "--to",
+                                           "@" + std::to_string(Jan(8)),
+                                           "--include-unlearned"};
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunReportCli(args);
+    };
+    const RunResult plain = run({});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string file;  // must not exist afterwards ("": nothing to check)
+    } bad[] = {
+        {{"--questions", folder + "/q.txt"}, 2, folder + "/q.txt"},
+        {{"--questions", folder + "/q"}, 2, folder + "/q"},
+        {{"--questions", "-", "--series", "-"}, 2, ""},
+        {{"--questions", folder + "/missing/q.csv"}, 1, folder + "/missing/q.csv"},
+        {{"--questions", folder + "/folder.csv"}, 1, ""},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (!c.file.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.file));
+        }
+    }
+
+    const RunResult toFile = run({"--questions", folder + "/q.csv"});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, plain.out);
+    const RunResult toOut = run({"--questions", "-"});
+    ASSERT_EQ(toOut.status, 0) << toOut.err;
+    const std::string csv = ReadFile(folder + "/q.csv");
+    EXPECT_EQ(toOut.out, csv);
+    const auto records = ParseCsv(csv);
+    ASSERT_EQ(records.size(), 9u);  // the header and questions 1 to 8
+    for (const auto& record : records) {
+        if (record[0] == "6") {
+            EXPECT_EQ(record[1], "a, \"quoted\"\nline");
+            EXPECT_EQ(record[2], "x,y");
+            EXPECT_EQ(record[3], "問題集/基本");
+        } else if (record[0] == "4") {
+            EXPECT_EQ(record[3], "問題集/基本; 問題集/応用");
+            EXPECT_EQ(record[4], "2");
+        } else if (record[0] == "8") {
+            EXPECT_EQ(record[1],
+                      "a\xEF\xBF\xBD"
+                      "b\xEF\xBF\xBD");
+        } else if (record[0] == "7") {
+            EXPECT_EQ(record[1], "");
+            EXPECT_EQ(record[3], "");
+        }
+    }
+    EXPECT_NE(csv.find("\"a, \"\"quoted\"\"\nline\""), std::string::npos);
+
+    const RunResult toJson = run({"--questions", folder + "/q.json"});
+    ASSERT_EQ(toJson.status, 0) << toJson.err;
+    const auto json = nlohmann::json::parse(ReadFile(folder + "/q.json"));
+    ASSERT_EQ(json.size(), 8u);
+    for (const auto& row : json)
+        if (row["qid"] == 8) {
+            EXPECT_EQ(row["question"],
+                      "a\xEF\xBF\xBD"
+                      "b\xEF\xBF\xBD");
+        }
+    const RunResult validated =
+        RunProgram({ORV_PYTHON, ORV_JSON_VALIDATOR, ORV_QUESTIONS_SCHEMA, folder + "/q.json"});
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+}
+
+// Texts that are not UTF-8 reach a file with each ill-formed part as one
+// U+FFFD and the rest byte for byte.
+TEST(Utf8Repaired, IllFormedPartsBecomeOneReplacementEach) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain, \"quoted\"\n", "plain, \"quoted\"\n"},
+        {"日本語", "日本語"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xE6\x97", r},  // a cut three-byte sequence: one part
+        {"\xE6\x97x", r + "x"},
+        {"\xC0\xAF", r + r},                  // an overlong form: two parts
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(report::Utf8Repaired(c.in), c.out) << c.in;
 }
 
 }  // namespace

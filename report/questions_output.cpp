@@ -1,0 +1,134 @@
+// The questions written out: CSV (fields quoted by report/csv.h) and a JSON
+// array (docs/questions.schema.json), rows in the order given (by default
+// DrillOrder over all the modes).  Texts are carried as valid UTF-8
+// (report/utf8.h); numbers are written with "%.15g", so that whole numbers
+// have no fraction; a figure without a value (no memory_rate row, no
+// answer, no rate) is an empty CSV field or JSON null.
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <nlohmann/json.hpp>
+
+#include "report/csv.h"
+#include "report/questions.h"
+#include "report/utf8.h"
+
+namespace report {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Number(double value) { return fmt::sprintf("%.15g", value); }
+
+std::string Text(const std::string& text) { return CsvField(Utf8Repaired(text)); }
+
+std::string GradeName(std::optional<std::size_t> grade) {
+    return grade ? std::string(1, kGradeLevels[*grade].name) : std::string();
+}
+
+Json Optional(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json OptionalGrade(std::optional<std::size_t> grade) {
+    return grade ? Json(GradeName(grade)) : Json(nullptr);
+}
+
+}  // namespace
+
+std::string JoinedSets(const QuestionRow& row) {
+    std::string out;
+    for (const std::string& path : row.sets) {
+        if (!out.empty()) out += "; ";
+        out += path;
+    }
+    return out;
+}
+
+std::string QuestionsCsvHeader(const QuestionTable& table) {
+    std::string out =
+        "qid,question,answer,sets,section_rows,level_start,level_end,grade_start,grade_end,"
+        "last_answered";
+    for (const QuestionTable::Mode& mode : table.modes)
+        for (const char* name :
+             {"state_start", "state_end", "answers_start", "correct_start", "answers_end",
+              "correct_end", "answers_period", "correct_period", "seconds_period"})
+            out += fmt::format(",{}_m{}", name, mode.mid);
+    return out + '\n';
+}
+
+std::string QuestionsCsvRow(const QuestionRow& row) {
+    std::string out = fmt::format("{},{},{},{},{}", row.qid, Text(row.question), Text(row.answer),
+                                  Text(JoinedSets(row)), row.sectionRows);
+    if (row.memory)
+        out += fmt::format(",{},{}", row.memory->levelAtStart, row.memory->levelAtEnd);
+    else
+        out += ",,";
+    out += ',' + GradeName(GradeAtStart(row)) + ',' + GradeName(GradeAtEnd(row));
+    out += ',' + (row.lastAnswered ? fmt::format("{}", *row.lastAnswered) : std::string());
+    for (const QuestionMode& m : row.modes)
+        out += fmt::format(",{},{},{},{},{},{},{},{},{}", QuestionStateWord(m.stateAtStart),
+                           QuestionStateWord(m.stateAtEnd), Number(m.atStart.answers()),
+                           Number(m.atStart.correct), Number(m.atEnd.answers()),
+                           Number(m.atEnd.correct), Number(m.inPeriod.answers()),
+                           Number(m.inPeriod.correct), Number(m.secondsInPeriod));
+    return out + '\n';
+}
+
+std::string QuestionsCsv(const QuestionTable& table, const std::vector<std::size_t>& order) {
+    std::string out = QuestionsCsvHeader(table);
+    for (std::size_t i : order) out += QuestionsCsvRow(table.rows.at(i));
+    return out;
+}
+
+std::string QuestionsCsv(const QuestionTable& table) {
+    return QuestionsCsv(table, DrillOrder(table, std::nullopt));
+}
+
+std::string QuestionsJson(const QuestionTable& table) {
+    Json rows = Json::array();
+    for (std::size_t i : DrillOrder(table, std::nullopt)) {
+        const QuestionRow& row = table.rows[i];
+        Json modes = Json::array();
+        for (std::size_t m = 0; m < row.modes.size(); ++m) {
+            const QuestionMode& q = row.modes[m];
+            modes.push_back({{"mid", table.modes[m].mid},
+                             {"state_start", QuestionStateWord(q.stateAtStart)},
+                             {"state_end", QuestionStateWord(q.stateAtEnd)},
+                             {"change", StateChangeWord(q.change())},
+                             {"answers_start", q.atStart.answers()},
+                             {"correct_start", q.atStart.correct},
+                             {"rate_start", Optional(q.atStart.rate())},
+                             {"answers_end", q.atEnd.answers()},
+                             {"correct_end", q.atEnd.correct},
+                             {"rate_end", Optional(q.atEnd.rate())},
+                             {"answers_period", q.inPeriod.answers()},
+                             {"correct_period", q.inPeriod.correct},
+                             {"seconds_period", q.secondsInPeriod},
+                             {"sec_per_answer", Optional(q.secondsPerAnswer())}});
+        }
+        Json sets = Json::array();
+        for (const std::string& path : row.sets) sets.push_back(Utf8Repaired(path));
+        Json levelTimes = nullptr;
+        if (row.memory) {
+            levelTimes = Json::array();
+            for (int32_t t : row.memory->levelTimes) levelTimes.push_back(t);
+        }
+        rows.push_back(
+            {{"qid", row.qid},
+             {"question", Utf8Repaired(row.question)},
+             {"answer", Utf8Repaired(row.answer)},
+             {"has_question_row", row.hasQuestionRow},
+             {"sets", std::move(sets)},
+             {"section_rows", row.sectionRows},
+             {"level_start", row.memory ? Json(row.memory->levelAtStart) : Json(nullptr)},
+             {"level_end", row.memory ? Json(row.memory->levelAtEnd) : Json(nullptr)},
+             {"grade_start", OptionalGrade(GradeAtStart(row))},
+             {"grade_end", OptionalGrade(GradeAtEnd(row))},
+             {"level_times", std::move(levelTimes)},
+             {"last_answered", row.lastAnswered ? Json(*row.lastAnswered) : Json(nullptr)},
+             {"modes", std::move(modes)}});
+    }
+    return rows.dump() + '\n';
+}
+
+}  // namespace report
