@@ -26,7 +26,7 @@
 //
 // The gain: opening the five-year bench database (17 MB) takes about a
 // quarter of the reference import's time (medians of five, pinned to one
-// core, in one run: 36 to 40 ms against 147 to 150 ms):
+// core, in one run: 35 to 40 ms against 146 to 150 ms):
 //
 //   taskset -c 6 build/bench/open_bench --benchmark_filter=OpenLargeDb
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
