@@ -13,9 +13,17 @@
 // once); its time counts once per mode of its log (SessionModes), as the
 // history's buckets and the calendar's days do.
 //
-// The per-set report figures are the report's own sections run with the set
-// as the scope (the low-rate counts, the memory grades, the progress), so
-// that they are the report's by construction.
+// The per-set report figures are those of the report with the set as its
+// scope.  The memory grades and the progress are the report's own sections
+// run for the set.  The low-rate counts come from one reading of the user's
+// answers for all sets at once (SetLowRates), where the report's statements
+// would read every answer once per set: each answer goes to the report's
+// own tally (report/low_rate.h) of every set that holds its question, which
+// is what the scope's filter (qid IN the set's questions) lets through, and
+// each set's tally counts its never-studied rows from that set's rows of
+// `section`, as ReadSectionRows reads them for the set.  Where a value the
+// filter compares is not an integer (where the engine's comparisons could
+// say otherwise), or a statement fails, the report's sections run per set.
 #include "report/breakdown.h"
 
 #include <fmt/printf.h>
@@ -30,6 +38,7 @@
 #include "db/query.h"
 #include "model/model.h"
 #include "model/schema.h"
+#include "report/low_rate.h"
 #include "report/sections.h"
 
 namespace report {
@@ -305,8 +314,96 @@ Breakdown SweepBreakdown(const BreakdownRows& rows) {
     return breakdown;
 }
 
+namespace {
+
+// The low-rate parts of each mode at the two ends, per set of `sids`.
+using SetLowRateCounts = std::unordered_map<int32_t, std::vector<LowRateAtEnds>>;
+
+std::optional<SetLowRateCounts> SetLowRates(const AnalysisRequest& request,
+                                            const sqliteplus::StatementPtr& db,
+                                            const std::vector<int32_t>& modes,
+                                            const std::vector<int32_t>& sids) {
+    using namespace detail;
+    // The answers of every set: the request without a scope's filter.
+    AnalysisRequest all = request;
+    all.scope = ScopeKind::AllSets;
+    all.sid = 0;
+    BuildSqlFragments(all);
+    const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
+    if (thresholds[0] > thresholds[1]) return std::nullopt;  // the end's low 32 bits wrapped
+    bool whole = true;
+    const LogModes logModes = ReadLogModes(all, db, modes, &whole);
+    if (!whole) return std::nullopt;
+
+    // Each set's rows of `section`, and the sets that hold each question.
+    std::unordered_map<int32_t, std::size_t> setIndex;
+    for (std::size_t i = 0; i < sids.size(); ++i) setIndex.emplace(sids[i], i);
+    std::vector<SectionRows> sections(sids.size());
+    std::unordered_map<int32_t, std::vector<std::size_t>> setsOfQid;
+    try {
+        sqliteplus::CursorPtr cursor =
+            db->query("SELECT sid, qid, typeof(sid), typeof(qid) FROM section");
+        while (cursor->next()) {
+            const std::string sidType = cursor->getString(2), qidType = cursor->getString(3);
+            if (sidType != "integer" || (qidType != "integer" && qidType != "null"))
+                return std::nullopt;
+            auto set = setIndex.find(cursor->getInt(0));
+            if (set == setIndex.end()) continue;
+            SectionRows& rows = sections[set->second];
+            ++rows.total;
+            if (cursor->isNull(1)) {
+                ++rows.nullRows;
+                continue;
+            }
+            const int32_t qid = cursor->getInt(1);
+            if (rows.byQid[qid]++ == 0) setsOfQid[qid].push_back(set->second);
+        }
+    } catch (const sqliteplus::SqliteException&) {
+        return std::nullopt;
+    }
+
+    std::vector<LowRateTally> tallies;
+    tallies.reserve(sids.size());
+    for (const SectionRows& rows : sections)
+        tallies.emplace_back(modes.size(), request.includeUnlearned ? &rows.byQid : nullptr,
+                             request.includeUnlearned ? rows.total : 0,
+                             request.includeUnlearned ? rows.nullRows : 0);
+    SetLowRateCounts counts;
+    for (int32_t sid : sids) counts[sid].resize(modes.size());
+    auto record = [&](std::size_t k) {
+        for (std::size_t i = 0; i < sids.size(); ++i)
+            for (std::size_t m = 0; m < modes.size(); ++m)
+                counts[sids[i]][m][k] = {tallies[i].LowCount(m), tallies[i].NeverStudied(m)};
+    };
+    auto add = [&](const Answers& a) {
+        if (a.qidNull) return;  // NULL is in no set's questions
+        auto sets = setsOfQid.find(a.qid);
+        if (sets == setsOfQid.end()) return;
+        for (std::size_t i : sets->second) tallies[i].Add(a);
+    };
+    // As LowRateAtEndsOfLogs: the answers before the start count at both
+    // ends, the later ones at the end only.
+    bool startCounted = false;
+    const bool read = ReadAnswers(all, db, logModes, thresholds, true, add, [&](const Answers& a) {
+        if (!startCounted) record(0);
+        startCounted = true;
+        add(a);
+    });
+    if (!read) return std::nullopt;
+    if (!startCounted) record(0);
+    record(1);
+    return counts;
+}
+
+}  // namespace
+
 Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
     Breakdown breakdown = SweepBreakdown(ReadBreakdownRows(request, db));
+    std::vector<int32_t> sids;
+    for (const BreakdownEntry& entry : breakdown.entries)
+        if (entry.kind == BreakdownKind::Set) sids.push_back(entry.eid);
+    const std::optional<SetLowRateCounts> lowRates =
+        breakdown.modes.empty() ? std::nullopt : SetLowRates(request, db, breakdown.modes, sids);
     for (BreakdownEntry& entry : breakdown.entries) {
         model::getElementPath(db, entry.eid, entry.path);
         if (entry.kind != BreakdownKind::Set) continue;
@@ -325,7 +422,18 @@ Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::Sta
         figures.modes.resize(breakdown.modes.size());
         for (std::size_t m = 0; m < breakdown.modes.size(); ++m)
             figures.modes[m].mid = breakdown.modes[m];
-        detail::ComputeLowRateCounts(one, db, nullptr, figures);
+        if (lowRates) {
+            // Summed as the report's section sums its parts.
+            const std::vector<LowRateAtEnds>& parts = lowRates->at(entry.eid);
+            for (std::size_t m = 0; m < parts.size(); ++m) {
+                figures.modes[m].lowRateAtStart = static_cast<int32_t>(parts[m][0].lowRate) +
+                                                  static_cast<int32_t>(parts[m][0].neverStudied);
+                figures.modes[m].lowRateAtEnd = static_cast<int32_t>(parts[m][1].lowRate) +
+                                                static_cast<int32_t>(parts[m][1].neverStudied);
+            }
+        } else {
+            detail::ComputeLowRateCounts(one, db, nullptr, figures);
+        }
         detail::ComputeMemoryGrades(one, db, nullptr, figures);
         detail::ComputeProgress(one, db, figures);
     }
