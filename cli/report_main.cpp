@@ -705,8 +705,8 @@ ExitCode WriteEveryUser(const Options& o, const report::AnalysisRequest& request
 
 // --sets and --hours: the breakdown of the prepared request, computed once.
 void WriteBreakdown(const Options& o, const report::AnalysisRequest& request,
-                    const sqliteplus::StatementPtr& db) {
-    const report::Breakdown breakdown = report::ComputeBreakdown(request, db);
+                    const sqliteplus::StatementPtr& db, report::SharedAnswers& answers) {
+    const report::Breakdown breakdown = report::ComputeBreakdown(request, db, &answers);
     std::string error;
     if (o.setsPath &&
         !app::writeOutput(*o.setsPath,
@@ -816,9 +816,9 @@ ExitCode Run(Options& o) {
         if (o.today) return WriteToday(o, request, db, host, user);
         report::ReportGenerator generator;
         generator.diagnostics = diagnostics;
-        // A history after the report takes the answers the report read.
+        // A history or the sets after the report take the answers it read.
         report::SharedAnswers answers;
-        if (o.seriesPath || o.chartPath || o.pagePath || o.questionsPath)
+        if (o.seriesPath || o.chartPath || o.pagePath || o.questionsPath || o.setsPath)
             generator.sharedAnswers = &answers;
         const report::ReportFigures figures = generator.Compute(request, db);
         if (o.json) {
@@ -829,7 +829,7 @@ ExitCode Run(Options& o) {
         }
         if (o.seriesPath || o.chartPath) WriteHistory(o, request, db, answers);
         if (o.calendarPath) WriteCalendar(o, request, db, host);
-        if (o.setsPath || o.hoursPath) WriteBreakdown(o, request, db);
+        if (o.setsPath || o.hoursPath) WriteBreakdown(o, request, db, answers);
         if (o.pagePath) WritePage(o, request, db, host, figures, answers);
         if (o.questionsPath) WriteQuestions(*o.questionsPath, request, db, answers);
     } catch (const report::AnalysisError& e) {

@@ -322,7 +322,8 @@ using SetLowRateCounts = std::unordered_map<int32_t, std::vector<LowRateAtEnds>>
 std::optional<SetLowRateCounts> SetLowRates(const AnalysisRequest& request,
                                             const sqliteplus::StatementPtr& db,
                                             const std::vector<int32_t>& modes,
-                                            const std::vector<int32_t>& sids) {
+                                            const std::vector<int32_t>& sids,
+                                            SharedAnswers* shared) {
     using namespace detail;
     // The answers of every set: the request without a scope's filter.
     AnalysisRequest all = request;
@@ -382,7 +383,15 @@ std::optional<SetLowRateCounts> SetLowRates(const AnalysisRequest& request,
         for (std::size_t i : sets->second) tallies[i].Add(a);
     };
     // As LowRateAtEndsOfLogs: the answers before the start count at both
-    // ends, the later ones at the end only.
+    // ends, the later ones at the end only.  A report of all sets kept the
+    // same answers (with two thresholds their order does not matter).
+    if (std::optional<AnswerRows> kept = TakeSharedAnswers(shared, all, modes, thresholds)) {
+        for (const Answers& a : kept->before) add(a);
+        record(0);
+        for (const Answers& a : kept->later) add(a);
+        record(1);
+        return counts;
+    }
     bool startCounted = false;
     const bool read = ReadAnswers(all, db, logModes, thresholds, true, add, [&](const Answers& a) {
         if (!startCounted) record(0);
@@ -397,13 +406,15 @@ std::optional<SetLowRateCounts> SetLowRates(const AnalysisRequest& request,
 
 }  // namespace
 
-Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::StatementPtr& db) {
+Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                           SharedAnswers* shared) {
     Breakdown breakdown = SweepBreakdown(ReadBreakdownRows(request, db));
     std::vector<int32_t> sids;
     for (const BreakdownEntry& entry : breakdown.entries)
         if (entry.kind == BreakdownKind::Set) sids.push_back(entry.eid);
     const std::optional<SetLowRateCounts> lowRates =
-        breakdown.modes.empty() ? std::nullopt : SetLowRates(request, db, breakdown.modes, sids);
+        breakdown.modes.empty() ? std::nullopt
+                                : SetLowRates(request, db, breakdown.modes, sids, shared);
     for (BreakdownEntry& entry : breakdown.entries) {
         model::getElementPath(db, entry.eid, entry.path);
         if (entry.kind != BreakdownKind::Set) continue;

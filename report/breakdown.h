@@ -44,6 +44,8 @@
 
 namespace report {
 
+class SharedAnswers;  // report/history.h
+
 enum class BreakdownKind { Set, Folder };
 
 struct BreakdownEntry {
@@ -112,8 +114,11 @@ Breakdown SweepBreakdown(const BreakdownRows& rows);
 
 // The whole breakdown of `request`: the sweep, each entry's path, and each
 // set's report with the set as its scope.  Throws AnalysisError as the
-// report does.
-Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::StatementPtr& db);
+// report does.  The answers of the low-rate counts are taken from `shared`
+// where a report of the same request of all sets kept them there
+// (ReportGenerator::sharedAnswers; it is left empty).
+Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                           SharedAnswers* shared = nullptr);
 
 // The entries as CSV, one row per set and folder, LF line ends:
 //   eid,path,kind,study_sec,sessions,answers,correct,correct_rate,sec_per_answer,

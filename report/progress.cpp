@@ -4,6 +4,8 @@
 // of the set that have both a question and an answer text.  The figures
 // are the current standing, not bound to the period; every failure gives
 // its fallback (pass 1, done 0, count 0).
+#include <optional>
+
 #include "db/query.h"
 #include "model/model.h"
 #include "report/format.h"
@@ -29,13 +31,16 @@ namespace detail {
 void ComputeProgress(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                      ReportFigures& figures) {
     figures.hasProgress = true;
+    // The set's questions are the same in every mode: counted once.
+    std::optional<int32_t> total;
     for (ReportFigures::Mode& mode : figures.modes) {
         int32_t lid = model::findLog(db, request.uid, request.sid, mode.mid);
         model::ElementLog log = model::openElementLog(db, lid);
-        {
+        if (!total) {
             model::Section section = model::openSection(db, request.sid);
-            mode.progress.total = CountSetQuestions(section);
+            total = CountSetQuestions(section);
         }
+        mode.progress.total = *total;
         mode.progress.done = lid < 0 ? 0 : log.loopedQuestionCount();
         mode.progress.pass = log.nAccomplish.get(db, lid) + 1;
     }
