@@ -11,7 +11,7 @@
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
 //                  [--rest-days N] [--page FILE.html [--no-page-sets]]
 //                  [--questions FILE.csv|FILE.json]
-//   orvtamo-report --all-users FILE.csv|FILE.json
+//   orvtamo-report --all-users FILE.csv|FILE.json [--hard-questions FILE.csv|FILE.json]
 //                  [--database FILE] [period, scope and 未学習 options] [--goal MINUTES]
 //                  [--rest-days N] [--settings FILE] [--verbose]
 //   orvtamo-report --today [--json[=pretty]] [--database FILE] [--user NAME | --uid N]
@@ -84,7 +84,9 @@
 // period, scope and flag side by side (report/overview.h), as CSV or as
 // JSON (docs/users-overview.schema.json) by the extension; it names no
 // user, so --user and --uid are usage errors beside it.  The streaks take
-// the goal and rest days as --calendar does.
+// the goal and rest days as --calendar does.  --hard-questions writes, with
+// it or alone, the questions hard for every user together
+// (report/hard_questions.h; docs/hard-questions.schema.json).
 //
 // Exit status: 0 done (with --today: the goal is met); 1 the database cannot
 // be opened, has none of the host's tables, the analysis failed, or an output
@@ -116,6 +118,7 @@
 #include "report/calendar.h"
 #include "report/calendar_year.h"
 #include "report/clipboard.h"
+#include "report/hard_questions.h"
 #include "report/history.h"
 #include "report/overview.h"
 #include "report/period.h"
@@ -170,7 +173,7 @@ struct Options {
     std::optional<std::string> setsPath, hoursPath;
     std::optional<std::string> pagePath;
     bool pageSets = true;
-    std::optional<std::string> allUsersPath;
+    std::optional<std::string> allUsersPath, hardQuestionsPath;
     std::optional<std::string> questionsPath;
     std::vector<std::string> given;  // the names of the options on the command line
 
@@ -339,6 +342,16 @@ void AddOptions(CLI::App& app, Options& o) {
     app.add_option("--questions", o.questionsPath,
                    "also write the questions behind the low-rate counts and grades, one row "
                    "per question, as CSV or JSON by the extension")
+        ->type_name("FILE.csv|FILE.json")
+        ->check([](const std::string& path) {
+            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
+                       ? std::string()
+                       : "the questions' name must end in .csv or .json (or be - for CSV on "
+                         "standard output)";
+        });
+    app.add_option("--hard-questions", o.hardQuestionsPath,
+                   "write the questions hard for every user together instead of the report, as "
+                   "CSV or JSON by the extension")
         ->type_name("FILE.csv|FILE.json")
         ->check([](const std::string& path) {
             return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
@@ -661,10 +674,13 @@ ExitCode WriteToday(const Options& o, report::AnalysisRequest request,
     return status.met ? kOk : kGoalNotMet;
 }
 
-// The options a run for every user takes beside --all-users: the period,
-// the scope, the 未学習 flag and the calendar's rules of its streaks.
+// The options a run for every user takes beside --all-users or
+// --hard-questions: the period, the scope, the 未学習 flag and the
+// calendar's rules of the streaks.
 void CheckEveryUserOptions(const Options& o) {
+    const std::string mode = o.allUsersPath ? "--all-users" : "--hard-questions";
     static const std::vector<std::string> withEveryUser = {"--all-users",
+                                                           "--hard-questions",
                                                            "--database",
                                                            "--from",
                                                            "--to",
@@ -680,26 +696,38 @@ void CheckEveryUserOptions(const Options& o) {
                                                            "--verbose"};
     for (const std::string& name : o.given) {
         if (name == "--user" || name == "--uid")
-            throw UsageError(name + " has no effect with --all-users: it writes every user");
+            throw UsageError(name + " has no effect with " + mode + ": it writes every user");
         if (std::find(withEveryUser.begin(), withEveryUser.end(), name) == withEveryUser.end())
-            throw UsageError(name + " has no effect with --all-users");
+            throw UsageError(name + " has no effect with " + mode);
     }
 }
 
-// --all-users: every user's figures for the prepared request, no report.
+// --all-users and --hard-questions: every user's figures and the questions
+// hard for them together, for the prepared request, no report.
 ExitCode WriteEveryUser(const Options& o, const report::AnalysisRequest& request,
                         const sqliteplus::StatementPtr& db, app::AppContext& host) {
-    const auto [goal, restDays] = CalendarRulesOf(o, host);
-    const auto now = static_cast<int64_t>(std::time(nullptr));
-    const report::UsersOverview overview =
-        report::ComputeUsersOverview(request, db, goal, now, restDays);
-    const std::string& path = *o.allUsersPath;
     std::string error;
-    if (!app::writeOutput(path,
-                          IsJsonName(path) ? report::UsersOverviewJson(overview, false) + "\n"
-                                           : report::UsersOverviewCsv(overview),
-                          &error))
-        throw Failure(error);
+    if (o.allUsersPath) {
+        const auto [goal, restDays] = CalendarRulesOf(o, host);
+        const auto now = static_cast<int64_t>(std::time(nullptr));
+        const report::UsersOverview overview =
+            report::ComputeUsersOverview(request, db, goal, now, restDays);
+        const std::string& path = *o.allUsersPath;
+        if (!app::writeOutput(path,
+                              IsJsonName(path) ? report::UsersOverviewJson(overview, false) + "\n"
+                                               : report::UsersOverviewCsv(overview),
+                              &error))
+            throw Failure(error);
+    }
+    if (o.hardQuestionsPath) {
+        const report::HardQuestions hard = report::ComputeHardQuestions(request, db);
+        const std::string& path = *o.hardQuestionsPath;
+        if (!app::writeOutput(path,
+                              IsJsonName(path) ? report::HardQuestionsJson(hard, false) + "\n"
+                                               : report::HardQuestionsCsv(hard),
+                              &error))
+            throw Failure(error);
+    }
     return kOk;
 }
 
@@ -748,13 +776,13 @@ ExitCode Run(Options& o) {
     if (o.userName && o.userName->empty()) throw UsageError("--user needs a name");
     if (o.has("--step") && !o.seriesPath && !o.chartPath)
         throw UsageError("--step needs --series or --chart");
-    const bool everyUser = o.allUsersPath.has_value();
+    const bool everyUser = o.allUsersPath || o.hardQuestionsPath;
     if (everyUser) CheckEveryUserOptions(o);
     if ((o.has("--page-sets") || o.has("--no-page-sets")) && !o.pagePath)
         throw UsageError("--page-sets and --no-page-sets need --page");
-    if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today && !everyUser)
+    if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today && !o.allUsersPath)
         throw UsageError("--goal needs --calendar, --page, --today or --all-users");
-    if (o.restDays && !o.calendarPath && !o.pagePath && !o.today && !everyUser)
+    if (o.restDays && !o.calendarPath && !o.pagePath && !o.today && !o.allUsersPath)
         throw UsageError("--rest-days needs --calendar, --page, --today or --all-users");
     if (o.today) {
         static const std::vector<std::string> withToday = {
@@ -772,7 +800,8 @@ ExitCode Run(Options& o) {
                                     {"--hours", o.hoursPath},
                                     {"--page", o.pagePath},
                                     {"--all-users", o.allUsersPath},
-                                    {"--questions", o.questionsPath}});
+                                    {"--questions", o.questionsPath},
+                                    {"--hard-questions", o.hardQuestionsPath}});
     if (onStandardOutput.size() > 1)
         throw UsageError(app::standardOutputConflict(onStandardOutput));
     const bool listing = o.listUsers || o.listSets;

@@ -80,11 +80,21 @@ QTableWidgetItem* Change(int64_t change) {
     return item;
 }
 
-QString AskCsvPath(QWidget* owner) {
-    QString path = QFileDialog::getSaveFileName(
-        owner, QStringLiteral("CSV に保存"),
-        QDir(LastSaveFolder()).filePath(QStringLiteral("ユーザー.csv")),
-        QStringLiteral("CSV (*.csv)"));
+// The hard questions' columns.
+enum QuestionColumn { kQid, kQuestion, kUsersLow, kUsersMet, kQuestionAnswers, kJointRate };
+
+QTableWidgetItem* Rate(const std::optional<double>& rate) {
+    auto* item = new SortedItem(
+        rate ? QString::number(*rate * 100, 'f', 1) + QStringLiteral(" %") : QString(),
+        rate ? *rate : -1);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+QString AskCsvPath(QWidget* owner, const QString& suggested) {
+    QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("CSV に保存"),
+                                                QDir(LastSaveFolder()).filePath(suggested),
+                                                QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
     return path;
 }
@@ -113,35 +123,66 @@ CUsersTab::CUsersTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvP
     m_saveUsers = new QPushButton(QStringLiteral("CSV に保存..."), this);
     m_saveUsers->setEnabled(false);
 
+    m_questions = new QTableWidget(0, kJointRate + 1, this);
+    m_questions->setHorizontalHeaderLabels(
+        {QStringLiteral("問題 ID"), QStringLiteral("問題"), QStringLiteral("90 %以下のユーザー"),
+         QStringLiteral("解いたユーザー"), QStringLiteral("解答数"), QStringLiteral("正答率")});
+    m_questions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_questions->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_questions->verticalHeader()->hide();
+    m_questions->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_saveQuestions = new QPushButton(QStringLiteral("CSV に保存..."), this);
+    m_saveQuestions->setEnabled(false);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(
         new QLabel(QStringLiteral("ユーザーごとの学習（連続学習日数は 1 日の目標なし）"), this), 1);
     buttons->addWidget(m_saveUsers);
     body()->addLayout(buttons);
     body()->addWidget(m_users, 1);
+    auto* questionButtons = new QHBoxLayout;
+    questionButtons->addWidget(
+        new QLabel(QStringLiteral("みんなに難しい問題（正答率 90 %以下のユーザーの多い順）"), this),
+        1);
+    questionButtons->addWidget(m_saveQuestions);
+    body()->addLayout(questionButtons);
+    body()->addWidget(m_questions, 1);
 
     connect(m_users, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { OnUserActivated(row); });
-    connect(m_saveUsers, &QPushButton::clicked, this, [this] { OnSaveUsers(); });
+    connect(m_saveUsers, &QPushButton::clicked, this, [this] {
+        if (m_overview)
+            SaveCsv(report::UsersOverviewCsv(*m_overview), QStringLiteral("ユーザー.csv"));
+    });
+    connect(m_saveQuestions, &QPushButton::clicked, this, [this] {
+        if (m_hard)
+            SaveCsv(report::HardQuestionsCsv(*m_hard), QStringLiteral("みんなに難しい問題.csv"));
+    });
 }
 
 void CUsersTab::setRequest(sqliteplus::SqliteConnection&, const report::AnalysisRequest& request) {
     const auto now = static_cast<int64_t>(std::time(nullptr));
-    Compute([tab = this, request,
-             now](sqliteplus::SqliteConnection& copy) -> std::function<void()> {
-        report::UsersOverview overview =
-            report::ComputeUsersOverview(request, copy.createStatement(), 0, now);
-        return [tab, overview = std::move(overview)]() mutable { tab->Show(std::move(overview)); };
-    });
+    Compute(
+        [tab = this, request, now](sqliteplus::SqliteConnection& copy) -> std::function<void()> {
+            const sqliteplus::StatementPtr db = copy.createStatement();
+            report::UsersOverview overview = report::ComputeUsersOverview(request, db, 0, now);
+            report::HardQuestions hard = report::ComputeHardQuestions(request, db);
+            return [tab, overview = std::move(overview), hard = std::move(hard)]() mutable {
+                tab->Show(std::move(overview), std::move(hard));
+            };
+        });
 }
 
 void CUsersTab::clearRequest() {
     m_overview.reset();
+    m_hard.reset();
     m_users->setRowCount(0);
+    m_questions->setRowCount(0);
     m_saveUsers->setEnabled(false);
+    m_saveQuestions->setEnabled(false);
 }
 
-void CUsersTab::Show(report::UsersOverview overview) {
+void CUsersTab::Show(report::UsersOverview overview, report::HardQuestions hard) {
     m_users->setSortingEnabled(false);
     m_users->setRowCount(static_cast<int>(overview.users.size()));
     for (int row = 0; row < m_users->rowCount(); ++row) {
@@ -154,12 +195,7 @@ void CUsersTab::Show(report::UsersOverview overview) {
         m_users->setItem(row, kPerDay, Duration(user.studySecondsPerDay));
         m_users->setItem(row, kSessions, Number(user.sessions));
         m_users->setItem(row, kAnswers, Number(user.answers));
-        const std::optional<double> rate = user.CorrectRate();
-        auto* rateItem = new SortedItem(
-            rate ? QString::number(*rate * 100, 'f', 1) + QStringLiteral(" %") : QString(),
-            rate ? *rate : -1);
-        rateItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_users->setItem(row, kRate, rateItem);
+        m_users->setItem(row, kRate, Rate(user.CorrectRate()));
         m_users->setItem(row, kDays, Number(user.daysStudied));
         m_users->setItem(row, kCurrent, Number(user.currentStreak));
         m_users->setItem(row, kLongest, Number(user.longestStreak));
@@ -179,6 +215,29 @@ void CUsersTab::Show(report::UsersOverview overview) {
     m_users->resizeColumnsToContents();
     m_overview = std::move(overview);
     m_saveUsers->setEnabled(true);
+    m_hard = std::move(hard);
+    ShowQuestions();
+}
+
+void CUsersTab::ShowQuestions() {
+    m_questions->setSortingEnabled(false);
+    m_questions->setRowCount(static_cast<int>(m_hard->rows.size()));
+    for (int row = 0; row < m_questions->rowCount(); ++row) {
+        const report::HardQuestion& q = m_hard->rows[static_cast<std::size_t>(row)];
+        m_questions->setItem(row, kQid, Number(q.qid));
+        // The stored text; bad bytes show as U+FFFD.
+        m_questions->setItem(row, kQuestion,
+                             new QTableWidgetItem(QString::fromUtf8(
+                                 q.question.data(), static_cast<qsizetype>(q.question.size()))));
+        m_questions->setItem(row, kUsersLow, Number(q.usersLow));
+        m_questions->setItem(row, kUsersMet, Number(q.usersMet));
+        m_questions->setItem(row, kQuestionAnswers,
+                             Number(static_cast<int64_t>(q.answers.answers())));
+        m_questions->setItem(row, kJointRate, Rate(q.answers.rate()));
+    }
+    m_questions->setSortingEnabled(true);
+    m_questions->resizeColumnsToContents();
+    m_saveQuestions->setEnabled(true);
 }
 
 void CUsersTab::OnUserActivated(int row) {
@@ -186,17 +245,15 @@ void CUsersTab::OnUserActivated(int row) {
     if (uid) emit analyseUser(uid->data(Qt::UserRole + 1).toInt());
 }
 
-void CUsersTab::OnSaveUsers() {
-    if (!m_overview) return;
-    const QString path = m_choosePath ? m_choosePath(this) : QString();
+void CUsersTab::SaveCsv(const std::string& csv, const QString& suggested) {
+    const QString path = m_choosePath ? m_choosePath(this, suggested) : QString();
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0) {
         ShowMessage(QString::fromUtf8(kNotACsvName).arg(path));
         return;
     }
     std::string error;
-    if (!app::writeOutput(QFile::encodeName(path).toStdString(),
-                          report::UsersOverviewCsv(*m_overview), &error)) {
+    if (!app::writeOutput(QFile::encodeName(path).toStdString(), csv, &error)) {
         ShowMessage(WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));
         return;
     }

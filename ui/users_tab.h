@@ -5,7 +5,9 @@
 // the last day studied, the low-rate count at the end with its change and
 // the memory grades.  The table sorts by any column; a double-click on a
 // user has the analysis window analyse that user; CSV に保存... writes the
-// table as orvtamo-report --all-users writes it.
+// table as orvtamo-report --all-users writes it.  Below, the questions hard
+// for everyone (report/hard_questions.h), with a CSV of their own as
+// --hard-questions writes it.
 //
 // The streaks count studied days without a daily goal or rest days: the
 // tab has the request, not the calendar's settings.
@@ -16,6 +18,7 @@
 
 #include <QString>
 
+#include "report/hard_questions.h"
 #include "report/overview.h"
 #include "ui/detail_tab.h"
 
@@ -32,26 +35,31 @@ class CUsersTab : public CDetailTab {
     void setRequest(sqliteplus::SqliteConnection& connection,
                     const report::AnalysisRequest& request) override;
 
-    // Where CSV に保存... writes: asked of the user by default (empty:
-    // cancelled); tests replace it.
-    using CsvPathChooser = std::function<QString(QWidget* owner)>;
+    // Where CSV に保存... writes: asked of the user by default, with a name
+    // to suggest (empty: cancelled); tests replace it.
+    using CsvPathChooser = std::function<QString(QWidget* owner, const QString& suggested)>;
     void setCsvPathChooser(CsvPathChooser chooser) { m_choosePath = std::move(chooser); }
 
-    // The overview shown, if any.
+    // The overview and the hard questions shown, if any.
     const std::optional<report::UsersOverview>& overview() const { return m_overview; }
+    const std::optional<report::HardQuestions>& hardQuestions() const { return m_hard; }
 
     QTableWidget* m_users = nullptr;
     QPushButton* m_saveUsers = nullptr;
+    QTableWidget* m_questions = nullptr;
+    QPushButton* m_saveQuestions = nullptr;
 
   protected:
     void clearRequest() override;
 
   private:
-    void Show(report::UsersOverview overview);
+    void Show(report::UsersOverview overview, report::HardQuestions hard);
+    void ShowQuestions();
     void OnUserActivated(int row);
-    void OnSaveUsers();
+    void SaveCsv(const std::string& csv, const QString& suggested);
 
     std::optional<report::UsersOverview> m_overview;
+    std::optional<report::HardQuestions> m_hard;
     CsvPathChooser m_choosePath;
 };
 

@@ -12,6 +12,11 @@
 // must quote, two users of the same name (told apart by their ids), and the
 // CSV and JSON forms read back.
 //
+// Questions hard for everyone, on a small file of three learners and one
+// who never studied: the users who met each question, those at or below
+// 90 % at the end, the joint rate and the order (most users low first, then
+// the lowest joint rate).
+//
 // orvtamo-report --all-users: for every fixture request, the CSV is the
 // library's and the JSON validates against docs/users-overview.schema.json
 // (python3-jsonschema); "-" is standard output, which then carries nothing
@@ -29,6 +34,7 @@
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "report/calendar.h"
+#include "report/hard_questions.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
@@ -287,6 +293,81 @@ TEST_F(SmallOverview, JsonNamesEveryFigure) {
     EXPECT_EQ(json.at("users")[4].at("modes").size(), 0u);
 }
 
+// --- Questions hard for everyone ---------------------------------------------
+
+// Users 1 to 3 answer in mode 3 (one session each, inside the period); user
+// 4 never studies.  Question: per user correct/incorrect.
+//   q1: 1 0/1  2 1/1+0/1  3 3/0     two low, three met
+//   q2: 1 0/2                       one low, rate 0
+//   q3: 1 1/0  2 1/0                none low
+//   q4: 2 1/2                       one low, rate 1/3
+// q5 is in the set and nobody meets it.
+std::string HardSql() {
+    std::string sql = HostSchemaSql();
+    sql += R"(
+INSERT INTO user_info(uid,name) VALUES(1,'a');
+INSERT INTO user_info(uid,name) VALUES(2,'b');
+INSERT INTO user_info(uid,name) VALUES(3,'c');
+INSERT INTO user_info(uid,name) VALUES(4,'d');
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(30,3,103,3);
+)";
+    for (int qid = 1; qid <= 5; ++qid)
+        sql += fmt::format("INSERT INTO section(sid,qid) VALUES(103,{});\n", qid);
+    struct Answer {
+        int did, qid, correct, incorrect;
+    };
+    const Answer answers[] = {{1, 1, 0, 1}, {1, 2, 0, 2}, {1, 3, 1, 0}, {2, 1, 1, 0},
+                              {2, 1, 0, 1}, {2, 3, 1, 0}, {2, 4, 1, 2}, {3, 1, 3, 0}};
+    for (int did = 1; did <= 3; ++did)
+        sql +=
+            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
+                        did, did * 10, Day(5), Day(5) + 600);
+    for (const Answer& a : answers)
+        sql += fmt::format(
+            "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES({},{},10,{},{});\n",
+            a.did, a.qid, a.correct, a.incorrect);
+    return sql;
+}
+
+TEST(HardQuestions, MostUsersLowFirstThenTheLowestJointRate) {
+    ScopedTimeZone zone{"Asia/Tokyo"};
+    const std::string path = ScratchPath("hard.db");
+    BuildDatabase(path, HardSql());
+    sqliteplus::SqliteConnection connection;
+    connection.open(path);
+    auto db = connection.createStatement();
+    report::AnalysisRequest request;
+    request.start = Day(3, 0);
+    request.end = Day(10, 0);
+    report::PrepareRequest(request, db, 0, nullptr);
+
+    const report::HardQuestions hard = report::ComputeHardQuestions(request, db);
+    EXPECT_EQ(hard.users, 4);
+    struct Expected {
+        int32_t qid;
+        int64_t met, low;
+        double answers, correct;
+    };
+    const Expected expected[] = {
+        {1, 3, 2, 6, 4}, {2, 1, 1, 2, 0}, {4, 1, 1, 3, 1}, {3, 2, 0, 2, 2}};
+    ASSERT_EQ(hard.rows.size(), 4u) << "q5, met by nobody, is not listed";
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hard.rows[i].qid, expected[i].qid);
+        EXPECT_EQ(hard.rows[i].usersMet, expected[i].met);
+        EXPECT_EQ(hard.rows[i].usersLow, expected[i].low);
+        EXPECT_EQ(hard.rows[i].answers.answers(), expected[i].answers);
+        EXPECT_EQ(hard.rows[i].answers.correct, expected[i].correct);
+    }
+    const std::vector<std::string> csv = Lines(report::HardQuestionsCsv(hard));
+    ASSERT_EQ(csv.size(), 5u);
+    EXPECT_EQ(csv[0], "qid,question,users_met,users_low,answers,correct,correct_rate");
+    EXPECT_EQ(csv[1], "1,,3,2,6,4,0.6667");
+    EXPECT_EQ(csv[4], "3,,2,0,2,2,1.0000");
+}
+
 // --- The command line ---------------------------------------------------------
 
 // The request's arguments without its user.
@@ -300,8 +381,9 @@ std::vector<std::string> EveryUserArguments(const FixtureRequest& fixture) {
 }
 
 // The validator's messages for the files, or nothing when all are valid.
-std::string SchemaErrors(const std::vector<std::string>& files) {
-    std::vector<std::string> argv = {ORV_PYTHON, ORV_JSON_VALIDATOR, ORV_OVERVIEW_SCHEMA};
+std::string SchemaErrors(const std::vector<std::string>& files,
+                         const char* schema = ORV_OVERVIEW_SCHEMA) {
+    std::vector<std::string> argv = {ORV_PYTHON, ORV_JSON_VALIDATOR, schema};
     argv.insert(argv.end(), files.begin(), files.end());
     RunResult run = RunProgram(argv);
     return run.status == 0 ? "" : "exit " + std::to_string(run.status) + ": " + run.out + run.err;
@@ -338,6 +420,36 @@ TEST(OverviewCommandLine, EveryFixtureRequestWritesTheLibrarysOverview) {
     EXPECT_EQ(SchemaErrors(jsonFiles), "");
 }
 
+TEST(OverviewCommandLine, HardQuestionsAreTheLibrarysAndValidate) {
+    std::vector<std::string> jsonFiles;
+    for (const char* name : {"basic-01", "ties-03", "edge-01", "empty-01"}) {
+        SCOPED_TRACE(name);
+        const FixtureRequest fixture = LoadFixtureRequest(name);
+        const std::string csv = ScratchPath(std::string(name) + "-hard.csv");
+        const std::string json = ScratchPath(std::string(name) + "-hard.json");
+        std::vector<std::string> args = EveryUserArguments(fixture);
+        args.erase(args.end() - 4, args.end());  // no --goal, --rest-days: no streaks here
+        args.insert(args.end(), {"--hard-questions", csv});
+        const RunResult run = RunReportCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "") << "no report";
+        args.back() = json;
+        ASSERT_EQ(RunReportCli(args).status, 0);
+        jsonFiles.push_back(json);
+
+        sqliteplus::SqliteConnection connection;
+        connection.open(GoldenDatabase(fixture.database));
+        auto db = connection.createStatement();
+        report::AnalysisRequest request = AnalysisRequestOf(fixture);
+        report::PrepareRequest(request, db, fixture.sid, nullptr);
+        const report::HardQuestions hard = report::ComputeHardQuestions(request, db);
+        EXPECT_EQ(ReadFile(csv), report::HardQuestionsCsv(hard));
+        for (std::size_t i = 1; i < hard.rows.size(); ++i)
+            EXPECT_GE(hard.rows[i - 1].usersLow, hard.rows[i].usersLow) << "most users low first";
+    }
+    EXPECT_EQ(SchemaErrors(jsonFiles, ORV_HARD_SCHEMA), "");
+}
+
 TEST(OverviewCommandLine, DashIsStandardOutputAndNothingElse) {
     const FixtureRequest fixture = LoadFixtureRequest("basic-01");
     std::vector<std::string> args = EveryUserArguments(fixture);
@@ -365,9 +477,13 @@ TEST(OverviewCommandLine, OptionsItDoesNotTakeAreUsageErrors) {
         {{"--all-users", csv, "--crlf"}, "--crlf has no effect"},
         {{"--all-users", ScratchPath("users.txt")}, "must end in .csv or .json"},
         {{"--all-users", "-", "--calendar", "-"}, "--calendar has no effect"},
+        {{"--hard-questions", csv, "--uid", "1"}, "--uid has no effect with --hard-questions"},
+        {{"--hard-questions", csv, "--goal", "5"}, "--goal needs"},
+        {{"--all-users", "-", "--hard-questions", "-"}, "standard output"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = EveryUserArguments(fixture);
+        args.erase(args.end() - 4, args.end());  // without --goal and --rest-days
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         SCOPED_TRACE(fmt::format("{}", fmt::join(c.extra, " ")));
         const RunResult run = RunReportCli(args);

@@ -2,7 +2,8 @@
 // of each user's own report for the window's request, sortable; a
 // double-click analyses that user in the analysis window; CSV に保存...
 // writes what orvtamo-report --all-users writes, and says in one line when
-// it cannot.
+// it cannot; below, the questions hard for everyone, saved as
+// --hard-questions writes them.
 #include "ui/users_tab.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <QTest>
 
 #include "harness.h"
+#include "report/hard_questions.h"
 #include "report/overview.h"
 #include "report/report.h"
 #include "support/fixtures.h"
@@ -117,15 +119,32 @@ TEST(UsersTab, SavesTheCsvOfOrvtamoReportAndSaysWhenItCannot) {
     testsupport::TempDir dir;
     const std::string folder = dir.path().string();
     const std::string path = folder + "/users.csv";
-    f.tab->setCsvPathChooser([&](QWidget*) { return QString::fromStdString(path); });
+    f.tab->setCsvPathChooser(
+        [&](QWidget*, const QString&) { return QString::fromStdString(path); });
     f.tab->m_saveUsers->click();
     EXPECT_EQ(f.tab->Message(), "");
     EXPECT_EQ(testsupport::readFile(path), report::UsersOverviewCsv(*f.tab->overview()));
 
+    // The questions hard for everyone, below, with a CSV of their own.
+    ASSERT_TRUE(f.tab->hardQuestions());
+    EXPECT_EQ(f.tab->m_questions->rowCount(),
+              static_cast<int>(f.tab->hardQuestions()->rows.size()));
+    EXPECT_GT(f.tab->m_questions->rowCount(), 0);
+    QString suggested;
+    const std::string questions = folder + "/questions.csv";
+    f.tab->setCsvPathChooser([&](QWidget*, const QString& name) {
+        suggested = name;
+        return QString::fromStdString(questions);
+    });
+    f.tab->m_saveQuestions->click();
+    EXPECT_EQ(suggested, "みんなに難しい問題.csv");
+    EXPECT_EQ(testsupport::readFile(questions), report::HardQuestionsCsv(*f.tab->hardQuestions()));
+
     // A folder is not a file to write.
     const std::string aFolder = folder + "/folder.csv";
     std::filesystem::create_directory(aFolder);
-    f.tab->setCsvPathChooser([&](QWidget*) { return QString::fromStdString(aFolder); });
+    f.tab->setCsvPathChooser(
+        [&](QWidget*, const QString&) { return QString::fromStdString(aFolder); });
     f.tab->m_saveUsers->click();
     EXPECT_TRUE(f.tab->Message().startsWith("CSV を保存できませんでした"))
         << f.tab->Message().toStdString();
