@@ -80,6 +80,8 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
         error = m_app.settings.lastWriteError();
         return false;
     };
+    const app::ReminderSwitch reminder;
+    context.reminder = &reminder;
     context.restDays = [this] { return m_app.settings.readRestDaysPerWeek(); };
     context.setRestDays = [this](int days, std::string& error) {
         if (m_app.settings.writeRestDaysPerWeek(days)) return true;

@@ -29,6 +29,7 @@
 
 #include <QPointer>
 
+#include "app/reminder.h"
 #include "db/sqliteplus.h"
 #include "report/clipboard.h"
 #include "report/report.h"
@@ -73,6 +74,9 @@ struct AnalysisDlgContext {
     // The rest days a week, the same way.
     std::function<int()> restDays;
     std::function<bool(int days, std::string& error)> setRestDays;
+    // The evening reminder's switch (the systemd user timer); none: the
+    // calendar's reminder control is disabled.
+    const app::ReminderSwitch* reminder = nullptr;
 };
 
 // Chooses a question set: given the database, the current choice and the

@@ -82,6 +82,7 @@ void CAnalysisDlg::OnCalendar() {
     hooks.setGoal = m_context.setDailyGoal;
     hooks.restDays = m_context.restDays;
     hooks.setRestDays = m_context.setRestDays;
+    hooks.reminder = m_context.reminder;
     // The year of the period's last moment.
     const int64_t last = request->end > request->start ? request->end - 1 : request->end;
     auto* window = new CStudyCalendarWnd(*m_context.connection, std::move(hooks),

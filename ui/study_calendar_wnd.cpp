@@ -5,10 +5,13 @@
 // message box.
 #include "ui/study_calendar_wnd.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "report/calendar.h"
@@ -23,6 +26,7 @@ namespace {
 
 constexpr const char* kGoalNotKept = "1 日の目標を保存できませんでした：%1";
 constexpr const char* kRestDaysNotKept = "休息日の数を保存できませんでした：%1";
+constexpr const char* kReminderNotSet = "お知らせを設定できませんでした：%1";
 
 void Tell(QWidget* owner, const QString& text) {
     ShowMessageBox(owner, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
@@ -59,6 +63,18 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     m_restDays->setToolTip(QStringLiteral(
         "週 (日曜から土曜) にこの日数まで、学習しない日があっても連続学習日数が続きます"));
     m_restDays->setValue(m_hooks.restDays ? m_hooks.restDays() : 0);
+    m_remind = new QCheckBox(QStringLiteral("目標に届いていない日は"), this);
+    m_remindTime = new QTimeEdit(this);
+    m_remindTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    if (m_hooks.reminder) {
+        const app::ReminderTime time = m_hooks.reminder->Time();
+        m_remindTime->setTime(QTime(time.hour, time.minute));
+        m_remind->setChecked(m_hooks.reminder->Enabled());
+    } else {
+        m_remindTime->setTime(QTime(20, 0));
+        m_remind->setEnabled(false);
+        m_remindTime->setEnabled(false);
+    }
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_previous);
@@ -72,9 +88,15 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     restRow->addWidget(new QLabel(QStringLiteral("休息日 (1 週あたり)："), this));
     restRow->addWidget(m_restDays);
     restRow->addStretch();
+    auto* remindRow = new QHBoxLayout;
+    remindRow->addWidget(m_remind);
+    remindRow->addWidget(m_remindTime);
+    remindRow->addWidget(new QLabel(QStringLiteral("にお知らせ"), this));
+    remindRow->addStretch();
     auto* settings = new QVBoxLayout;
     settings->addLayout(goalRow);
     settings->addLayout(restRow);
+    settings->addLayout(remindRow);
     settings->addStretch();
     auto* below = new QHBoxLayout;
     below->addWidget(m_summary);
@@ -95,6 +117,10 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     connect(m_goal, &QSpinBox::valueChanged, this, [this](int minutes) { OnGoalChanged(minutes); });
     connect(m_restDays, &QSpinBox::valueChanged, this,
             [this](int days) { OnRestDaysChanged(days); });
+    connect(m_remind, &QCheckBox::toggled, this, [this] { OnReminderChanged(); });
+    connect(m_remindTime, &QTimeEdit::editingFinished, this, [this] {
+        if (m_remind->isChecked()) OnReminderChanged();
+    });
 
     ShowYear(first.year);
     m_view->setFocusIndex(
@@ -139,6 +165,23 @@ void CStudyCalendarWnd::OnRestDaysChanged(int days) {
     if (m_hooks.setRestDays && !m_hooks.setRestDays(days, error))
         Tell(this, QString::fromUtf8(kRestDaysNotKept).arg(QString::fromStdString(error)));
     Refresh();
+}
+
+void CStudyCalendarWnd::OnReminderChanged() {
+    if (!m_hooks.reminder) return;
+    const app::ReminderSwitch& reminder = *m_hooks.reminder;
+    const QTime time = m_remindTime->time();
+    std::string error;
+    const bool done = m_remind->isChecked() ? reminder.TurnOn({time.hour(), time.minute()}, error)
+                                            : reminder.TurnOff(error);
+    if (done) return;
+    // Without systemd's user manager the message is what to run; otherwise
+    // the step that failed.
+    Tell(this, reminder.Available()
+                   ? QString::fromUtf8(kReminderNotSet).arg(QString::fromStdString(error))
+                   : QString::fromStdString(error));
+    const QSignalBlocker quiet(m_remind);
+    m_remind->setChecked(reminder.Enabled());
 }
 
 void CStudyCalendarWnd::OnRangeChosen(int first, int last) {

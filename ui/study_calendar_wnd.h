@@ -4,7 +4,8 @@
 // analysis window afresh (its user, scope and 未学習 flag at that moment), so
 // it follows them.  Below the grid: the summary of the year, a sentence a
 // line, and beside it the daily goal and the rest days a week, which are
-// kept in the settings.  A day or a run of days chosen on the
+// kept in the settings, and the switch of the evening reminder
+// (app/reminder.h).  A day or a run of days chosen on the
 // grid goes back to the analysis window as its period, and 解析開始 runs
 // there with its usual checks.
 #pragma once
@@ -16,12 +17,15 @@
 
 #include <QWidget>
 
+#include "app/reminder.h"
 #include "charts/calendar_view.h"
 #include "db/sqliteplus.h"
 #include "report/calendar_types.h"
 #include "report/report.h"
 
+class QCheckBox;
 class QLabel;
+class QTimeEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -43,6 +47,8 @@ struct StudyCalendarHooks {
     // The rest days a week, the same way.
     std::function<int()> restDays;
     std::function<bool(int days, std::string& error)> setRestDays;
+    // The evening reminder's switch; none: the control is disabled.
+    const app::ReminderSwitch* reminder = nullptr;
 };
 
 class CStudyCalendarWnd : public QWidget {
@@ -61,12 +67,17 @@ class CStudyCalendarWnd : public QWidget {
     int year() const { return m_year; }
     void OnGoalChanged(int minutes);
     void OnRestDaysChanged(int days);
+    // Turns the reminder on at the time field's time, or off, as the check
+    // box says; what failed, or what to run, is said in a message box.
+    void OnReminderChanged();
     void OnRangeChosen(int first, int last);
 
     charts::CalendarView* m_view = nullptr;
     QLabel* m_summary = nullptr;
     QSpinBox* m_goal = nullptr;
     QSpinBox* m_restDays = nullptr;
+    QCheckBox* m_remind = nullptr;  // 目標に届いていない日は [m_remindTime] にお知らせ
+    QTimeEdit* m_remindTime = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_next = nullptr;
 

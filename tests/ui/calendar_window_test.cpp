@@ -6,8 +6,11 @@
 // it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QImage>
@@ -17,10 +20,13 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolTip>
 
+#include "app/reminder.h"
 #include "harness.h"
 #include "report/calendar.h"
+#include "support/fixtures.h"
 #include "ui/resources.h"
 #include "ui/study_calendar_wnd.h"
 
@@ -306,6 +312,77 @@ TEST(CalendarWindow, KeepsTheRestDaysSetInItAndDrawsThem) {
     EXPECT_LT(f.window->m_view->averagePoint(f.Square(3, 14)).y(),
               f.window->m_view->averagePoint(f.Square(1, 5)).y())
         << "a week of study stands above an empty one";
+}
+
+// 目標に届いていない日は HH:MM にお知らせ: the check box turns the reminder's
+// timer on at the time field's time and off, through a stand-in systemctl
+// that logs what it is asked (the user's own systemd is never asked) and a
+// scratch configuration folder for the drop-in; without a user manager the
+// window says what to run and leaves the box unchecked.
+TEST(CalendarWindow, TheReminderSwitchRunsSystemctlOrSaysWhatToRun) {
+    testsupport::TempDir scratch;
+    const std::filesystem::path log = scratch / "log";
+    const std::filesystem::path systemctl = scratch / "systemctl";
+    testsupport::writeFile(systemctl, "#!/bin/sh\necho \"$*\" >> '" + log.string() +
+                                          "'\n[ \"$2\" = is-enabled ] && exit 1\nexit 0\n");
+    std::filesystem::permissions(systemctl, std::filesystem::perms::owner_all);
+    const app::ReminderSwitch reminder(systemctl.string(), (scratch / "config").string());
+    auto logged = [&] {
+        const std::string text =
+            std::filesystem::exists(log) ? testsupport::readFile(log) : std::string();
+        std::filesystem::remove(log);
+        return text;
+    };
+    {
+        CalendarOnFixture f;
+        f.w.reminder = &reminder;
+        ASSERT_TRUE(f.open());
+        EXPECT_EQ(f.window->m_remind->text(), QStringLiteral("目標に届いていない日は"));
+        EXPECT_FALSE(f.window->m_remind->isChecked());
+        EXPECT_EQ(f.window->m_remindTime->time(), QTime(20, 0));
+        EXPECT_EQ(logged(), "--user is-enabled orvtamo-remind.timer\n");
+
+        f.window->m_remindTime->setTime(QTime(21, 15));
+        f.window->m_remind->setChecked(true);
+        EXPECT_EQ(logged(),
+                  "--user show-environment\n--user daemon-reload\n"
+                  "--user enable --now orvtamo-remind.timer\n"
+                  "--user restart orvtamo-remind.timer\n");
+        EXPECT_NE(testsupport::readFile(reminder.DropInPath()).find("OnCalendar=*-*-* 21:15:00"),
+                  std::string::npos);
+        // A new time while on is written and taken at once.
+        f.window->m_remindTime->setTime(QTime(6, 30));
+        emit f.window->m_remindTime->editingFinished();
+        EXPECT_EQ(reminder.Time(), (app::ReminderTime{6, 30}));
+        EXPECT_NE(logged().find("restart orvtamo-remind.timer"), std::string::npos);
+        f.window->m_remind->setChecked(false);
+        EXPECT_EQ(logged(), "--user show-environment\n--user disable --now orvtamo-remind.timer\n");
+        EXPECT_TRUE(f.boxes.shown.empty());
+    }
+    {
+        // The time is read back from the drop-in when the window opens.
+        const app::ReminderSwitch none((scratch / "no-systemctl").string(),
+                                       (scratch / "config").string());
+        CalendarOnFixture f;
+        f.w.reminder = &none;
+        ASSERT_TRUE(f.open());
+        EXPECT_EQ(f.window->m_remindTime->time(), QTime(6, 30));
+        f.window->m_remind->setChecked(true);
+        ASSERT_EQ(f.boxes.shown.size(), 1u);
+        const std::string text = f.boxes.shown[0].text.toStdString();
+        EXPECT_NE(text.find("systemctl --user enable --now orvtamo-remind.timer"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("30 6 * * *"), std::string::npos) << text;
+        EXPECT_FALSE(f.window->m_remind->isChecked());
+    }
+    {
+        // Without a switch (no hook), the control cannot be used.
+        CalendarOnFixture f;
+        ASSERT_TRUE(f.open());
+        EXPECT_FALSE(f.window->m_remind->isEnabled());
+        EXPECT_FALSE(f.window->m_remindTime->isEnabled());
+    }
 }
 
 TEST(CalendarWindow, WithoutAUserGivesTheAnalysisMessageAndNoWindow) {

@@ -93,6 +93,7 @@ ui::CAnalysisDlg& WindowOnFixture::open() {
     context.setDailyGoal = setDailyGoal;
     context.restDays = restDays;
     context.setRestDays = setRestDays;
+    context.reminder = reminder;
     dlg = std::make_unique<ui::CAnalysisDlg>(context);
     dlg->show();
     return *dlg;

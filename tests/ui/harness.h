@@ -67,6 +67,7 @@ struct WindowOnFixture {
     std::function<bool(int minutes, std::string& error)> setDailyGoal;
     std::function<int()> restDays;
     std::function<bool(int days, std::string& error)> setRestDays;
+    const app::ReminderSwitch* reminder = nullptr;
     std::string userName;
     std::string lastSection;
     std::unique_ptr<ui::CAnalysisDlg> dlg;
