@@ -62,7 +62,7 @@ QString FirstLine(const QByteArray& bytes) {
 class Waiter : public QObject {
     Q_OBJECT
   public:
-    explicit Waiter(uint id) : id_(id) {}
+    void setId(uint id) { id_ = id; }
     int status = kOk;
 
   public slots:
@@ -82,7 +82,7 @@ class Waiter : public QObject {
     }
 
   private:
-    uint id_;
+    uint id_ = 0;
 };
 
 const char* const kHelp =
@@ -156,20 +156,22 @@ int main(int argc, char** argv) {
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     notify << QStringLiteral("OrvTamo") << 0u << QStringLiteral("orvtamo") << summary << body
            << QStringList{QString::fromLatin1(kOpenAction), QStringLiteral("開く")} << hints << -1;
-    const QDBusMessage reply = bus.call(notify, QDBus::Block, 25000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        PrintError(QStringLiteral("no notification service on the session bus (%1): %2")
-                       .arg(QString::fromLatin1(kService), reply.errorMessage()));
-        return kFailure;
-    }
-
-    Waiter waiter(reply.arguments().constFirst().toUInt());
+    // Listening before the call: the service may close the notification
+    // before the call returns (the signals wait in the queue until then).
+    Waiter waiter;
     bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                 QString::fromLatin1(kInterface), QStringLiteral("ActionInvoked"), &waiter,
                 SLOT(actionInvoked(uint, QString)));
     bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                 QString::fromLatin1(kInterface), QStringLiteral("NotificationClosed"), &waiter,
                 SLOT(notificationClosed(uint, uint)));
+    const QDBusMessage reply = bus.call(notify, QDBus::Block, 25000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        PrintError(QStringLiteral("no notification service on the session bus (%1): %2")
+                       .arg(QString::fromLatin1(kService), reply.errorMessage()));
+        return kFailure;
+    }
+    waiter.setId(reply.arguments().constFirst().toUInt());
     QTimer::singleShot(kWaitMilliseconds, &app, &QCoreApplication::quit);
     app.exec();
     return waiter.status;
