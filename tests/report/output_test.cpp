@@ -60,7 +60,10 @@ std::string RecordedEntry() {
 }
 
 // Reads a FIFO to its end in a thread of its own.  release() lets a reader
-// still waiting for a writer go (the program refused to write).
+// still waiting for a writer go (the program refused to write).  The reader
+// may not have opened its end yet when release() comes (a loaded machine):
+// a writer cannot open a FIFO without a reader, so release() keeps trying
+// until its open meets the reader or the reader is done.
 class FifoReader {
   public:
     explicit FifoReader(std::string path) : path_(std::move(path)) {
@@ -75,9 +78,12 @@ class FifoReader {
         });
     }
     std::string release() {
-        if (result_.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        while (result_.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
             int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
         }
         return result_.get();
     }
