@@ -9,12 +9,14 @@
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
 #include "ui/database_error.h"
 #include "ui/detail_analysis_wnd.h"
+#include "ui/detail_tab.h"
 #include "ui/resources.h"
 #include "ui/window_placement.h"
 
@@ -31,6 +33,12 @@ CDetailAnalysisWnd& CAnalysisDlg::DetailWindow() {
     auto* window = new CDetailAnalysisWnd(*m_context.connection, this);
     m_detail = window;
     AddDetailTabs(*window, m_detailTabKinds);
+    for (int i = 0; i < window->m_tabs->count(); ++i)
+        if (auto* tab = qobject_cast<CDetailTab*>(window->m_tabs->widget(i)))
+            tab->calendarRules = [this] {
+                return CDetailTab::CalendarRules{m_context.dailyGoal ? m_context.dailyGoal() : 0,
+                                                 m_context.restDays ? m_context.restDays() : 0};
+            };
     PlaceBeside(window, this);
     m_detailFollow = new QTimer(window);
     m_detailFollow->setSingleShot(true);

@@ -64,6 +64,15 @@ class CDetailTab : public QWidget {
     CBusyBar* m_busy = nullptr;
     QLabel* m_message = nullptr;
 
+    // The calendar's rules of a studied day and of a streak as the settings
+    // hold them now (report/calendar.h), for a tab that counts streaks; set
+    // by the analysis window.  Empty: no daily goal, no rest days.
+    struct CalendarRules {
+        int goalMinutes = 0;
+        int restDaysPerWeek = 0;
+    };
+    std::function<CalendarRules()> calendarRules;
+
   signals:
     // The result last asked for has been applied, or its failure told.
     void Computed();

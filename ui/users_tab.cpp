@@ -135,8 +135,7 @@ CUsersTab::CUsersTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvP
     m_saveQuestions->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(
-        new QLabel(QStringLiteral("ユーザーごとの学習（連続学習日数は 1 日の目標なし）"), this), 1);
+    buttons->addWidget(new QLabel(QStringLiteral("ユーザーごとの学習"), this), 1);
     buttons->addWidget(m_saveUsers);
     body()->addLayout(buttons);
     body()->addWidget(m_users, 1);
@@ -162,15 +161,17 @@ CUsersTab::CUsersTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvP
 
 void CUsersTab::setRequest(sqliteplus::SqliteConnection&, const report::AnalysisRequest& request) {
     const auto now = static_cast<int64_t>(std::time(nullptr));
-    Compute(
-        [tab = this, request, now](sqliteplus::SqliteConnection& copy) -> std::function<void()> {
-            const sqliteplus::StatementPtr db = copy.createStatement();
-            report::UsersOverview overview = report::ComputeUsersOverview(request, db, 0, now);
-            report::HardQuestions hard = report::ComputeHardQuestions(request, db);
-            return [tab, overview = std::move(overview), hard = std::move(hard)]() mutable {
-                tab->Show(std::move(overview), std::move(hard));
-            };
-        });
+    const CalendarRules rules = calendarRules ? calendarRules() : CalendarRules{};
+    Compute([tab = this, request, now,
+             rules](sqliteplus::SqliteConnection& copy) -> std::function<void()> {
+        const sqliteplus::StatementPtr db = copy.createStatement();
+        report::UsersOverview overview = report::ComputeUsersOverview(
+            request, db, rules.goalMinutes, now, rules.restDaysPerWeek);
+        report::HardQuestions hard = report::ComputeHardQuestions(request, db);
+        return [tab, overview = std::move(overview), hard = std::move(hard)]() mutable {
+            tab->Show(std::move(overview), std::move(hard));
+        };
+    });
 }
 
 void CUsersTab::clearRequest() {

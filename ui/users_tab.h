@@ -9,8 +9,8 @@
 // for everyone (report/hard_questions.h), with a CSV of their own as
 // --hard-questions writes it.
 //
-// The streaks count studied days without a daily goal or rest days: the
-// tab has the request, not the calendar's settings.
+// The streaks take the daily goal and the rest days of the settings, as the
+// calendar window does (calendarRules).
 #pragma once
 
 #include <functional>

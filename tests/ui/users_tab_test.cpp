@@ -44,7 +44,10 @@ void WaitForTab(ui::CDetailTab& tab) {
 // The analysis window on basic.db, 山田太郎 chosen, over three weeks of March
 // 2006, and its 詳細分析 window opened on the ユーザー tab.
 struct UsersTabOnFixture {
-    UsersTabOnFixture() : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "") {
+    explicit UsersTabOnFixture(int goal = 0, int restDays = 0)
+        : env(Local("2006-03-27 23:59:59")), w("basic", "山田", "") {
+        w.dailyGoal = [goal] { return goal; };
+        w.restDays = [restDays] { return restDays; };
         ui::CAnalysisDlg& dlg = w.open();
         ui::CAnalysisDlg::SetPickers(dlg.m_fromDate, dlg.m_fromTime, Local("2006-03-07 00:00:00"));
         ui::CAnalysisDlg::SetPickers(dlg.m_toDate, dlg.m_toTime, Local("2006-03-27 23:59:59"));
@@ -88,6 +91,25 @@ TEST(UsersTab, OneRowPerUserWithTheirOwnReportsFigures) {
     EXPECT_EQ(f.Cell(2, "正答率"), "");
     EXPECT_EQ(f.Cell(2, "最終学習日"), "");
     EXPECT_TRUE(f.tab->m_saveUsers->isEnabled());
+}
+
+// The streaks take the settings' daily goal and rest days, as the calendar
+// window's do.
+TEST(UsersTab, StreaksFollowTheDailyGoalOfTheSettings) {
+    int64_t longestWithoutGoal = 0;
+    {
+        UsersTabOnFixture f;
+        ASSERT_TRUE(f.tab && f.tab->overview());
+        EXPECT_EQ(f.tab->overview()->goalMinutes, 0);
+        longestWithoutGoal = f.tab->overview()->users[0].longestStreak;
+    }
+    UsersTabOnFixture f(10, 1);
+    ASSERT_TRUE(f.tab && f.tab->overview());
+    EXPECT_EQ(f.tab->overview()->goalMinutes, 10);
+    EXPECT_EQ(f.tab->overview()->restDaysPerWeek, 1);
+    EXPECT_LT(f.tab->overview()->users[0].longestStreak, longestWithoutGoal)
+        << "fewer days reach 10 minutes";
+    EXPECT_EQ(f.Cell(0, "最長の連続"), std::to_string(f.tab->overview()->users[0].longestStreak));
 }
 
 TEST(UsersTab, SortsByAColumnAndADoubleClickAnalysesThatUser) {
