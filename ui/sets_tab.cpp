@@ -187,13 +187,21 @@ void CSetsTab::clearRequest() {
 }
 
 void CSetsTab::Show(report::Breakdown breakdown) {
+    // The order the user chose stays; at first, the most studied first.
+    const bool first = !m_sorted;
+    const QStringList headers = Headers(breakdown.modes);
+    int column = first ? 1 : m_tree->header()->sortIndicatorSection();
+    if (column < 0 || column >= headers.size()) column = 1;
+    const Qt::SortOrder order =
+        first ? Qt::DescendingOrder : m_tree->header()->sortIndicatorOrder();
+    m_sorted = true;
     m_tree->setSortingEnabled(false);
     m_tree->clear();
-    m_tree->setHeaderLabels(Headers(breakdown.modes));
+    m_tree->setHeaderLabels(headers);
     AddNodes(breakdown, breakdown.tree, nullptr, m_tree);
     m_tree->expandAll();
     m_tree->setSortingEnabled(true);
-    m_tree->sortByColumn(1, Qt::DescendingOrder);
+    m_tree->sortByColumn(column, order);
     m_breakdown = std::move(breakdown);
     m_saveCsv->setEnabled(true);
 }

@@ -48,6 +48,7 @@ class CSetsTab : public CDetailTab {
     void OnSaveCsv();
 
     std::optional<report::Breakdown> m_breakdown;
+    bool m_sorted = false;  // a table was shown: its order is the user's
 };
 
 }  // namespace ui

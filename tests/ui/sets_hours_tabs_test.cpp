@@ -157,6 +157,15 @@ TEST(SetsTab, OneRowPerSetAndFolderSortedByItsFiguresAndASetAnalysedOnADoubleCli
     const std::string report =
         dlg.item<QPlainTextEdit>(ui::IDC_REPORT)->toPlainText().toStdString();
     EXPECT_NE(report.find("使用問題集 : 問題集/例題セットB\n"), std::string::npos) << report;
+    // The tab follows the new scope, and keeps the order the user chose.
+    QCoreApplication::processEvents();
+    WaitForTab(*tab);
+    // Only B's questions are in scope now: set A's sessions have none (the
+    // smart-learning list's have some).
+    EXPECT_TRUE(ItemOf(tree, 104));
+    EXPECT_FALSE(ItemOf(tree, 103));
+    EXPECT_EQ(tree.header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(tree.header()->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_TRUE(f.boxes.shown.empty());
 }
 
