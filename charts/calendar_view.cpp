@@ -247,8 +247,8 @@ void CalendarView::paintEvent(QPaintEvent*) {
 
     // The seven days' average up to today, under the grid, against the goal.
     p.setPen(Qt::darkGray);
-    p.drawText(QRect(kMargin, kAverageTop, kWeekdayWidth - 2, kAverageHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("平均"));
+    p.drawText(QRect(2, kAverageTop, kGridLeft - 4, kAverageHeight),
+               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("平均"));
     const int gridRight = kGridLeft + std::max(year_.columns, 1) * kPitch - (kPitch - kCell);
     p.setPen(QPen(QColor(0xd0d3d8), 1));
     p.drawLine(kGridLeft, kAverageBottom, gridRight, kAverageBottom);

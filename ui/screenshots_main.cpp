@@ -6,14 +6,13 @@
 // analysis of user 山田太郎 on the set "問題集/例題セットA" from 2006-03-07
 // 00:00 to 2006-03-27 23:59:59, and saves OUTDIR/window.png; then saves the
 // charts of the same request (ツール, 学習グラフ) as OUTDIR/charts.png, the
-// study calendar of 2006 with a daily goal of 3 minutes (ツール, 学習カレンダー)
-// as OUTDIR/calendar.png, the 問題集, 時間帯 and ユーザー tabs of 詳細分析 (ツール, 詳細分析)
-// for all sets as OUTDIR/sets.png, OUTDIR/hours.png and OUTDIR/users.png, the about box as
-// OUTDIR/about.png, and the question-set chooser opened on
-// "Level 1/Unit 1/Words 1" as OUTDIR/chooser.png.  Meant for the offscreen platform
-// (QT_QPA_PLATFORM=offscreen) with TZ=Asia/Tokyo; no message box is shown.
-// The offscreen platform draws no window frame, so a plain title bar with the
-// window's title is drawn above each picture.
+// study calendar of 2006 with a daily goal of 3 minutes and a rest day a week (ツール,
+// 学習カレンダー) as OUTDIR/calendar.png, the 問題集, 時間帯 and ユーザー tabs of 詳細分析 (ツール,
+// 詳細分析) for all sets as OUTDIR/sets.png, OUTDIR/hours.png and OUTDIR/users.png, the about box
+// as OUTDIR/about.png, and the question-set chooser opened on "Level 1/Unit 1/Words 1" as
+// OUTDIR/chooser.png.  Meant for the offscreen platform (QT_QPA_PLATFORM=offscreen) with
+// TZ=Asia/Tokyo; no message box is shown. The offscreen platform draws no window frame, so a plain
+// title bar with the window's title is drawn above each picture.
 #include <cstdio>
 
 #include <QAction>
@@ -96,6 +95,7 @@ int main(int argc, char** argv) {
     context.hostUserName = [] { return std::string("山田"); };
     context.hostLastSection = [] { return std::string("問題集/例題セットA"); };
     context.dailyGoal = [] { return 3; };
+    context.restDays = [] { return 1; };
     ui::CAnalysisDlg dlg(context);
     dlg.show();
     dlg.m_fromDate->setDateTime(start);
