@@ -6,8 +6,8 @@
 // exit 1 with one line without a bus or without the service.
 //
 // The host file has 192 seconds of study today (the machine's day) and 700
-// a day for the five days before: a goal of 10 minutes is not met, one of 3
-// is.
+// a day for the five days before for alice, nothing for bob: a goal of 10
+// minutes is not met, one of 3 is.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -135,6 +135,7 @@ class Remind : public ::testing::Test {
         std::string sql = testsupport::readFile(testsupport::dataPath("empty.sql"));
         sql +=
             "INSERT INTO user_info(uid,name) VALUES(1,'alice');\n"
+            "INSERT INTO user_info(uid,name) VALUES(2,'bob');\n"
             "INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);\n";
         int did = 1;
         auto session = [&](long long start, int seconds) {
@@ -225,6 +226,15 @@ TEST_F(Remind, NotMetShowsTheStatusAndClosesWithTheNotification) {
     const Outcome noGoal = RunRemind(Options(0));
     EXPECT_EQ(noGoal.status, 0) << noGoal.err.toStdString();
     EXPECT_EQ(service.calls.size(), 1u);
+    // Without a goal and without study today, the summary says so.
+    const Outcome bob =
+        RunRemind({QStringLiteral("--database"), Q(database), QStringLiteral("--user"),
+                   QStringLiteral("bob"), QStringLiteral("--goal"), QStringLiteral("0")});
+    EXPECT_EQ(bob.status, 0) << bob.err.toStdString();
+    ASSERT_EQ(service.calls.size(), 2u);
+    EXPECT_EQ(service.calls[1].summary, QStringLiteral("今日はまだ学習していません"));
+    EXPECT_EQ(service.calls[1].body,
+              QStringLiteral("今日 0秒／目標なし・連続 0 日（今日学習で 1 日）"));
 }
 
 TEST_F(Remind, TheActionStartsTheWindow) {
