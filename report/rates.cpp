@@ -153,22 +153,38 @@ void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::Stat
     }
 }
 
+namespace {
+
+// The line of one mode's low-rate count, without its line end.
+std::string LowRateLine(const ReportFigures::Mode& mode) {
+    const int32_t atStart = mode.lowRateAtStart;
+    const int32_t atEnd = mode.lowRateAtEnd;
+    std::string line = fmt::sprintf(" %5d", atEnd);
+    if (atEnd > atStart)
+        line += fmt::sprintf("(＋%5d)↑", atEnd - atStart);
+    else if (atEnd < atStart)
+        line += fmt::sprintf("(－%5d)↓", atStart - atEnd);
+    else
+        line += "(±    0)  ";
+    line += fmt::sprintf("[%s]", ModeName(mode.mid));
+    return line;
+}
+
+// The line of one grade, without its line end.
+std::string GradeLine(const ReportFigures::Grade& grade) {
+    const int32_t s = grade.atStart;
+    const int32_t e = grade.atEnd;
+    const char* sign = e > s ? "＋" : e < s ? "－" : "±";
+    const char* arrow = e > s ? "↑" : e < s ? "↓" : "";
+    return fmt::sprintf(" Level %c : %4d (%s%5d)%s", grade.name, e, sign, e > s ? e - s : s - e,
+                        arrow);
+}
+
+}  // namespace
+
 void AppendLowRateCounts(const ReportFigures& figures, std::string& report) {
     report += fmt::sprintf("正答率が %.0f %%以下の問題数\r\n", kLowRateHeadingPercent);
-    for (const ReportFigures::Mode& mode : figures.modes) {
-        const int32_t atStart = mode.lowRateAtStart;
-        const int32_t atEnd = mode.lowRateAtEnd;
-        std::string line = fmt::sprintf(" %5d", atEnd);
-        if (atEnd > atStart)
-            line += fmt::sprintf("(＋%5d)↑", atEnd - atStart);
-        else if (atEnd < atStart)
-            line += fmt::sprintf("(－%5d)↓", atStart - atEnd);
-        else
-            line += "(±    0)  ";
-        line += fmt::sprintf("[%s]", ModeName(mode.mid));
-        line += "\r\n";
-        report += line;
-    }
+    for (const ReportFigures::Mode& mode : figures.modes) report += LowRateLine(mode) + "\r\n";
     report += "\r\n";
 }
 
@@ -220,15 +236,31 @@ void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::State
 
 void AppendMemoryLevels(const ReportFigures& figures, std::string& report) {
     report += "記憶レベル\r\n";
-    for (const ReportFigures::Grade& grade : figures.grades) {
-        if (!grade.shown) continue;
-        const int32_t s = grade.atStart;
-        const int32_t e = grade.atEnd;
-        const char* sign = e > s ? "＋" : e < s ? "－" : "±";
-        const char* arrow = e > s ? "↑" : e < s ? "↓" : "";
-        report += fmt::sprintf(" Level %c : %4d (%s%5d)%s\r\n", grade.name, e, sign,
-                               e > s ? e - s : s - e, arrow);
-    }
+    for (const ReportFigures::Grade& grade : figures.grades)
+        if (grade.shown) report += GradeLine(grade) + "\r\n";
 }
 
 }  // namespace report::detail
+
+namespace report {
+
+std::optional<CountLine> FindCountLine(const ReportFigures& figures, std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::optional<CountLine> found;
+    int matches = 0;
+    for (std::size_t m = 0; m < figures.modes.size(); ++m)
+        if (detail::LowRateLine(figures.modes[m]) == line) {
+            found = CountLine{CountLine::Kind::LowRate, m};
+            ++matches;
+        }
+    for (std::size_t g = 0; g < figures.grades.size(); ++g)
+        if (figures.grades[g].shown && detail::GradeLine(figures.grades[g]) == line) {
+            found = CountLine{CountLine::Kind::Grade, g};
+            ++matches;
+        }
+    // Two modes the report names alike (ids it has no name for) with equal
+    // counts give one text for two lines: it says neither.
+    return matches == 1 ? found : std::nullopt;
+}
+
+}  // namespace report

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/sqliteplus.h"
@@ -113,6 +115,18 @@ struct ReportFigures {
 
 // The report text of `figures`, lines ending in "\r\n".
 std::string FormatReport(const ReportFigures& figures);
+
+// What a line of the report text says, when it is a count of questions
+// exactly as FormatReport writes it for `figures` (its "\r" end allowed): the
+// low-rate line of figures.modes[index], or the line of
+// figures.grades[index].  Nothing for any other line, one edited since, or
+// a line whose text two count lines share (two modes of one name).
+struct CountLine {
+    enum class Kind { LowRate, Grade };
+    Kind kind = Kind::LowRate;
+    std::size_t index = 0;
+};
+std::optional<CountLine> FindCountLine(const ReportFigures& figures, std::string_view line);
 
 // `figures` as one JSON object (docs/report.schema.json), on one line or
 // indented by two blanks (`pretty`), without a line end.  Reads the user's

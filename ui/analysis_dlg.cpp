@@ -4,12 +4,14 @@
 #include "ui/analysis_dlg.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -133,6 +135,12 @@ void CAnalysisDlg::OnInitDialog() {
 
     connect(m_presetCombo, &QComboBox::activated, this, [this] { OnSelchangePreset(); });
     connect(m_historyCombo, &QComboBox::activated, this, [this] { OnSelchangeHistory(); });
+    auto* reportBox = item<QPlainTextEdit>(IDC_REPORT);
+    reportBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(reportBox, &QWidget::customContextMenuRequested, this, [this, reportBox](QPoint at) {
+        std::unique_ptr<QMenu> menu(ReportBoxMenu(at));
+        menu->exec(reportBox->viewport()->mapToGlobal(at));
+    });
 
     // There is no system menu to carry the about item (string 101): the Help
     // menu has it.

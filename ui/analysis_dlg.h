@@ -38,6 +38,7 @@
 #include "ui/study_page_save_dlg.h"
 
 class QComboBox;
+class QMenu;
 class QDateTimeEdit;
 class QTimer;
 
@@ -144,9 +145,17 @@ class CAnalysisDlg : public TemplateDialog {
     void AnalyseSet(int32_t sid);
     // The user `uid` chosen, then 解析開始; nothing when the list has no such user.
     void AnalyseUser(int32_t uid);
+    // The report box's context menu at `at` (the box's coordinates), the
+    // caller's to delete: Qt's own, and 「この数の問題を表示」 on a count line
+    // of the report still as generated, which ShowCountedQuestions serves
+    // (questions_command.cpp).
+    QMenu* ReportBoxMenu(const QPoint& at);
+    void ShowCountedQuestions(const report::CountLine& line);
 
     // Members, as the handlers use them.
     std::string m_report;
+    // The figures of the report last generated (none after a failure).
+    std::optional<report::ReportFigures> m_figures;
     QComboBox* m_presetCombo = nullptr;
     QDateTimeEdit* m_fromTime = nullptr;
     QDateTimeEdit* m_fromDate = nullptr;

@@ -89,6 +89,7 @@ QString CAnalysisDlg::ToolWindowTitle(const QString& name,
 void CAnalysisDlg::OnAnalyze() {
     UpdateData(true);
     m_report.clear();
+    m_figures.reset();
     item<QPlainTextEdit>(IDC_REPORT)->setPlainText(QString());
     ShowProgress(QStringLiteral("準備中"));
 
@@ -107,7 +108,9 @@ void CAnalysisDlg::OnAnalyze() {
         generator.onCaption = [this](const std::string& caption) {
             ShowProgress(QString::fromStdString(caption));
         };
-        generator.Generate(*request, db, m_report);
+        report::ReportFigures figures = generator.Compute(*request, db);
+        m_report = report::FormatReport(figures);
+        m_figures = std::move(figures);
     } catch (const report::AnalysisError& e) {
         failure = QString::fromUtf8(e.what());
     } catch (const sqliteplus::SqliteException& e) {
@@ -115,6 +118,7 @@ void CAnalysisDlg::OnAnalyze() {
     }
     if (failure) {
         m_report.clear();
+        m_figures.reset();
         SetCaption();
         ShowMessageBox(this, *failure, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
         return;

@@ -3,6 +3,7 @@
 #include "ui/detail_analysis_wnd.h"
 #include "ui/detail_tab.h"
 #include "ui/hours_tab.h"
+#include "ui/questions_tab.h"
 #include "ui/sets_tab.h"
 #include "ui/users_tab.h"
 
@@ -12,6 +13,7 @@ std::vector<DetailTabKind> DetailTabKinds() {
     // One line a tab, in the order of the tab bar, for example
     //     MakeDetailTabKind<CQuestionsTab>("questions", "問題"),
     return {
+        MakeDetailTabKind<CQuestionsTab>("questions", "問題"),
         MakeDetailTabKind<CSetsTab>("sets", "問題集"),
         MakeDetailTabKind<CHoursTab>("hours", "時間帯"),
         MakeDetailTabKind<CUsersTab>("users", "ユーザー"),

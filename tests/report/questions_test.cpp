@@ -147,6 +147,41 @@ TEST_P(FixtureQuestions, TheListAddsUpToTheReport) {
     ExpectAddsUp(report::ComputeQuestions(request, db, &shared), golden, request, db);
 }
 
+// The lines of the report that show a count of questions, as the window's
+// report box offers them: each mode's low-rate line and each grade's line,
+// found by what they say, and no other line; two lines that read alike
+// (modes the report has no name for, with equal counts) say neither.
+TEST_P(FixtureQuestions, TheReportsCountLines) {
+    const FixtureRequest fixture = LoadFixtureRequest(GetParam());
+    ScopedTimeZone zone(fixture.tz.c_str());
+    sqliteplus::SqliteConnection connection;
+    connection.open(GoldenDatabase(fixture.database));
+    auto db = connection.createStatement();
+    report::AnalysisRequest request = AnalysisRequestOf(fixture);
+    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    report::ReportGenerator generator;
+    generator.diagnostics = nullptr;
+    const report::ReportFigures figures = generator.Compute(request, db);
+    std::vector<std::pair<report::CountLine::Kind, std::size_t>> found;
+    for (const std::string& line : Lines(report::FormatReport(figures)))
+        if (auto count = report::FindCountLine(figures, line)) {
+            found.emplace_back(count->kind, count->index);
+            EXPECT_EQ(report::FindCountLine(figures, line + " "), std::nullopt) << "edited";
+        }
+    std::vector<std::pair<report::CountLine::Kind, std::size_t>> expected;
+    std::vector<std::string> lowRateLines;
+    for (const std::string& line : Lines(report::FormatReport(figures)))
+        if (line.find(")") != std::string::npos && line.find("[") != std::string::npos)
+            lowRateLines.push_back(line);
+    ASSERT_EQ(lowRateLines.size(), figures.modes.size());
+    for (std::size_t m = 0; m < figures.modes.size(); ++m)
+        if (std::count(lowRateLines.begin(), lowRateLines.end(), lowRateLines[m]) == 1)
+            expected.emplace_back(report::CountLine::Kind::LowRate, m);
+    for (std::size_t g = 0; g < figures.grades.size(); ++g)
+        if (figures.grades[g].shown) expected.emplace_back(report::CountLine::Kind::Grade, g);
+    EXPECT_EQ(found, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureQuestions, ::testing::ValuesIn(FixtureRequestNames()),
                          FixtureTestName());
 
