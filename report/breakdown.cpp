@@ -6,8 +6,9 @@
 // of each log, the sessions wholly inside the period with their answers in
 // scope summed per session, the report's study time among them (summed
 // here where that is exact, else ReadCountedSessions, the history's and the
-// calendar's reading of it), and the element tree.  The sweep then puts each session once into its
-// set and into the cell of its StartTime, and each set into every folder above it.
+// calendar's reading of it), and the element tree.  The sweep then puts
+// each session once into its set and into the cell of its StartTime, and
+// each set into every folder above it.
 //
 // A session counts once (its did, as the report's sums take each answer
 // once); its time counts once per mode of its log (SessionModes), as the
@@ -21,9 +22,11 @@
 // own tally (report/low_rate.h) of every set that holds its question, which
 // is what the scope's filter (qid IN the set's questions) lets through, and
 // each set's tally counts its never-studied rows from that set's rows of
-// `section`, as ReadSectionRows reads them for the set.  Where a value the
-// filter compares is not an integer (where the engine's comparisons could
-// say otherwise), or a statement fails, the report's sections run per set.
+// `section`, as ReadSectionRows reads them for the set.  A report of all
+// sets computed just before may hand over the answers it read
+// (SharedAnswers), which are the same.  Where a value the filter compares
+// is not an integer (where the engine's comparisons could say otherwise),
+// or a statement fails, the report's sections run per set.
 #include "report/breakdown.h"
 
 #include <fmt/printf.h>
