@@ -6,7 +6,9 @@
 // SeriesMoments and ComputeHistory) by day, week and month; and of the
 // study calendar of ten years (3 653 days) ending at its last session
 // (PrepareRequest and ComputeCalendar); and of the breakdown by set, folder
-// and hour of the 5-year period (PrepareRequest and ComputeBreakdown).
+// and hour of the 5-year period (PrepareRequest and ComputeBreakdown); and
+// of the questions behind the 5-year report's counts (PrepareRequest and
+// ComputeQuestions; with /csv, their CSV in the drill order too).
 //
 //   report_bench [Google Benchmark options]
 //
@@ -34,6 +36,7 @@
 #include "report/breakdown.h"
 #include "report/calendar.h"
 #include "report/history.h"
+#include "report/questions.h"
 #include "report/report.h"
 
 namespace {
@@ -147,7 +150,26 @@ void Breakdown(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries);
 }
 
+void Questions(benchmark::State& state, bool csv) {
+    Bench& b = Shared();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        report::AnalysisRequest request = Request(b, report::ScopeKind::AllSets, 5 * 365 + 1);
+        report::QuestionTable table = report::ComputeQuestions(request, b.db);
+        if (csv) benchmark::DoNotOptimize(report::QuestionsCsv(table));
+        rows = table.rows.size();
+        benchmark::DoNotOptimize(table);
+    }
+    state.counters["questions"] = static_cast<double>(rows);
+}
+
 const int kRegistered = [] {
+    benchmark::RegisterBenchmark("Questions/all/5years", [](benchmark::State& state) {
+        Questions(state, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Questions/all/5years/csv", [](benchmark::State& state) {
+        Questions(state, true);
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Breakdown/all/5years", Breakdown)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Calendar/all/10years", Calendar)->Unit(benchmark::kMillisecond);
     const struct {

@@ -5,7 +5,8 @@
 # day written with --series, with its study calendar written with --calendar
 # as CSV, and with the calendar of the period's last year drawn as a PNG
 # picture (the drawing's cost is the difference from the CSV), and with the
-# breakdown by set and folder written with --sets.
+# breakdown by set and folder written with --sets, and with the questions
+# behind its counts written with --questions.
 #
 #   bench/report_process.sh BUILD_DIR
 #
@@ -26,4 +27,4 @@ trap 'rm -f "$series"; rm -rf "$calendar"' EXIT
 report="$cli --database $db --uid $uid --from @$start --to @$last --scope all"
 hyperfine --warmup 2 --runs 20 -N "$report" "$report --series $series --step day" \
   "$report --calendar $calendar/calendar.csv" "$report --calendar $calendar/calendar.png" \
-  "$report --sets $calendar/sets.csv"
+  "$report --sets $calendar/sets.csv" "$report --questions $calendar/questions.csv"

@@ -11,6 +11,11 @@
 //                      the 未学習 flag: the time until both show the new
 //                      breakdown, and (max_hold_ms) the longest hold of the
 //                      window's thread meanwhile
+//   DetailQuestions    詳細分析's 問題 tab following a change of the 未学習
+//                      flag: the time until its table shows the new
+//                      questions (some 18 000 rows), and (max_hold_ms) the
+//                      longest hold of the window's thread meanwhile, the
+//                      table's filling included
 // Times are wall clock; CPU is the whole process's, every thread included.
 //
 //   window_bench [Google Benchmark options]
@@ -260,6 +265,37 @@ void BM_DetailSetsAndHours(benchmark::State& state) {
     if (w.messages > 0) state.SkipWithError("the window gave a message");
 }
 BENCHMARK(BM_DetailSetsAndHours)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(10);
+
+void BM_DetailQuestions(benchmark::State& state) {
+    ScratchCopy copy;
+    if (copy.path().empty()) return state.SkipWithError("no copy of the bench database");
+    BenchWindow w(copy.path());
+    w.dlg->FindCommand(ui::ID_TOOL_DETAIL)->trigger();
+    auto* window = w.dlg->findChild<ui::CDetailAnalysisWnd*>();
+    ui::CDetailTab* questions = window ? window->tab(QStringLiteral("questions")) : nullptr;
+    if (!questions) return state.SkipWithError("no 問題 tab");
+    window->showTab(QStringLiteral("questions"));
+    QCoreApplication::processEvents();
+    WaitForTab(*questions);
+    auto* flag = w.dlg->item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED);
+    HoldClock holds;
+    for (auto _ : state) {
+        holds.start();
+        flag->click();
+        QCoreApplication::processEvents();
+        WaitForTab(*questions);
+        QCoreApplication::processEvents();  // the table painted
+        holds.stop();
+        if (!questions->Message().isEmpty()) return state.SkipWithError("the tab failed");
+    }
+    state.counters["max_hold_ms"] = holds.longestMs();
+    if (w.messages > 0) state.SkipWithError("the window gave a message");
+}
+BENCHMARK(BM_DetailQuestions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "report/csv.h"
@@ -19,7 +20,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Number(double value) { return fmt::sprintf("%.15g", value); }
+// "%.15g" of `value`, by std::to_chars (printf's cost was most of a long
+// table's writing).
+void AppendNumber(std::string& out, double value) {
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    out.append(buffer, error == std::errc() ? end : buffer);
+}
+
+void AppendInteger(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, error == std::errc() ? end : buffer);
+}
 
 std::string Text(const std::string& text) { return CsvField(Utf8Repaired(text)); }
 
@@ -56,27 +70,55 @@ std::string QuestionsCsvHeader(const QuestionTable& table) {
     return out + '\n';
 }
 
+namespace {
+
+void AppendCsvRow(std::string& out, const QuestionRow& row) {
+    AppendInteger(out, row.qid);
+    for (const std::string* text : {&row.question, &row.answer}) {
+        out += ',';
+        out += Text(*text);
+    }
+    out += ',';
+    out += Text(JoinedSets(row));
+    out += ',';
+    AppendInteger(out, row.sectionRows);
+    out += ',';
+    if (row.memory) AppendInteger(out, row.memory->levelAtStart);
+    out += ',';
+    if (row.memory) AppendInteger(out, row.memory->levelAtEnd);
+    out += ',';
+    out += GradeName(GradeAtStart(row));
+    out += ',';
+    out += GradeName(GradeAtEnd(row));
+    out += ',';
+    if (row.lastAnswered) AppendInteger(out, *row.lastAnswered);
+    for (const QuestionMode& m : row.modes) {
+        for (QuestionState state : {m.stateAtStart, m.stateAtEnd}) {
+            out += ',';
+            out += QuestionStateWord(state);
+        }
+        for (double value :
+             {m.atStart.answers(), m.atStart.correct, m.atEnd.answers(), m.atEnd.correct,
+              m.inPeriod.answers(), m.inPeriod.correct, m.secondsInPeriod}) {
+            out += ',';
+            AppendNumber(out, value);
+        }
+    }
+    out += '\n';
+}
+
+}  // namespace
+
 std::string QuestionsCsvRow(const QuestionRow& row) {
-    std::string out = fmt::format("{},{},{},{},{}", row.qid, Text(row.question), Text(row.answer),
-                                  Text(JoinedSets(row)), row.sectionRows);
-    if (row.memory)
-        out += fmt::format(",{},{}", row.memory->levelAtStart, row.memory->levelAtEnd);
-    else
-        out += ",,";
-    out += ',' + GradeName(GradeAtStart(row)) + ',' + GradeName(GradeAtEnd(row));
-    out += ',' + (row.lastAnswered ? fmt::format("{}", *row.lastAnswered) : std::string());
-    for (const QuestionMode& m : row.modes)
-        out += fmt::format(",{},{},{},{},{},{},{},{},{}", QuestionStateWord(m.stateAtStart),
-                           QuestionStateWord(m.stateAtEnd), Number(m.atStart.answers()),
-                           Number(m.atStart.correct), Number(m.atEnd.answers()),
-                           Number(m.atEnd.correct), Number(m.inPeriod.answers()),
-                           Number(m.inPeriod.correct), Number(m.secondsInPeriod));
-    return out + '\n';
+    std::string out;
+    AppendCsvRow(out, row);
+    return out;
 }
 
 std::string QuestionsCsv(const QuestionTable& table, const std::vector<std::size_t>& order) {
     std::string out = QuestionsCsvHeader(table);
-    for (std::size_t i : order) out += QuestionsCsvRow(table.rows.at(i));
+    out.reserve(out.size() + order.size() * (64 + 48 * table.modes.size()));
+    for (std::size_t i : order) AppendCsvRow(out, table.rows.at(i));
     return out;
 }
 

@@ -8,7 +8,8 @@
 // charts of the same request (ツール, 学習グラフ) as OUTDIR/charts.png, the
 // study calendar of 2006 with a daily goal of 3 minutes and a rest day a week (ツール,
 // 学習カレンダー) as OUTDIR/calendar.png, the 問題集, 時間帯 and ユーザー tabs of 詳細分析 (ツール,
-// 詳細分析) for all sets as OUTDIR/sets.png, OUTDIR/hours.png and OUTDIR/users.png, the about box
+// 詳細分析) for all sets as OUTDIR/sets.png, OUTDIR/hours.png and OUTDIR/users.png, its 問題 tab
+// with the first question chosen as OUTDIR/questions.png, the about box
 // as OUTDIR/about.png, and the question-set chooser opened on "Level 1/Unit 1/Words 1" as
 // OUTDIR/chooser.png.  Meant for the offscreen platform (QT_QPA_PLATFORM=offscreen) with
 // TZ=Asia/Tokyo; no message box is shown. The offscreen platform draws no window frame, so a plain
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 #include "db/sqliteplus.h"
 #include "model/schema.h"
@@ -34,6 +36,7 @@
 #include "ui/environment.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
+#include "ui/questions_tab.h"
 #include "ui/resources.h"
 #include "ui/select_section_dlg.h"
 #include "ui/study_calendar_wnd.h"
@@ -132,7 +135,7 @@ int main(int argc, char** argv) {
     auto* detail = dlg.findChild<ui::CDetailAnalysisWnd*>();
     if (!detail) return 1;
     detail->resize(1060, 640);
-    for (const char* key : {"sets", "hours", "users"}) {
+    for (const char* key : {"sets", "hours", "users", "questions"}) {
         ui::CDetailTab* tab = detail->showTab(QString::fromUtf8(key));
         if (!tab) return 1;
         QApplication::processEvents();
@@ -141,6 +144,8 @@ int main(int argc, char** argv) {
             QObject::connect(tab, &ui::CDetailTab::Computed, &computed, &QEventLoop::quit);
             computed.exec();
         }
+        if (auto* questions = qobject_cast<ui::CQuestionsTab*>(tab))
+            questions->m_view->selectRow(0);
         QApplication::processEvents();
         if (!Save(*detail, out + "/" + key + ".png")) return 1;
     }
