@@ -9,7 +9,8 @@
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
 //                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
-//                  [--rest-days N] [--page FILE.html [--no-page-sets]]
+//                  [--rest-days N]
+//                  [--page FILE.html [--no-page-sets] [--page-questions]]
 //                  [--questions FILE.csv|FILE.json]
 //   orvtamo-report --all-users FILE.csv|FILE.json [--hard-questions FILE.csv|FILE.json]
 //                  [--database FILE] [period, scope and 未学習 options] [--goal MINUTES]
@@ -39,7 +40,8 @@
 // plug-in; either with the daily goal of --goal and the rest days a week of
 // --rest-days, each else of the settings file.  --page writes the study page
 // (report/study_page.h): the --html text, that calendar's year, the charts
-// and, unless --no-page-sets, the table of the sets studied in one HTML
+// and, unless --no-page-sets, the table of the sets studied (with
+// --page-questions also the weakest questions, texts included) in one HTML
 // file, its pictures drawn as SVG by the same plug-in.
 // Each file is
 // written by the rule of app/replace_file.h (a FIFO or a device is written
@@ -175,6 +177,7 @@ struct Options {
     bool pageSets = true;
     std::optional<std::string> allUsersPath, hardQuestionsPath;
     std::optional<std::string> questionsPath;
+    bool pageQuestions = false;
     std::vector<std::string> given;  // the names of the options on the command line
 
     bool has(std::string_view name) const {
@@ -289,6 +292,9 @@ void AddOptions(CLI::App& app, Options& o) {
         });
     app.add_flag("--page-sets,!--no-page-sets", o.pageSets,
                  "the page's table of the question sets studied (default: on)");
+    app.add_flag("--page-questions", o.pageQuestions,
+                 "the page's list of the weakest questions, with their texts (default: off, since "
+                 "a page is published)");
     app.add_option("--goal", o.goalMinutes,
                    "the daily goal of --calendar and --page in minutes, 0 to 1440 (default: the "
                    "settings')")
@@ -641,7 +647,8 @@ void WritePage(const Options& o, const report::AnalysisRequest& request,
                const report::ReportFigures& figures, report::SharedAnswers& answers) {
     const auto [goal, restDays] = CalendarRulesOf(o, host);
     const report::StudyPage page = report::ComputeStudyPage(
-        request, db, figures, report::StudyPageOptions{.sets = o.pageSets}, goal, restDays,
+        request, db, figures,
+        report::StudyPageOptions{.sets = o.pageSets, .questions = o.pageQuestions}, goal, restDays,
         static_cast<int64_t>(std::time(nullptr)), &answers);
     report::StudyPagePictures pictures;
     std::string error;
@@ -780,6 +787,7 @@ ExitCode Run(Options& o) {
     if (everyUser) CheckEveryUserOptions(o);
     if ((o.has("--page-sets") || o.has("--no-page-sets")) && !o.pagePath)
         throw UsageError("--page-sets and --no-page-sets need --page");
+    if (o.pageQuestions && !o.pagePath) throw UsageError("--page-questions needs --page");
     if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today && !o.allUsersPath)
         throw UsageError("--goal needs --calendar, --page, --today or --all-users");
     if (o.restDays && !o.calendarPath && !o.pagePath && !o.today && !o.allUsersPath)

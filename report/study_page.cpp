@@ -17,6 +17,7 @@
 #include "report/format.h"
 #include "report/history.h"
 #include "report/html_text.h"
+#include "report/questions.h"
 #include "report/sections.h"
 
 namespace report {
@@ -52,7 +53,7 @@ pre {
 }
 figure { margin: 0; }
 figure svg { display: block; max-width: 100%; height: auto; }
-.missing { color: #57606a; }
+.missing, .note { color: #57606a; }
 table { border-collapse: collapse; font-size: 0.95em; }
 th, td { padding: 4px 10px; border-bottom: 1px solid #d0d7de; text-align: left; vertical-align: top; }
 th { background: #f6f8fa; font-weight: 600; }
@@ -190,6 +191,11 @@ std::string InlineSvg(const std::string& svg, const std::string& prefix) {
     return open + body + "\n";
 }
 
+// A correct rate as the page's tables show it: "73.2 %", "－" without one.
+std::string Rate(std::optional<double> rate) {
+    return rate ? fmt::format("{:.1f} %", 100.0 * *rate) : "－";
+}
+
 // The sets studied, most studied first, as the breakdown sums them; each
 // set's path as the breakdown gives it.
 std::vector<StudyPageSet> StudiedSets(const AnalysisRequest& request,
@@ -224,15 +230,57 @@ std::string SetsTable(const std::vector<StudyPageSet>& sets) {
         // Whole seconds, rounded down, as the report shows its study time.
         const auto seconds = static_cast<int32_t>(std::floor(std::max(set.studySeconds, 0.0)));
         const std::string rate =
-            set.answers > 0 ? fmt::format("{:.1f} %", 100.0 * static_cast<double>(set.correct) /
-                                                          static_cast<double>(set.answers))
-                            : "－";
+            Rate(set.answers > 0 ? std::optional<double>(static_cast<double>(set.correct) /
+                                                         static_cast<double>(set.answers))
+                                 : std::nullopt);
         html += fmt::format(
             "<tr><td class=\"text\">{}</td><td class=\"number\">{}</td><td "
             "class=\"number\">{}</td><td class=\"number\">{}</td><td "
             "class=\"number\">{}</td></tr>\n",
             EscapeHtmlText(set.path), EscapeHtmlText(FormatDuration(seconds)), set.sessions,
             set.answers, rate);
+    }
+    return html + "</tbody>\n</table>\n";
+}
+
+// The weakest questions of the request: low-rate at the end in some mode,
+// in the drilling order over all modes.
+std::vector<StudyPageQuestion> WeakQuestions(const AnalysisRequest& request,
+                                             const sqliteplus::StatementPtr& db) {
+    const QuestionTable table = ComputeQuestions(request, db);
+    std::vector<StudyPageQuestion> weak;
+    for (std::size_t index : DrillOrder(table, std::nullopt)) {
+        const QuestionRow& row = table.rows[index];
+        const QuestionFigures figures = FiguresOf(row, std::nullopt);
+        if (figures.stateAtEnd != QuestionState::Low) continue;
+        weak.push_back(
+            {row.question, row.answer, row.sets, figures.atEnd.rate(), figures.inPeriod.incorrect});
+        if (weak.size() == kStudyPageQuestions) break;
+    }
+    return weak;
+}
+
+std::string QuestionsTable(const std::vector<StudyPageQuestion>& questions) {
+    std::string html = fmt::format(
+        "<p class=\"note\">期間の終わりにどれかのモードで正答率が {:g} %以下の問題から、"
+        "復習したい順に {} 問まで（正答率は全モードを合わせたもの）。</p>\n",
+        kLowRateThreshold * 100, kStudyPageQuestions);
+    if (questions.empty()) return html + "<p class=\"missing\">苦手な問題はありません。</p>\n";
+    html +=
+        "<table>\n<thead><tr><th scope=\"col\" class=\"number\">#</th><th "
+        "scope=\"col\">問題</th><th scope=\"col\">答え</th><th scope=\"col\">問題集</th><th "
+        "scope=\"col\" class=\"number\">正答率</th><th scope=\"col\" "
+        "class=\"number\">期間中の誤答</th></tr></thead>\n<tbody>\n";
+    int rank = 0;
+    for (const StudyPageQuestion& q : questions) {
+        std::string sets;
+        for (const std::string& path : q.sets) sets += (sets.empty() ? "" : "\n") + path;
+        html += fmt::format(
+            "<tr><td class=\"number\">{}</td><td class=\"text\">{}</td><td "
+            "class=\"text\">{}</td><td class=\"text\">{}</td><td class=\"number\">{}</td><td "
+            "class=\"number\">{:.15g}</td></tr>\n",
+            ++rank, EscapeHtmlText(q.question), EscapeHtmlText(q.answer), EscapeHtmlText(sets),
+            Rate(q.rateAtEnd), q.incorrectInPeriod);
     }
     return html + "</tbody>\n</table>\n";
 }
@@ -261,6 +309,8 @@ StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::Sta
         ComputeCalendarYear(request, db, page.calendarYear, goalMinutes, now, restDaysPerWeek);
     page.hasSets = options.sets;
     if (options.sets) page.sets = StudiedSets(request, db);
+    page.hasQuestions = options.questions;
+    if (options.questions) page.questions = WeakQuestions(request, db);
     return page;
 }
 
@@ -300,6 +350,9 @@ std::string StudyPageHtml(const StudyPage& page, const StudyPagePictures& pictur
     if (page.hasSets)
         html += "<section id=\"sets\">\n<h2>問題集ごとの学習</h2>\n" + SetsTable(page.sets) +
                 "</section>\n";
+    if (page.hasQuestions)
+        html += "<section id=\"questions\">\n<h2>苦手な問題</h2>\n" +
+                QuestionsTable(page.questions) + "</section>\n";
     html += "</main>\n<footer>OrvTamo で作成</footer>\n</body>\n</html>\n";
     return html;
 }

@@ -4,9 +4,12 @@
 // (BuildClipboardText: the same <pre> block, link line and escaping, byte
 // for byte); the study calendar of the period's last year; the three charts
 // of the period's study history; unless left out, the table of the question
-// sets studied (the breakdown's sums, report/breakdown.h).  The calendar and the charts are inline
-// SVG pictures drawn elsewhere (charts/, which needs Qt: through the
-// plug-in on the command line) and handed in as their SVG documents.
+// sets studied (the breakdown's sums, report/breakdown.h); when asked for,
+// the weakest questions with their texts (report/questions.h): those
+// low-rate at the period's end in some mode, in the order that puts first
+// what to drill now (DrillOrder), kStudyPageQuestions at most.  The calendar and the charts are
+// inline SVG pictures drawn elsewhere (charts/, which needs Qt: through the plug-in on the command
+// line) and handed in as their SVG documents.
 //
 // The page stands alone and leaks nothing: no script, no font, picture,
 // style sheet or anything else from elsewhere, and a Content-Security-Policy

@@ -30,6 +30,18 @@ struct StudyPageSet {
     int64_t correct = 0;
 };
 
+// The most weak questions a page lists.
+inline constexpr std::size_t kStudyPageQuestions = 20;
+
+// A weak question's line of the page's list (report/questions.h): low-rate
+// at the period's end in some mode.
+struct StudyPageQuestion {
+    std::string question, answer;     // the texts as stored
+    std::vector<std::string> sets;    // the paths of the sets in scope that hold it
+    std::optional<double> rateAtEnd;  // its correct rate up to the period's end, all modes
+    double incorrectInPeriod = 0;     // its incorrect answers in the period
+};
+
 // What a page shows, computed for one request.
 struct StudyPage {
     int64_t start = 0, end = 0;  // the period
@@ -47,6 +59,10 @@ struct StudyPage {
     // none unless asked for.
     bool hasSets = false;
     std::vector<StudyPageSet> sets;
+    // The weakest questions, what to drill first first, at most
+    // kStudyPageQuestions; none unless asked for.
+    bool hasQuestions = false;
+    std::vector<StudyPageQuestion> questions;
 };
 
 // The pictures of a page as SVG documents, as the chart drawing writes them

@@ -42,7 +42,7 @@ StudyPageChoice CStudyPageSaveDlg::choice() const {
 }
 
 std::optional<StudyPageChoice> AskStudyPagePath(QWidget* owner) {
-    CStudyPageSaveDlg dialog(owner, LastSaveFolder(), false);
+    CStudyPageSaveDlg dialog(owner, LastSaveFolder(), true);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     StudyPageChoice chosen = dialog.choice();
     if (chosen.path.isEmpty()) return std::nullopt;

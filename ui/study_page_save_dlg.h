@@ -1,8 +1,7 @@
 // The save dialog of the study page (ファイル, 学習ページとして保存): Qt's own
 // file dialog, not the desktop's, so that it carries the page's one choice
 // below the name: 「苦手な問題を含める」, whether the page lists the weakest
-// questions with their texts.  Off by default, since a page is published;
-// disabled until the program can list them.
+// questions with their texts.  Off by default, since a page is published.
 #pragma once
 
 #include <functional>

@@ -12,7 +12,8 @@
 #   above the legend's row), calendar_rows, calendar_columns,
 #   charts (the charts' SVG pictures), chart_titles (the charts' titles
 #   found in their texts)
-#   sets       the cells of each row of the sets' table (null without one)
+#   sets, questions  the cells of each row of the sets' table and of the
+#              weak questions' (null without the section)
 #   texts      the page's text outside the pictures, for the tests that look
 #              for a name shown as text
 #   markup     the names of the elements outside the pictures
@@ -172,6 +173,14 @@ def check(path):
     else:
         result["sets"] = [[text_of(cell) for cell in row.iter(HTML + "td")]
                           for row in sets.iter(HTML + "tr") if row.find(HTML + "td") is not None]
+
+    questions = section("questions")
+    if questions is None:
+        result["questions"] = None
+    else:
+        result["questions"] = [[text_of(cell) for cell in row.iter(HTML + "td")]
+                               for row in questions.iter(HTML + "tr")
+                               if row.find(HTML + "td") is not None]
 
     texts, markup = [], set()
 

@@ -147,8 +147,10 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
     }
 }
 
-// A set whose name has markup characters, quotes and a line break: the
-// report's sets line shows it as text, in the page as in --html.
+// A set and a question whose texts have markup characters, quotes and a
+// line break: the report's sets line, the sets' table and the questions'
+// list show them as text, in the page as in --html.  The questions are
+// listed only when asked for.
 TEST(Page, NamesFromTheDatabaseAreShownAsText) {
     ScopedTimeZone tz("Asia/Tokyo");
     const std::string db = ScratchPath("names.db");
@@ -156,30 +158,81 @@ TEST(Page, NamesFromTheDatabaseAreShownAsText) {
 INSERT INTO user_info(uid,name) VALUES(1,'<b>alice</b>');
 INSERT INTO element_info(eid,type,name) VALUES(201,2,'A<b>&amp; "q" ''x''' || char(10) || '</pre><script>x</script>');
 INSERT INTO folder(eid,fid) VALUES(201,0);
-INSERT INTO question(qid,question,answer) VALUES(1,'q','a');
+INSERT INTO question(qid,question,answer) VALUES(1,'Q<i>&lt; "w" ''y''' || char(10) || '</td></table>','&A<u>' || char(10) || 'z');
 INSERT INTO section(sid,qid) VALUES(201,1);
 INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,201,3);
 INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,1141950600);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,0);
+INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,2);
 )");
-    const std::string path = ScratchPath("names.html");
-    const std::vector<std::string> args = {"--database", db,           "--uid", "1",
-                                           "--from",     "2006-03-10", "--to",  "2006-03-10",
-                                           "--html",     "--page",     path};
-    const RunResult run = RunReportCli(args);
+    const std::string open = ScratchPath("names.html"), listed = ScratchPath("names-q.html");
+    const std::vector<std::string> args = {"--database", db,     "--uid",      "1",     "--from",
+                                           "2006-03-10", "--to", "2006-03-10", "--html"};
+    std::vector<std::string> withPage = args, withQuestions = args;
+    withPage.insert(withPage.end(), {"--page", open});
+    withQuestions.insert(withQuestions.end(), {"--page", listed, "--page-questions"});
+    const RunResult run = RunReportCli(withPage);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string page = ReadFile(path);
-    EXPECT_EQ(Occurrences(page, run.out), 1u);
+    ASSERT_EQ(RunReportCli(withQuestions).status, 0);
     const std::string name = "A<b>&amp; \"q\" 'x'\n</pre><script>x</script>";
-    const Json found = CheckPage(path);
-    EXPECT_EQ(found["errors"], Json::array()) << found["errors"].dump(1);
-    EXPECT_NE(found["report"].get<std::string>().find(name), std::string::npos) << found["report"];
-    for (const char* tag : {"b", "script"})
-        EXPECT_EQ(std::count(found["markup"].begin(), found["markup"].end(), tag), 0) << tag;
-    ASSERT_EQ(found["sets"].size(), 1u);
-    EXPECT_EQ(found["sets"][0][0], name);
-    // The user's name is not published.
-    EXPECT_EQ(page.find("alice"), std::string::npos);
+    const std::string question = "Q<i>&lt; \"w\" 'y'\n</td></table>", answer = "&A<u>\nz";
+    const Json checked = CheckPages({open, listed});
+    for (const std::string& path : {open, listed}) {
+        SCOPED_TRACE(path);
+        const std::string page = ReadFile(path);
+        EXPECT_EQ(Occurrences(page, run.out), 1u);
+        const Json& found = checked.at(path);
+        EXPECT_EQ(found["errors"], Json::array()) << found["errors"].dump(1);
+        EXPECT_NE(found["report"].get<std::string>().find(name), std::string::npos)
+            << found["report"];
+        ASSERT_EQ(found["sets"].size(), 1u);
+        EXPECT_EQ(found["sets"][0][0], name);
+        for (const char* tag : {"b", "i", "u", "script"})
+            EXPECT_EQ(std::count(found["markup"].begin(), found["markup"].end(), tag), 0) << tag;
+        // The user's name is not published.
+        EXPECT_EQ(page.find("alice"), std::string::npos);
+    }
+    EXPECT_TRUE(checked.at(open)["questions"].is_null());
+    EXPECT_EQ(ReadFile(open).find("Q&lt;i&gt;"), std::string::npos);
+    const Json& questions = checked.at(listed)["questions"];
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], Json::array({"1", question, answer, name, "33.3 %", "2"}));
+}
+
+// The weakest questions: those low-rate at the end, most incorrect answers
+// in the period first, twenty at most; a question above the threshold is
+// not listed.
+TEST(Page, ListsTheTwentyWeakestQuestionsFirstToDrill) {
+    ScopedTimeZone tz("Asia/Tokyo");
+    std::string sql = HostSchemaSql() + R"(
+INSERT INTO user_info(uid,name) VALUES(1,'u');
+INSERT INTO element_info(eid,type,name) VALUES(201,2,'S');
+INSERT INTO folder(eid,fid) VALUES(201,0);
+INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,201,3);
+INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,1141950600);
+)";
+    // Questions 1 to 25 with 1 correct and q incorrect answers (all low);
+    // 26 to 28 always right.
+    for (int q = 1; q <= 28; ++q) {
+        sql += fmt::format(
+            "INSERT INTO question(qid,question,answer) VALUES({0},'q{0}','a{0}');\n"
+            "INSERT INTO section(sid,qid) VALUES(201,{0});\n"
+            "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
+            "VALUES(100,{0},10,{1},{2});\n",
+            q, q <= 25 ? 1 : 10, q <= 25 ? q : 0);
+    }
+    const std::string db = ScratchPath("weak.db"), path = ScratchPath("weak.html");
+    BuildDatabase(db, sql);
+    const RunResult run = RunReportCli({"--database", db, "--uid", "1", "--from", "2006-03-10",
+                                        "--to", "2006-03-10", "--page", path, "--page-questions"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json questions = CheckPage(path)["questions"];
+    ASSERT_EQ(questions.size(), 20u);
+    for (int i = 0; i < 20; ++i) {
+        const int q = 25 - i;
+        EXPECT_EQ(questions[i][1], "q" + std::to_string(q));
+        EXPECT_EQ(questions[i][5], std::to_string(q));
+        EXPECT_EQ(questions[i][4], fmt::format("{:.1f} %", 100.0 / (q + 1)));
+    }
 }
 
 // The checker finds what a page must not have, so that its silence above
@@ -239,6 +292,7 @@ TEST(Page, OptionRules) {
         {"no name", {"--page", ""}, 2},
         {"two on standard output", {"--page", "-", "--series", "-"}, 2},
         {"sets without a page", {"--no-page-sets"}, 2},
+        {"questions without a page", {"--page-questions"}, 2},
         {"missing folder", {"--page", folder + "/missing/page.html"}, 1},
         {"a folder", {"--page", folder + "/folder.html"}, 1},
     };

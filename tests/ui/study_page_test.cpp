@@ -2,7 +2,8 @@
 // request 解析開始 would analyse, the page orvtamo-report --page writes for the
 // same request; a name of another kind, a place that cannot be written and
 // a cancelled dialog leave no file, each failure told in one Japanese box.
-// The save dialog carries 「苦手な問題を含める」, off.
+// The save dialog carries 「苦手な問題を含める」, off; checked, the page lists the
+// weakest questions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,17 +47,22 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 TEST(StudyPage, WindowSavesThePageOfTheCommandLine) {
-    for (const char* name : {"basic-01", "basic-05", "ties-02"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        bool questions;  // 「苦手な問題を含める」 checked, --page-questions
+    } cases[] = {{"basic-01", false}, {"basic-01", true}, {"basic-05", false}, {"ties-02", true}};
+    for (const auto& [name, questions] : cases) {
+        const std::string tag = std::string(name) + (questions ? "-questions" : "");
+        SCOPED_TRACE(tag);
         const testing_support::FixtureRequest request = testing_support::LoadFixtureRequest(name);
         WindowOnFixture w(request.database, "", "");
         ui::CAnalysisDlg& dlg = w.open();
         SetRequest(dlg, request);
-        const QString path = QString::fromStdString(
-            testing_support::ScratchPath(std::string("window-") + name + ".html"));
+        const QString path =
+            QString::fromStdString(testing_support::ScratchPath("window-" + tag + ".html"));
         dlg.setStudyPageChooser([&](QWidget* owner) {
             EXPECT_EQ(owner, &dlg);
-            return std::optional<ui::StudyPageChoice>({path, false});
+            return std::optional<ui::StudyPageChoice>({path, questions});
         });
         const std::string reportBefore = dlg.m_report;
         MessageBoxScript boxes;
@@ -67,16 +73,17 @@ TEST(StudyPage, WindowSavesThePageOfTheCommandLine) {
         EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
         EXPECT_EQ(dlg.m_report, reportBefore);  // the report box is left as it was
 
-        const std::string cliPage =
-            testing_support::ScratchPath(std::string("cli-") + name + ".html");
+        const std::string cliPage = testing_support::ScratchPath("cli-" + tag + ".html");
         std::vector<std::string> args = testing_support::CliArguments(request);
         args.insert(args.end(), {"--page", cliPage, "--goal", "0", "--rest-days", "0"});
+        if (questions) args.push_back("--page-questions");
         const testing_support::RunResult run = testing_support::RunReportCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string window = ReadFile(path.toStdString());
         ASSERT_FALSE(window.empty());
         EXPECT_TRUE(window == ReadFile(cliPage))
             << "the window's page differs from the command line's";
+        EXPECT_EQ(window.find("<section id=\"questions\">") != std::string::npos, questions);
     }
 }
 
