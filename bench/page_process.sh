@@ -1,8 +1,9 @@
 #!/bin/sh
 # The study page's cost beside the charts': the whole orvtamo-report process
 # for the five-year request of bench/report_process.sh (the busiest user,
-# scope "all"), with --page, and with --chart as a PNG and as an SVG
-# picture, run in turns (chart PNG, chart SVG, page, again) pinned to one
+# scope "all"), with --page (and with --page-questions), and with --chart as
+# a PNG and as an SVG picture, run in turns (chart PNG, chart SVG, page, page
+# with questions, again) pinned to one
 # core, so that the machine's drift falls on all three alike.  Prints the
 # median CPU time (user + system) and wall time of each, the page's ratio to
 # each chart, and the page's size.
@@ -38,7 +39,8 @@ request = [cli, "--database", db, "--uid", uid, "--from", "@" + start, "--to", "
            "--scope", "all"]
 runs = [("--chart PNG", ["--chart", scratch + "/charts.png"]),
         ("--chart SVG", ["--chart", scratch + "/charts.svg"]),
-        ("--page", ["--page", scratch + "/page.html"])]
+        ("--page", ["--page", scratch + "/page.html"]),
+        ("+questions", ["--page", scratch + "/page-q.html", "--page-questions"])]
 cpu = {name: [] for name, _ in runs}
 wall = {name: [] for name, _ in runs}
 for warmup in range(2):
@@ -61,7 +63,10 @@ for name, _ in runs:
 page = statistics.median(cpu["--page"])
 for name in ("--chart PNG", "--chart SVG"):
     print(f"  --page / {name}: {page / statistics.median(cpu[name]):.2f} x cpu")
+print(f"  --page --page-questions / --chart PNG: "
+      f"{statistics.median(cpu['+questions']) / statistics.median(cpu['--chart PNG']):.2f} x cpu")
 size = os.path.getsize(scratch + "/page.html")
 print(f"  page size: {size} bytes ({size / 1048576:.2f} MiB); charts.png {os.path.getsize(scratch + '/charts.png')} bytes,"
-      f" charts.svg {os.path.getsize(scratch + '/charts.svg')} bytes")
+      f" charts.svg {os.path.getsize(scratch + '/charts.svg')} bytes;"
+      f" with the questions {os.path.getsize(scratch + '/page-q.html')} bytes")
 PY
