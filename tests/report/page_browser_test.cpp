@@ -1,10 +1,10 @@
 // The study page in a real browser, as a reader opens it: headless Chromium
-// (Debian's chromium) loads the page of a week of basic.db and of five
-// years of the bench database, takes a screenshot, and hands back the DOM it
-// built, in which check_page.py finds the report, the calendar's squares,
-// the charts and the sets' table; Chromium's net log shows that the page asked for nothing.  A
-// control page proves the net log would show it: an image from elsewhere is
-// seen there without the page's policy, and blocked with it.
+// (Debian's chromium) loads the page of a week of basic.db (with its weakest
+// questions) and of five years of the bench database, takes a screenshot,
+// and hands back the DOM it built, in which check_page.py finds the report,
+// the calendar's squares, the charts, the sets' table and the questions; Chromium's net log shows
+// that the page asked for nothing.  A control page proves the net log would show it: an image from
+// elsewhere is seen there without the page's policy, and blocked with it.
 //
 // Skipped, with a message, where Chromium is not installed or cannot start
 // (ORV_CHROMIUM names another browser binary), and the five years where the
@@ -201,10 +201,11 @@ class PageInBrowser : public ::testing::Test {
     // Loads the page of `request` (orvtamo-report's arguments) and checks
     // what the reader sees; the screenshot is kept as `shotName`.
     void CheckInBrowser(const std::vector<std::string>& request, const std::string& shotName,
-                        int calendarDays) {
+                        int calendarDays, bool questions) {
         const fs::path page = scratch_ / (shotName + ".html");
         std::vector<std::string> args = request;
         args.insert(args.end(), {"--page", page.string()});
+        if (questions) args.push_back("--page-questions");
         const RunResult written = RunReportCli(args);
         ASSERT_EQ(written.status, 0) << written.err;
         const std::string report = written.out;
@@ -223,6 +224,10 @@ class PageInBrowser : public ::testing::Test {
         EXPECT_EQ(found["chart_titles"],
                   Json::array({"学習時間", "正答率 90 %以下の問題数", "記憶レベル"}));
         EXPECT_TRUE(found["sets"].is_array() && !found["sets"].empty()) << found["sets"];
+        if (questions)
+            EXPECT_TRUE(found["questions"].is_array() && !found["questions"].empty());
+        else
+            EXPECT_TRUE(found["questions"].is_null());
         EXPECT_EQ(netLog.pageRequests, std::vector<std::string>{});
         for (const std::string& text : netLog.text)
             EXPECT_EQ(text.find("orvalis.example"), std::string::npos) << text;
@@ -259,7 +264,7 @@ TEST_F(PageInBrowser, AWeekOfTheGoldenDatabase) {
     ScopedTimeZone tz("Asia/Tokyo");
     CheckInBrowser({"--database", GoldenDatabase("basic"), "--uid", "1", "--from", "2006-03-12",
                     "--to", "2006-03-18", "--scope", "all"},
-                   "week", 365);
+                   "week", 365, true);
 }
 
 TEST_F(PageInBrowser, FiveYearsOfTheBenchDatabase) {
@@ -289,7 +294,7 @@ TEST_F(PageInBrowser, FiveYearsOfTheBenchDatabase) {
     CheckInBrowser(
         {"--database", db.string(), "--uid", std::to_string(std::stoi(uid.out)), "--from",
          "@" + std::to_string(start), "--to", "@" + std::to_string(end), "--scope", "all"},
-        "five-years", days);
+        "five-years", days, false);
 }
 
 // The net log's reading above would see a page's fetch: the week's page

@@ -83,13 +83,65 @@ void ExpectSetsAgree(const Json& table, const std::string& csv) {
     }
 }
 
+// The cells of one CSV line, quoted fields unquoted.
+std::vector<std::string> CsvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+// The page's weak questions against --questions's CSV of the same request,
+// whose rows come in the drilling order: the first rows low at the end in
+// some mode, twenty at most, with their texts and incorrect answers in the
+// period.
+void ExpectQuestionsAgree(const Json& table, const std::string& csv) {
+    ASSERT_TRUE(table.is_array());
+    const std::vector<std::string> lines = Lines(csv);
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> header = CsvCells(lines.front());
+    std::vector<std::vector<std::string>> low;
+    for (size_t i = 1; i < lines.size() && low.size() < 20; ++i) {
+        const std::vector<std::string> cells = CsvCells(lines[i]);
+        ASSERT_EQ(cells.size(), header.size()) << lines[i];
+        bool isLow = false;
+        for (size_t c = 0; c < header.size(); ++c)
+            if (header[c].starts_with("state_end_m") && cells[c] == "low") isLow = true;
+        if (isLow) low.push_back(cells);
+    }
+    ASSERT_EQ(table.size(), low.size());
+    for (size_t i = 0; i < low.size(); ++i) {
+        double incorrect = 0;
+        for (size_t c = 0; c < header.size(); ++c) {
+            if (header[c].starts_with("answers_period_m")) incorrect += std::stod(low[i][c]);
+            if (header[c].starts_with("correct_period_m")) incorrect -= std::stod(low[i][c]);
+        }
+        EXPECT_EQ(table[i][0], std::to_string(i + 1));
+        EXPECT_EQ(table[i][1], low[i][1]);  // question
+        EXPECT_EQ(table[i][2], low[i][2]);  // answer
+        EXPECT_EQ(table[i][5], fmt::format("{:.15g}", incorrect));
+    }
+}
+
 // Every request: the page beside the --html text of one run.  A request
 // the program refuses (a period that ends before it starts, a user that is
 // not there) is refused with the page too, and leaves no page.
 TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
     struct Written {
         FixtureRequest request;
-        std::string path, html, setsCsv;
+        std::string path, html, setsCsv, questionsCsv;
     };
     std::vector<Written> pages;
     for (const std::string& name : FixtureRequestNames()) {
@@ -101,7 +153,9 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
         const RunResult html = RunReportCli(args);
         const std::string path = ScratchPath(name + ".html");
         const std::string sets = ScratchPath(name + "-sets.csv");
-        args.insert(args.end(), {"--page", path, "--sets", sets});
+        const std::string questions = ScratchPath(name + "-questions.csv");
+        args.insert(args.end(),
+                    {"--page", path, "--sets", sets, "--page-questions", "--questions", questions});
         const RunResult run = RunReportCli(args);
         EXPECT_EQ(run.status, html.status) << run.err;
         EXPECT_EQ(run.out, html.out);  // the report still goes to standard output
@@ -111,7 +165,7 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
         }
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(Occurrences(ReadFile(path), html.out), 1u);
-        pages.push_back({request, path, html.out, ReadFile(sets)});
+        pages.push_back({request, path, html.out, ReadFile(sets), ReadFile(questions)});
     }
     ASSERT_GT(pages.size(), 40u);
 
@@ -144,6 +198,7 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
         EXPECT_NE(found["title"].get<std::string>().find(found["period"].get<std::string>()),
                   std::string::npos);
         ExpectSetsAgree(found["sets"], page.setsCsv);
+        ExpectQuestionsAgree(found["questions"], page.questionsCsv);
     }
 }
 
