@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/program.h"
+
 namespace app {
 namespace {
 
@@ -58,7 +60,7 @@ std::string userConfigHome() {
     return withSlash((xdg && xdg[0] == '/') ? std::string(xdg) : homeDirectory() + "/.config");
 }
 
-std::string userConfigDirectory() { return withSlash(userConfigHome() + "orvtamo"); }
+std::string userConfigDirectory() { return withSlash(userConfigHome() + model::kProgramName); }
 
 bool isInstalledDirectory(const std::string& exeDir) {
     if (exeDir.empty()) return false;

@@ -26,6 +26,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/paths.h"
@@ -39,12 +40,25 @@
 namespace app {
 namespace {
 
-const std::array<const char*, SettingsStore::kHistorySize> kHistoryKeys = {
-    "clipboard-copytime-history0", "clipboard-copytime-history1", "clipboard-copytime-history2",
-    "clipboard-copytime-history3", "clipboard-copytime-history4", "clipboard-copytime-history5",
-    "clipboard-copytime-history6", "clipboard-copytime-history7", "clipboard-copytime-history8",
-    "clipboard-copytime-history9",
-};
+// "clipboard-copytime-history0" to "...history9": the history's slots, entry n in key n.
+// (Made on first use: a store may be built before this file's statics are.)
+const std::array<std::string, SettingsStore::kHistorySize>& historyKeys() {
+    static_assert(SettingsStore::kHistorySize <= 10, "one digit a slot");
+    static const std::array<std::string, SettingsStore::kHistorySize> keys = [] {
+        std::array<std::string, SettingsStore::kHistorySize> made;
+        for (int n = 0; n < SettingsStore::kHistorySize; ++n)
+            made[static_cast<size_t>(n)] = "clipboard-copytime-history" + std::to_string(n);
+        return made;
+    }();
+    return keys;
+}
+
+// The history's settings, one a slot, each with no entry (-1) as its default.
+template <size_t... N>
+std::array<IntSetting, sizeof...(N)> historySettings(SettingsStore* store,
+                                                     std::index_sequence<N...>) {
+    return {IntSetting(store, historyKeys()[N].c_str(), -1)...};
+}
 
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n\v\f";
@@ -207,17 +221,13 @@ std::optional<int32_t> parseRestDaysPerWeek(std::string_view text) {
     return parseCount(text, kMaxRestDaysPerWeek);
 }
 
-const char* SettingsStore::historyKey(int n) { return kHistoryKeys.at(static_cast<size_t>(n)); }
+const char* SettingsStore::historyKey(int n) {
+    return historyKeys().at(static_cast<size_t>(n)).c_str();
+}
 
 SettingsStore::SettingsStore()
     : m_includeNonreply(this, kIncludeNonreplyKey, true),
-      m_copyTimeHistory{
-          IntSetting(this, kHistoryKeys[0], -1), IntSetting(this, kHistoryKeys[1], -1),
-          IntSetting(this, kHistoryKeys[2], -1), IntSetting(this, kHistoryKeys[3], -1),
-          IntSetting(this, kHistoryKeys[4], -1), IntSetting(this, kHistoryKeys[5], -1),
-          IntSetting(this, kHistoryKeys[6], -1), IntSetting(this, kHistoryKeys[7], -1),
-          IntSetting(this, kHistoryKeys[8], -1), IntSetting(this, kHistoryKeys[9], -1),
-      } {}
+      m_copyTimeHistory(historySettings(this, std::make_index_sequence<kHistorySize>{})) {}
 
 SettingsStore::~SettingsStore() = default;
 

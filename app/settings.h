@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/program.h"
+
 namespace app {
 
 // The "no entry" fallback of loading (bit pattern 0x80000001).
@@ -91,9 +93,8 @@ class IntSetting final : public ProfileSetting {
 
 class SettingsStore {
   public:
-    // The copy-time history slots: report::kCopyHistorySize, which the window
-    // checks (app/ does not build on report/).
-    static constexpr int kHistorySize = 10;
+    // The copy-time history slots (report/clipboard.h keeps the history in them).
+    static constexpr int kHistorySize = model::kCopyHistorySize;
     static constexpr const char* kSection = "Tamo";
     static constexpr const char* kIncludeNonreplyKey =
         "include-nonreply-questions-to-lowrate-count";

@@ -59,7 +59,7 @@ bool AppContext::updateSettings(const std::function<void(SettingsStore&)>& chang
 bool AppContext::saveSettings() {
     if (!started_) return false;
     if (settings.saveAll()) return true;
-    std::fprintf(stderr, "%s: settings not saved: %s\n", kApplicationName,
+    std::fprintf(stderr, "%s: settings not saved: %s\n", model::kProgramName,
                  settings.lastWriteError().c_str());
     return false;
 }

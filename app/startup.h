@@ -34,7 +34,6 @@
 
 namespace app {
 
-inline constexpr const char* kApplicationName = "orvtamo";
 inline constexpr const char* kDatabaseOpenFailedMessage =
     "Orvalis のデータベースを開けませんでした。";
 

@@ -10,11 +10,11 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "app/replace_file.h"
 #include "charts/history_charts.h"
 #include "charts/widget_image.h"
 #include "db/huge_pages.h"
@@ -113,9 +113,9 @@ bool EncodePng(const QImage& image, QByteArray& bytes) {
 }
 
 std::optional<ImageFormat> ImageFormatOf(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("png")) return ImageFormat::Png;
-    if (suffix == QLatin1String("svg")) return ImageFormat::Svg;
+    const std::string suffix = app::lowerExtension(path.toStdString());
+    if (suffix == "png") return ImageFormat::Png;
+    if (suffix == "svg") return ImageFormat::Svg;
     return std::nullopt;
 }
 

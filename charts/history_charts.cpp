@@ -150,7 +150,7 @@ double NiceStep(double value) {
 void AddAxes(QChart& chart, const report::History& history, double top, const char* unit) {
     const int64_t first = history.rows.empty() ? 0 : history.rows.front().time;
     int64_t last = history.rows.empty() ? 0 : history.rows.back().time;
-    if (last <= first) last = first + 86400;
+    if (last <= first) last = first + report::kSecondsPerDay;
 
     // The moments' axis, in milliseconds as the series' points are, with
     // its ticks and labels where DateTicksOf puts them.

@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "model/program.h"
+
 namespace report {
 
-inline constexpr int kCopyHistorySize = 10;
+using model::kCopyHistorySize;
 using CopyHistorySlots = std::array<int32_t, kCopyHistorySize>;
 // Slots without an entry.
 inline constexpr CopyHistorySlots kEmptyCopyHistory = [] {

@@ -22,6 +22,7 @@
 #include "model/model.h"
 #include "model/schema.h"
 #include "report/format.h"
+#include "report/period.h"
 #include "report/report.h"
 #include "report/sections.h"
 
@@ -124,7 +125,8 @@ std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
 int32_t PerDay(int32_t total, int64_t start, int64_t end) {
     int64_t length = end - start;
     if (length == 0) return 0;
-    double perDay = std::trunc(total * 86400.0 / static_cast<double>(length));
+    double perDay =
+        std::trunc(total * static_cast<double>(kSecondsPerDay) / static_cast<double>(length));
     if (!(perDay >= std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     if (perDay > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

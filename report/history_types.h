@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/period.h"
+
 namespace report {
 
 // The memory grades S, A, B, C, D, E, F, best first: each a one-letter name
@@ -45,7 +47,6 @@ std::optional<SeriesStep> ParseSeriesStep(std::string_view text);
 // SeriesStep::Auto takes days for a period up to kAutoDaysUpTo seconds long,
 // weeks up to kAutoWeeksUpTo (two years, one of them a leap year), months
 // beyond.
-inline constexpr int64_t kSecondsPerDay = 86400;
 inline constexpr int64_t kAutoDaysUpTo = 62 * kSecondsPerDay;
 inline constexpr int64_t kAutoWeeksUpTo = 731 * kSecondsPerDay;
 // The most moments a series may have.

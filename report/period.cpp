@@ -18,8 +18,6 @@ namespace report {
 
 namespace {
 
-constexpr int64_t kDay = 86400;
-
 std::tm LocalFields(int64_t t) {
     std::time_t value = static_cast<std::time_t>(t);
     std::tm fields{};
@@ -75,7 +73,7 @@ std::optional<int64_t> FromLocal(const TypedTime& f, bool sameDayWillDo) {
     asUtc.tm_sec = f.second;
     const int64_t wall = static_cast<int64_t>(timegm(&asUtc));
     std::optional<int64_t> best;
-    for (int64_t probe : {wall - kDay, wall, wall + kDay}) {
+    for (int64_t probe : {wall - kSecondsPerDay, wall, wall + kSecondsPerDay}) {
         const int64_t t = wall - LocalFields(probe).tm_gmtoff;
         const std::tm back = LocalFields(t);
         if (!(sameDayWillDo ? f.sameDay(back) : f.sameMoment(back))) continue;
@@ -171,24 +169,24 @@ std::optional<Period> ComputePreset(int code, int64_t now) {
     int month = f.tm_mon + 1;
     switch (static_cast<PeriodPreset>(code)) {
         case PeriodPreset::Last24Hours:
-            return Period{now - kDay, now};
+            return Period{now - kSecondsPerDay, now};
         case PeriodPreset::Last48Hours:
-            return Period{now - 2 * kDay, now};
+            return Period{now - 2 * kSecondsPerDay, now};
         case PeriodPreset::Last1Week:
-            return Period{now - 7 * kDay, now};
+            return Period{now - 7 * kSecondsPerDay, now};
         case PeriodPreset::Last2Weeks:
-            return Period{now - 14 * kDay, now};
+            return Period{now - 14 * kSecondsPerDay, now};
         case PeriodPreset::Today:
             return Period{DayStart(now), now};
         case PeriodPreset::Yesterday: {
-            int64_t t = now - kDay;
+            int64_t t = now - kSecondsPerDay;
             return Period{DayStart(t), DayEnd(t)};
         }
         case PeriodPreset::ThisWeek:
-            return Period{DayStart(now - f.tm_wday * kDay), now};
+            return Period{DayStart(now - f.tm_wday * kSecondsPerDay), now};
         case PeriodPreset::PreviousWeek: {
-            int64_t start = DayStart(now - (f.tm_wday + 7) * kDay);
-            return Period{start, start + 7 * kDay - 1};
+            int64_t start = DayStart(now - (f.tm_wday + 7) * kSecondsPerDay);
+            return Period{start, start + 7 * kSecondsPerDay - 1};
         }
         case PeriodPreset::ThisMonth:
             return Period{MakeLocalTime(year, month, 1, 0, 0, 0), now};

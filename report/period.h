@@ -10,6 +10,9 @@
 
 namespace report {
 
+// A day of 24 hours, in seconds (a calendar day may be an hour longer or shorter).
+inline constexpr int64_t kSecondsPerDay = 86400;
+
 enum class PeriodPreset : int {
     Last24Hours = 0,
     Last48Hours = 1,

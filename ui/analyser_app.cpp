@@ -16,11 +16,6 @@
 
 namespace ui {
 
-// The settings store keeps its own count of history slots (app/ stands
-// beside report/, not above it); it must be the report's.
-static_assert(report::kCopyHistorySize == app::SettingsStore::kHistorySize);
-static_assert(std::string_view(kAppTitle) == std::string_view(app::kApplicationName));
-
 namespace {
 
 // Ends the window as its close box does.  Boxes and dialogs open above it

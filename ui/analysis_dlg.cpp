@@ -180,7 +180,7 @@ void CAnalysisDlg::OnInitDialog() {
 
     m_sectionPath = m_context.hostLastSection ? m_context.hostLastSection() : std::string();
     std::printf("last-section : /%s/\n", m_sectionPath.c_str());
-    m_sectionId = model::resolveElementPath(db, 0, m_sectionPath);
+    m_sectionId = model::resolveElementPath(db, schema::kRootFolder, m_sectionPath);
 
     m_includeUnlearned = m_context.settings->includeNonreply ? 1 : 0;
 
@@ -252,10 +252,7 @@ void CAnalysisDlg::OnAbout() {
     about.exec();
 }
 
-void CAnalysisDlg::OnOptions() {
-    ShowMessageBox(this, QStringLiteral("まだオプションはないのです"), QString::fromUtf8(kAppTitle),
-                   MessageButtons::Ok);
-}
+void CAnalysisDlg::OnOptions() { TellUser(this, QStringLiteral("まだオプションはないのです")); }
 
 // Every way of closing (the exit command, Esc, the close box) ends here.
 void CAnalysisDlg::done(int result) {

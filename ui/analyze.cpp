@@ -38,8 +38,7 @@ constexpr const char* kPeriodUnrepresentable = "解析対象期間の日時を�
 std::optional<report::AnalysisRequest> CAnalysisDlg::CurrentRequest() {
     QString missing;
     std::optional<report::AnalysisRequest> request = RequestOfControls(missing);
-    if (!request && missing == QString::fromUtf8(kChooseUser))
-        ShowMessageBox(this, missing, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    if (!request && missing == QString::fromUtf8(kChooseUser)) TellUser(this, missing);
     return request;
 }
 
@@ -120,7 +119,7 @@ void CAnalysisDlg::OnAnalyze() {
         m_report.clear();
         m_figures.reset();
         SetCaption();
-        ShowMessageBox(this, *failure, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        TellUser(this, *failure);
         return;
     }
     UpdateData(false);

@@ -42,7 +42,7 @@ std::optional<report::AnalysisRequest> CAnalysisDlg::CalendarRequest(int64_t sta
         failure = DatabaseErrorText(e);
     }
     if (!failure) return request;
-    ShowMessageBox(this, *failure, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    TellUser(this, *failure);
     return std::nullopt;
 }
 

@@ -23,7 +23,7 @@
 namespace ui {
 namespace {
 
-QString Caption() { return QString::fromUtf8(kAppTitle); }
+QString Caption() { return QString::fromUtf8(model::kProgramName); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ QString WithDetails(const QString& sentence, const std::string& reason) {
 }
 
 void ShowDatabaseError(QWidget* owner, const sqliteplus::SqliteException& e) {
-    ShowMessageBox(owner, DatabaseErrorText(e), QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    TellUser(owner, DatabaseErrorText(e));
 }
 
 }  // namespace ui

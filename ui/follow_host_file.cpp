@@ -27,7 +27,7 @@ void CAnalysisDlg::FollowChosenSet(const sqliteplus::StatementPtr& db) {
     std::string path;
     if (m_sectionId > 0 && model::getElementPath(db, m_sectionId, path) && path == m_sectionPath)
         return;
-    m_sectionId = model::resolveElementPath(db, 0, m_sectionPath);
+    m_sectionId = model::resolveElementPath(db, schema::kRootFolder, m_sectionPath);
 }
 
 }  // namespace ui

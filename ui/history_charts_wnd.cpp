@@ -158,7 +158,7 @@ void CHistoryChartsWnd::ShowFailure(const std::exception_ptr& failure) {
     } catch (...) {
         text = ComputingFailureText(failure, QString::fromUtf8(kNoHistory));
     }
-    ShowMessageBox(this, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+    TellUser(this, text);
 }
 
 void CHistoryChartsWnd::OnSaveImage() {
@@ -166,12 +166,9 @@ void CHistoryChartsWnd::OnSaveImage() {
     if (path.isEmpty()) return;
     QString error;
     if (!charts::ImageFormatOf(path))
-        ShowMessageBox(this, QString::fromUtf8(kNotAPictureName).arg(path),
-                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        TellUser(this, QString::fromUtf8(kNotAPictureName).arg(path));
     else if (!charts::SaveChartImage(m_data, path, charts::kDefaultImageSize, error))
-        ShowMessageBox(this,
-                       WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()),
-                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        TellUser(this, WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()));
     else
         RememberSaveFolder(path);
 }

@@ -16,37 +16,37 @@
 #include <QApplication>
 
 #include "app/standard_output.h"
+#include "model/program.h"
 #include "ui/analyser_app.h"
 #include "ui/resources.h"
 #include "ui/translations.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"The analysis window of OrvTamo: study reports from the host program's database.",
-                 "orvtamo"};
+                 model::kProgramName};
     std::optional<std::string> database;
     cli.add_option("--database", database,
                    "the host database (SQLite 2 or 3); default: the path in the host's registry "
                    "($WINEPREFIX/user.reg, or ~/.wine/user.reg)")
         ->option_text("FILE");
-    cli.set_version_flag("--version", std::string("orvtamo ") + ui::kVersion);
+    cli.set_version_flag("--version", std::string(model::kProgramName) + " " + ui::kVersion);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
         const int status = cli.exit(e);
-        return app::FinishStandardOutput("orvtamo") ? status : 1;
+        return app::FinishStandardOutput(model::kProgramName) ? status : 1;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr,
-                     "orvtamo: %s (usage: orvtamo [--database FILE] [--help] [--version])\n",
-                     e.what());
+        std::fprintf(stderr, "%s: %s (usage: %s [--database FILE] [--help] [--version])\n",
+                     model::kProgramName, e.what(), model::kProgramName);
         return 2;
     }
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(ui::kAppTitle));
+    QApplication::setApplicationName(QString::fromUtf8(model::kProgramName));
     QApplication::setApplicationVersion(QString::fromUtf8(ui::kVersion));
-    QApplication::setDesktopFileName(QStringLiteral("orvtamo"));
+    QApplication::setDesktopFileName(QString::fromUtf8(model::kProgramName));
     ui::InstallQtTranslations(application);
     ui::CAnalyserApp app;
     const int status = app.InitInstance(database);
-    return app::FinishStandardOutput("orvtamo") ? status : 1;
+    return app::FinishStandardOutput(model::kProgramName) ? status : 1;
 }

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "model/program.h"
+
 namespace ui {
 namespace {
 
@@ -37,6 +39,10 @@ MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString&
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+void TellUser(QWidget* owner, const QString& text) {
+    ShowMessageBox(owner, text, QString::fromUtf8(model::kProgramName), MessageButtons::Ok);
 }
 
 }  // namespace ui

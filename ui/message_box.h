@@ -28,6 +28,10 @@ using MessageBoxAnswerer = std::function<MessageAnswer(const MessageBoxRequest&)
 MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                              MessageButtons buttons);
 
+// An OK box captioned with the program's name: how a window tells the user
+// one thing (a failure, a missing choice).
+void TellUser(QWidget* owner, const QString& text);
+
 // Replaces the real box by `answerer`; an empty function restores it.
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 

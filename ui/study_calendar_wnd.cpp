@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/settings.h"
 #include "report/calendar.h"
 #include "report/calendar_year.h"
 #include "ui/database_error.h"
@@ -27,10 +28,6 @@ namespace {
 constexpr const char* kGoalNotKept = "1 日の目標を保存できませんでした：%1";
 constexpr const char* kRestDaysNotKept = "休息日の数を保存できませんでした：%1";
 constexpr const char* kReminderNotSet = "お知らせを設定できませんでした：%1";
-
-void Tell(QWidget* owner, const QString& text) {
-    ShowMessageBox(owner, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
-}
 
 }  // namespace
 
@@ -50,7 +47,7 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     m_summary->setWordWrap(false);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_goal = new QSpinBox(this);
-    m_goal->setRange(0, 1440);
+    m_goal->setRange(0, app::kMaxDailyGoalMinutes);
     m_goal->setSuffix(QStringLiteral(" 分"));
     m_goal->setSpecialValueText(QStringLiteral("なし"));
     m_goal->setKeyboardTracking(false);
@@ -139,7 +136,7 @@ void CStudyCalendarWnd::ShowYear(int year) {
         calendar = report::ComputeCalendar(*request, m_connection.createStatement(),
                                            m_goal->value(), now, m_restDays->value());
     } catch (const sqliteplus::SqliteException& e) {
-        Tell(this, DatabaseErrorText(e));
+        TellUser(this, DatabaseErrorText(e));
         return;
     }
     m_year = year;
@@ -156,14 +153,14 @@ void CStudyCalendarWnd::ShowYear(int year) {
 void CStudyCalendarWnd::OnGoalChanged(int minutes) {
     std::string error;
     if (m_hooks.setGoal && !m_hooks.setGoal(minutes, error))
-        Tell(this, QString::fromUtf8(kGoalNotKept).arg(QString::fromStdString(error)));
+        TellUser(this, QString::fromUtf8(kGoalNotKept).arg(QString::fromStdString(error)));
     Refresh();
 }
 
 void CStudyCalendarWnd::OnRestDaysChanged(int days) {
     std::string error;
     if (m_hooks.setRestDays && !m_hooks.setRestDays(days, error))
-        Tell(this, QString::fromUtf8(kRestDaysNotKept).arg(QString::fromStdString(error)));
+        TellUser(this, QString::fromUtf8(kRestDaysNotKept).arg(QString::fromStdString(error)));
     Refresh();
 }
 

@@ -46,9 +46,7 @@ void CAnalysisDlg::OnSavePage() {
         m_choosePage ? m_choosePage(this) : std::optional<StudyPageChoice>();
     if (!choice) return;
     const std::string path = choice->path.toStdString();
-    auto tell = [this](const QString& text) {
-        ShowMessageBox(this, text, QString::fromUtf8(kAppTitle), MessageButtons::Ok);
-    };
+    auto tell = [this](const QString& text) { TellUser(this, text); };
     if (!report::IsStudyPageName(path))
         return tell(QString::fromUtf8(kNotAPageName).arg(choice->path));
 
