@@ -174,9 +174,9 @@ void CStudyCalendarWnd::OnReminderChanged() {
     if (done) return;
     // Without systemd's user manager the message is what to run; otherwise
     // the step that failed.
-    Tell(this, reminder.Available()
-                   ? QString::fromUtf8(kReminderNotSet).arg(QString::fromStdString(error))
-                   : QString::fromStdString(error));
+    TellUser(this, reminder.Available()
+                       ? QString::fromUtf8(kReminderNotSet).arg(QString::fromStdString(error))
+                       : QString::fromStdString(error));
     const QSignalBlocker quiet(m_remind);
     m_remind->setChecked(reminder.Enabled());
 }
