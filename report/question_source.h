@@ -57,7 +57,7 @@ struct QuestionSource {
 // The rows for `request` (prepared); `shared` as ComputeQuestions says.
 QuestionSource ReadQuestionSource(const AnalysisRequest& request,
                                   const sqliteplus::StatementPtr& db, SharedAnswers* shared);
-// The table of those rows.
-QuestionTable SweepQuestions(const AnalysisRequest& request, const QuestionSource& source);
+// The table of those rows (whose texts it takes).
+QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource source);
 
 }  // namespace report::detail

@@ -274,7 +274,7 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
     return source;
 }
 
-QuestionTable SweepQuestions(const AnalysisRequest& request, const QuestionSource& source) {
+QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource source) {
     QuestionTable table;
     table.includeUnlearned = request.includeUnlearned;
     for (int32_t mid : source.modes) table.modes.push_back({mid, 0, 0});
@@ -282,6 +282,8 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, const QuestionSourc
 
     std::vector<QuestionRow> rows;
     std::unordered_map<int32_t, std::size_t> indexOf;  // by qid
+    rows.reserve(source.texts.size() + source.memory.size());
+    indexOf.reserve(source.texts.size() + source.memory.size());
     auto rowOf = [&](int32_t qid) -> QuestionRow& {
         auto [it, added] = indexOf.try_emplace(qid, rows.size());
         if (added) {
@@ -344,8 +346,8 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, const QuestionSourc
         const int32_t qid = row.qid;
         if (auto texts = source.texts.find(qid); texts != source.texts.end()) {
             row.hasQuestionRow = true;
-            row.question = texts->second.question;
-            row.answer = texts->second.answer;
+            row.question = std::move(texts->second.question);
+            row.answer = std::move(texts->second.answer);
         }
         if (auto sids = setsOf.find(qid); sids != setsOf.end()) {
             std::vector<int32_t>& list = sids->second;

@@ -35,7 +35,9 @@ void AppendInteger(std::string& out, int64_t value) {
     out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-std::string Text(const std::string& text) { return CsvField(Utf8Repaired(text)); }
+std::string Text(const std::string& text) {
+    return IsUtf8(text) ? CsvField(text) : CsvField(Utf8Repaired(text));
+}
 
 std::string GradeName(std::optional<std::size_t> grade) {
     return grade ? std::string(1, kGradeLevels[*grade].name) : std::string();

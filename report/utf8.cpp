@@ -38,6 +38,19 @@ int SequenceAt(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const int n = SequenceAt(text, i);
+        if (n < 0) return false;
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::string Utf8Repaired(std::string_view text) {
     std::string out;
     out.reserve(text.size());

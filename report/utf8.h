@@ -13,5 +13,7 @@
 namespace report {
 
 std::string Utf8Repaired(std::string_view text);
+// Whether `text` is well-formed UTF-8 (Utf8Repaired would change nothing).
+bool IsUtf8(std::string_view text);
 
 }  // namespace report
