@@ -226,8 +226,8 @@ const char* SettingsStore::historyKey(int n) {
 }
 
 SettingsStore::SettingsStore()
-    : m_includeNonreply(this, kIncludeNonreplyKey, true),
-      m_copyTimeHistory(historySettings(this, std::make_index_sequence<kHistorySize>{})) {}
+    : includeUnlearned(this, kIncludeUnlearnedKey, true),
+      copyTimeHistory(historySettings(this, std::make_index_sequence<kHistorySize>{})) {}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -318,8 +318,8 @@ void SettingsStore::loadAll() {
     lastReadError_.clear();
     if (!readable && !filePath_.empty() && !section_.empty())
         lastReadError_ = "cannot read the settings file " + filePath_ + ": " + reason;
-    m_includeNonreply.load();
-    for (IntSetting& entry : m_copyTimeHistory) entry.load();
+    includeUnlearned.load();
+    for (IntSetting& entry : copyTimeHistory) entry.load();
     batch_.reset();
     batchBroken_ = false;
 }
@@ -332,8 +332,8 @@ bool SettingsStore::saveSettings(bool withFlag) {
     bool readable = false;
     batch_ = openDocument(readable);
     batchBroken_ = !readable;
-    if (withFlag) m_includeNonreply.save();
-    for (IntSetting& entry : m_copyTimeHistory) entry.save();
+    if (withFlag) includeUnlearned.save();
+    for (IntSetting& entry : copyTimeHistory) entry.save();
     std::unique_ptr<Document> doc = std::move(batch_);
     if (batchBroken_) lastError_ = unreadableMessage();
     lastWriteOk_ = !batchBroken_ && commit(*doc);
@@ -373,12 +373,12 @@ bool SettingsStore::writeRestDaysPerWeek(int32_t days) {
 
 std::array<int32_t, SettingsStore::kHistorySize> SettingsStore::copyTimeHistoryValues() const {
     std::array<int32_t, kHistorySize> values;
-    for (int i = 0; i < kHistorySize; ++i) values[i] = m_copyTimeHistory[i].value;
+    for (int i = 0; i < kHistorySize; ++i) values[i] = copyTimeHistory[i].value;
     return values;
 }
 
 void SettingsStore::setCopyTimeHistoryValues(const std::array<int32_t, kHistorySize>& values) {
-    for (int i = 0; i < kHistorySize; ++i) m_copyTimeHistory[i].value = values[i];
+    for (int i = 0; i < kHistorySize; ++i) copyTimeHistory[i].value = values[i];
 }
 
 bool BoolSetting::load() {

@@ -96,7 +96,8 @@ class SettingsStore {
     // The copy-time history slots (report/clipboard.h keeps the history in them).
     static constexpr int kHistorySize = model::kCopyHistorySize;
     static constexpr const char* kSection = "Tamo";
-    static constexpr const char* kIncludeNonreplyKey =
+    // The 未学習 flag (includeUnlearned); its key keeps the name the file has always had.
+    static constexpr const char* kIncludeUnlearnedKey =
         "include-nonreply-questions-to-lowrate-count";
     static constexpr const char* kDailyGoalKey = "daily-goal-minutes";
     static constexpr const char* kRestDaysKey = "rest-days-per-week";
@@ -166,8 +167,8 @@ class SettingsStore {
     std::array<int32_t, kHistorySize> copyTimeHistoryValues() const;
     void setCopyTimeHistoryValues(const std::array<int32_t, kHistorySize>& values);
 
-    BoolSetting m_includeNonreply;
-    std::array<IntSetting, kHistorySize> m_copyTimeHistory;
+    BoolSetting includeUnlearned;
+    std::array<IntSetting, kHistorySize> copyTimeHistory;
 
   private:
     class Document;

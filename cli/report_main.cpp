@@ -471,7 +471,7 @@ report::AnalysisRequest RequestOfOptions(const Options& o, app::AppContext& host
         request.includeUnlearned = o.includeUnlearned;
     } else {
         LoadSettingsForDefaults(host, o.settingsFile);
-        request.includeUnlearned = host.settings.m_includeNonreply.value;
+        request.includeUnlearned = host.settings.includeUnlearned.value;
     }
     return request;
 }

@@ -50,11 +50,11 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
     // then holds the history saved.  Changes a failed save could not write
     // wait for the next one.
     WindowSettings settings;
-    settings.includeNonreply = m_app.settings.m_includeNonreply.value;
+    settings.includeUnlearned = m_app.settings.includeUnlearned.value;
     settings.copyTimeHistory = m_app.settings.copyTimeHistoryValues();
     const auto saveSettings = [this, &settings] {
         const bool saved = m_app.updateSettings([&settings](app::SettingsStore& store) {
-            store.m_includeNonreply.value = settings.includeNonreply;
+            store.includeUnlearned.value = settings.includeUnlearned;
             store.setCopyTimeHistoryValues(report::ApplyCopyHistoryChanges(
                 store.copyTimeHistoryValues(), settings.copyHistoryChanges));
         });

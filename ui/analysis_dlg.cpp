@@ -182,7 +182,7 @@ void CAnalysisDlg::OnInitDialog() {
     std::printf("last-section : /%s/\n", m_sectionPath.c_str());
     m_sectionId = model::resolveElementPath(db, schema::kRootFolder, m_sectionPath);
 
-    m_includeUnlearned = m_context.settings->includeNonreply ? 1 : 0;
+    m_includeUnlearned = m_context.settings->includeUnlearned ? 1 : 0;
 
     // The history box is the one control with a tooltip: string 1007, the
     // string of its own id.
@@ -268,7 +268,7 @@ void CAnalysisDlg::OnDestroy() {
 
 void CAnalysisDlg::StoreSettings() {
     UpdateData(true);
-    m_context.settings->includeNonreply = (m_includeUnlearned == 1);
+    m_context.settings->includeUnlearned = (m_includeUnlearned == 1);
     SaveHistory();
 }
 

@@ -48,7 +48,7 @@ class CDetailAnalysisWnd;
 
 // The window's part of the program's settings.
 struct WindowSettings {
-    bool includeNonreply = true;
+    bool includeUnlearned = true;
     // Newest first; an entry of 0 or below is an empty slot.
     report::CopyHistorySlots copyTimeHistory = report::kEmptyCopyHistory;
     // What the window recorded and deleted since the history above was read;

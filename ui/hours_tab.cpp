@@ -92,12 +92,9 @@ void CHoursTab::OnSaveImage() {
     if (path.isEmpty()) return;
     QString error;
     if (!charts::ImageFormatOf(path))
-        ShowMessageBox(this, QString::fromUtf8(kNotAPictureName).arg(path),
-                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        TellUser(this, QString::fromUtf8(kNotAPictureName).arg(path));
     else if (!charts::SaveWeekImage(m_cells, m_modeNames, m_threshold->value(), path, error))
-        ShowMessageBox(this,
-                       WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()),
-                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        TellUser(this, WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()));
     else
         RememberSaveFolder(path);
 }

@@ -220,8 +220,7 @@ void CSetsTab::OnSaveCsv() {
                                  &error))
         RememberSaveFolder(path);
     else
-        ShowMessageBox(this, WithDetails(QString::fromUtf8(kNotSaved).arg(path), error),
-                       QString::fromUtf8(kAppTitle), MessageButtons::Ok);
+        TellUser(this, WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));
 }
 
 }  // namespace ui

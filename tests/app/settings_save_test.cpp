@@ -60,8 +60,8 @@ int saveInChild(const fs::path& file, Fault fault) {
         SettingsStore store;
         pointAt(store, file);
         store.loadAll();
-        store.m_includeNonreply.value = true;
-        for (auto& entry : store.m_copyTimeHistory) entry.value = 1234567890;
+        store.includeUnlearned.value = true;
+        for (auto& entry : store.copyTimeHistory) entry.value = 1234567890;
         if (fault == Fault::ReadOnlyFolder && ::geteuid() == 0) {
             // root writes anywhere: become an ordinary user first.
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
@@ -110,16 +110,16 @@ TEST_P(FailedSave, LeavesTheOldFileAndItsValues) {
     SettingsStore next;
     pointAt(next, file);
     next.loadAll();
-    EXPECT_FALSE(next.m_includeNonreply.value);
-    EXPECT_EQ(next.m_copyTimeHistory[0].value, 5);
-    EXPECT_EQ(next.m_copyTimeHistory[1].value, -1);
-    next.m_copyTimeHistory[1].value = 77;
+    EXPECT_FALSE(next.includeUnlearned.value);
+    EXPECT_EQ(next.copyTimeHistory[0].value, 5);
+    EXPECT_EQ(next.copyTimeHistory[1].value, -1);
+    next.copyTimeHistory[1].value = 77;
     ASSERT_TRUE(next.saveAll());
     SettingsStore after;
     pointAt(after, file);
     after.loadAll();
-    EXPECT_EQ(after.m_copyTimeHistory[0].value, 5);
-    EXPECT_EQ(after.m_copyTimeHistory[1].value, 77);
+    EXPECT_EQ(after.copyTimeHistory[0].value, 5);
+    EXPECT_EQ(after.copyTimeHistory[1].value, 77);
     EXPECT_NE(readFile(file).find("; kept\n"), std::string::npos);
 }
 
@@ -147,7 +147,7 @@ TEST(SettingsSave, UnreadableFileIsNeverWrittenOver) {
     SettingsStore store;
     pointAt(store, tmp / "option.ini");
     store.loadAll();
-    EXPECT_EQ(store.m_copyTimeHistory[0].value, -1);
+    EXPECT_EQ(store.copyTimeHistory[0].value, -1);
     EXPECT_FALSE(store.saveAll());
     EXPECT_TRUE(fs::is_directory(tmp / "option.ini"));
 }
@@ -162,7 +162,7 @@ TEST(SettingsSave, ReplacesTheFileInsteadOfRewritingIt) {
     SettingsStore store;
     pointAt(store, file);
     store.loadAll();
-    store.m_copyTimeHistory[0].value = 6;
+    store.copyTimeHistory[0].value = 6;
     ASSERT_TRUE(store.saveAll());
 
     EXPECT_EQ(readFile(tmp / "old-copy"), kOldFile);
@@ -181,7 +181,7 @@ TEST(SettingsSave, LinkedFileIsSavedWhereTheLinkPoints) {
     SettingsStore store;
     pointAt(store, tmp / "option.ini");
     store.loadAll();
-    store.m_copyTimeHistory[0].value = 8;
+    store.copyTimeHistory[0].value = 8;
     ASSERT_TRUE(store.saveAll());
 
     EXPECT_TRUE(fs::is_symlink(tmp / "option.ini"));

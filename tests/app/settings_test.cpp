@@ -40,13 +40,13 @@ TEST_P(SettingsLoad, ReadsTheValueWindowsWouldRead) {
     SettingsStore store;
     pointAt(store, dir);
     // Start from values no case expects, so a load that does nothing shows.
-    store.m_includeNonreply.value = c.expected == 0;
-    for (auto& entry : store.m_copyTimeHistory) entry.value = 424242;
+    store.includeUnlearned.value = c.expected == 0;
+    for (auto& entry : store.copyTimeHistory) entry.value = 424242;
     store.loadAll();
     if (c.entry < 0) {
-        EXPECT_EQ(store.m_includeNonreply.value, c.expected != 0);
+        EXPECT_EQ(store.includeUnlearned.value, c.expected != 0);
     } else {
-        EXPECT_EQ(store.m_copyTimeHistory[c.entry].value, c.expected);
+        EXPECT_EQ(store.copyTimeHistory[c.entry].value, c.expected);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(SettingsStore, WithoutFileOrSectionNothingIsReadOrWritten) {
     writeFile(dir / "option.ini", "[Tamo]\nclipboard-copytime-history0=5\n");
     SettingsStore store;  // path and section empty, as before start-up
     store.loadAll();
-    EXPECT_EQ(store.m_copyTimeHistory[0].value, -1);
+    EXPECT_EQ(store.copyTimeHistory[0].value, -1);
     EXPECT_FALSE(store.saveAll());
     store.setFilePath((dir / "option.ini").string());  // section still empty
     EXPECT_FALSE(store.saveAll());
@@ -152,7 +152,7 @@ TEST(SettingsStore, SaveWritesTheValuesBackInCanonicalForm) {
     SettingsStore store;
     pointAt(store, dir);
     store.loadAll();
-    store.m_copyTimeHistory[9].value = 1700000000;
+    store.copyTimeHistory[9].value = 1700000000;
     ASSERT_TRUE(store.saveAll());
     auto entries = tamoEntries(readFile(dir / "option.ini"));
     ASSERT_EQ(entries.size(), 11u);
@@ -165,9 +165,9 @@ TEST(SettingsStore, SaveWritesTheValuesBackInCanonicalForm) {
     SettingsStore again;  // the next run reads what this one saved
     pointAt(again, dir);
     again.loadAll();
-    EXPECT_TRUE(again.m_includeNonreply.value);
-    EXPECT_EQ(again.m_copyTimeHistory[0].value, 17);
-    EXPECT_EQ(again.m_copyTimeHistory[9].value, 1700000000);
+    EXPECT_TRUE(again.includeUnlearned.value);
+    EXPECT_EQ(again.copyTimeHistory[0].value, 17);
+    EXPECT_EQ(again.copyTimeHistory[9].value, 1700000000);
 }
 
 TEST(SettingsStore, SaveKeepsOtherSectionsKeysAndComments) {
@@ -224,7 +224,7 @@ TEST(SettingsStore, ByteOrderMarkIsKept) {
     SettingsStore again;
     pointAt(again, dir);
     again.loadAll();
-    EXPECT_EQ(again.m_copyTimeHistory[0].value, 32);
+    EXPECT_EQ(again.copyTimeHistory[0].value, 32);
 }
 
 // A write changes its key's line, or adds one, and no other byte: the

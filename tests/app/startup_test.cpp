@@ -54,11 +54,11 @@ TEST(Startup, OpensTheRegistrysDatabaseThenLoadsAndSavesTheSettings) {
     EXPECT_EQ(app.registry.getLastSection(), "英単語/1");
     EXPECT_EQ(app.settings.filePath(), ini.string());
     EXPECT_EQ(app.settings.section(), "Tamo");
-    EXPECT_TRUE(app.settings.m_includeNonreply.value);
-    EXPECT_EQ(app.settings.m_copyTimeHistory[0].value, 1700000000);
-    EXPECT_EQ(app.settings.m_copyTimeHistory[1].value, -1);
+    EXPECT_TRUE(app.settings.includeUnlearned.value);
+    EXPECT_EQ(app.settings.copyTimeHistory[0].value, 1700000000);
+    EXPECT_EQ(app.settings.copyTimeHistory[1].value, -1);
 
-    app.settings.m_includeNonreply.value = false;
+    app.settings.includeUnlearned.value = false;
     ASSERT_TRUE(app.saveSettings());
     const std::string saved = readFile(ini);
     EXPECT_NE(saved.find("include-nonreply-questions-to-lowrate-count=0\n"), std::string::npos);

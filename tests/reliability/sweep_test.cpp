@@ -74,7 +74,7 @@ bool isSettingLine(const std::string& line) {
     std::string key = line.substr(0, line.find('='));
     key.erase(key.find_last_not_of(" \t") + 1);
     std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-    if (key == app::SettingsStore::kIncludeNonreplyKey) return true;
+    if (key == app::SettingsStore::kIncludeUnlearnedKey) return true;
     for (int i = 0; i < app::SettingsStore::kHistorySize; ++i)
         if (key == app::SettingsStore::historyKey(i)) return true;
     return false;
@@ -88,9 +88,9 @@ std::string settingsOutcome(const fs::path& dir) {
     store.setFilePath(file.string());
     store.setSection(app::SettingsStore::kSection);
     store.loadAll();
-    std::string out = "h0=" + std::to_string(store.m_copyTimeHistory[0].value) +
-                      " flag=" + std::to_string(store.m_includeNonreply.value);
-    store.m_copyTimeHistory[1].value = 777;
+    std::string out = "h0=" + std::to_string(store.copyTimeHistory[0].value) +
+                      " flag=" + std::to_string(store.includeUnlearned.value);
+    store.copyTimeHistory[1].value = 777;
     if (!store.saveAll()) {
         out += "; not saved: " + store.lastWriteError();
         out += sameShape(before, shapeOf(file)) ? "; file unchanged" : "; FILE CHANGED";
@@ -110,7 +110,7 @@ std::string settingsOutcome(const fs::path& dir) {
     again.setSection(app::SettingsStore::kSection);
     again.loadAll();
     return out + "; every other line kept; h1 reads " +
-           std::to_string(again.m_copyTimeHistory[1].value);
+           std::to_string(again.copyTimeHistory[1].value);
 }
 
 void optionIni(const fs::path& dir, const std::string& text) {

@@ -56,7 +56,7 @@ StoredSettings Stored(const fs::path& ini) {
     app::SettingsStore store;
     store.setFilePath(ini.string());
     store.setSection(app::SettingsStore::kSection);
-    StoredSettings s{store.readInt(app::SettingsStore::kIncludeNonreplyKey, 12345), {}};
+    StoredSettings s{store.readInt(app::SettingsStore::kIncludeUnlearnedKey, 12345), {}};
     for (int n = 0; n < app::SettingsStore::kHistorySize; ++n)
         s.history.push_back(store.readInt(app::SettingsStore::historyKey(n), 12345));
     return s;

@@ -33,7 +33,7 @@ constexpr const char* kStandardTitle = "ORV Quillet Ver.1.0.0";
 TEST(AnalysisWindow, StartsWithTheHostsUserAndSetTheLast24HoursAndTheSettings) {
     PinnedEnvironment env(Local("2006-03-27 10:15:30"));
     WindowOnFixture w("basic", "suzuki", "問題集/例題セットA");
-    w.settings.includeNonreply = false;
+    w.settings.includeUnlearned = false;
     w.settings.copyTimeHistory = {int32_t(Local("2006-03-20 08:00:00")),
                                   -1,
                                   0,
@@ -215,7 +215,7 @@ TEST(AnalysisWindow, ClosingByExitEscOrCloseBoxStoresTheSettings) {
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         WindowOnFixture w;
-        w.settings.includeNonreply = true;
+        w.settings.includeUnlearned = true;
         w.settings.copyTimeHistory = {-1, 500, -1, 400, -1, -1, -1, -1, -1, 300};
         ui::CAnalysisDlg& dlg = w.open();
         dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)->setChecked(false);
@@ -227,7 +227,7 @@ TEST(AnalysisWindow, ClosingByExitEscOrCloseBoxStoresTheSettings) {
             dlg.close();
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), std::string(way) == "exit" ? 0 : int(QDialog::Rejected));
-        EXPECT_FALSE(w.settings.includeNonreply);
+        EXPECT_FALSE(w.settings.includeUnlearned);
         const std::array<int32_t, 10> expected = {500, 400, 300, -1, -1, -1, -1, -1, -1, -1};
         EXPECT_EQ(w.settings.copyTimeHistory, expected);
     }
