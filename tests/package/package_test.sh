@@ -67,26 +67,31 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/orvtamo-report" --dat
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/config" WINEPREFIX="$scratch/wine"
 mkdir -p "$HOME" "$WINEPREFIX"
 ini=$XDG_CONFIG_HOME/orvtamo/option.ini
+# Each run writes its own files, made empty before it starts: the shell opens
+# the background job's redirections only when the job gets to run, so the
+# line a window printed earlier must not be there to be read as this one's
+# (the signal would then come before the window catches it).
 run_window() {
-    QT_QPA_PLATFORM=offscreen "$bin/orvtamo" --database "$scratch/basic.db" \
-        >"$scratch/window.out" 2>"$scratch/window.err" &
+    out=$scratch/window-$1.out err=$scratch/window-$1.err
+    : >"$out"
+    QT_QPA_PLATFORM=offscreen "$bin/orvtamo" --database "$scratch/basic.db" >>"$out" 2>"$err" &
     pid=$!
     tries=0
-    until grep -q "last-section : /" "$scratch/window.out"; do
-        kill -0 "$pid" 2>/dev/null || fail "the window ended early: $(cat "$scratch/window.err")"
+    until grep -q "last-section : /" "$out"; do
+        kill -0 "$pid" 2>/dev/null || fail "the window ended early: $(cat "$err")"
         tries=$((tries + 1))
         [ "$tries" -le 600 ] || { kill -KILL "$pid"; fail "the window did not open"; }
         sleep 0.1
     done
     kill -TERM "$pid"
-    wait "$pid" || fail "the window exited with status $?: $(cat "$scratch/window.err")"
+    wait "$pid" || fail "the window ($1) exited with status $?: $(cat "$err")"
 }
-run_window
+run_window first
 grep -q '^clipboard-copytime-history9=-1$' "$ini" || fail "the window saved no settings in $ini"
 "$bin/orvtamo-report" --database "$scratch/basic.db" --uid 1 --from @1141657200 --to @1143471599 \
     --record-copy >/dev/null || fail "orvtamo-report --record-copy failed"
 grep -q '^clipboard-copytime-history0=1143471599$' "$ini" || fail "--record-copy did not record in $ini"
-run_window
+run_window second
 grep -q '^clipboard-copytime-history0=1143471599$' "$ini" || fail "the window lost the recorded entry"
 [ "$(ls "$bin")" = "$(printf 'orvtamo\norvtamo-remind\norvtamo-report\norvtamo-sql')" ] ||
     fail "written beside the programs: $(ls "$bin")"
