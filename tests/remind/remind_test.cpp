@@ -101,10 +101,14 @@ class Remind : public ::testing::Test {
             ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
         }
         BuildDatabase();
-        // The window's stand-in: says it was started, with its arguments.
+        // The window's stand-in: says it was started, with its arguments.  The
+        // line is written aside and renamed into place, so the file is never
+        // seen before it holds it.
         const fs::path window = scratch / "bin" / "orvtamo";
-        testsupport::writeFile(window, "#!/bin/sh\necho \"started $*\" > '" +
-                                           (scratch / "window-started").string() + "'\n");
+        const std::string started = (scratch / "window-started").string();
+        testsupport::writeFile(window, "#!/bin/sh\necho \"started $*\" > '" + started +
+                                           ".part' && mv '" + started + ".part' '" + started +
+                                           "'\n");
         fs::permissions(window, fs::perms::owner_all);
     }
     void TearDown() override {
