@@ -91,8 +91,13 @@ BrowserRun RunChromium(const std::string& chromium, const fs::path& scratch,
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_")) env.push_back(entry);
+        if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_") &&
+            !entry.starts_with("TMPDIR="))
+            env.push_back(entry);
     }
+    // Its temporary folders too (a browser ended by the timeout leaves them).
+    fs::create_directories(home / "tmp");
+    env.push_back("TMPDIR=" + (home / "tmp").string());
     env.push_back("HOME=" + home.string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
