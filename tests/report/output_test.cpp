@@ -106,10 +106,13 @@ TEST(OutputTargets, EachOutputFollowsTheRuleForEveryKindOfTarget) {
     const bool root = ::geteuid() == 0;
     if (!root) std::cout << "not root: no devices made (mknod), their rows are skipped\n";
 
+    // The references in a folder of this test's own: --record-copy adds to a
+    // settings file that is already there.
+    const testsupport::TempDir references;
     for (Output output : outputs) {
         // What the output holds, written to a new file.
         const std::string reference =
-            ScratchPath(std::string("reference-") + Name(output) + ".png");
+            (references / (std::string("reference-") + Name(output) + ".png")).string();
         RunResult made = RunReportCli(Basic01(OutputArgs(output, reference)));
         ASSERT_EQ(made.status, 0) << made.err;
         const std::string expected = ReadFile(reference);
