@@ -20,9 +20,9 @@
 namespace {
 
 namespace w = sqliteplus::sqlite2;
-using orvtest::Rows;
 using sqliteplus::detail::ImageWriter;
 using sqliteplus::detail::RecordValue;
+using testsupport::Rows;
 
 struct Db {
     sqlite3* db = nullptr;
@@ -35,10 +35,10 @@ Rows rowsOf(sqlite3* db, const std::string& sql) {
         << sqlite3_errmsg(db) << " in " << sql;
     Rows rows;
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-        orvtest::Row row;
+        testsupport::Row row;
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
             const auto* text = sqlite3_column_text(stmt, i);
-            row.push_back(text ? orvtest::Value(reinterpret_cast<const char*>(text))
+            row.push_back(text ? testsupport::Value(reinterpret_cast<const char*>(text))
                                : std::nullopt);
         }
         rows.push_back(std::move(row));
@@ -130,7 +130,7 @@ TEST(PageWriter, HoldsWhatInsertsOfTheSameTextsHold) {
 
     sqliteplus::SqliteConnection copy;
     copy.open(file);
-    EXPECT_EQ(orvtest::queryRows(copy, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(testsupport::queryRows(copy, "PRAGMA integrity_check"), (Rows{{"ok"}}));
     // A value shown by its type, length and ends (the long texts in full
     // would drown a failure's message).
     auto v = [](const char* c) {
@@ -147,7 +147,7 @@ TEST(PageWriter, HoldsWhatInsertsOfTheSameTextsHold) {
           std::string("SELECT count(*) FROM t WHERE n = 1"),
           std::string("SELECT id FROM t WHERE s = 'abc' ORDER BY id")}) {
         SCOPED_TRACE(sql);
-        EXPECT_EQ(orvtest::queryRows(copy, sql), rowsOf(oracle.db, sql));
+        EXPECT_EQ(testsupport::queryRows(copy, sql), rowsOf(oracle.db, sql));
     }
 }
 

@@ -144,8 +144,8 @@ TEST_P(TieOrder, SetsComeInTheHostEnginesOrder) {
     const std::string name = GetParam().fixture;
     sqliteplus::SqliteConnection db(schema::importPlan());
     db.open(GetParam().sqlite3Copy ? testsupport::sqlite3Copy(dir, name).string()
-                                   : orvtest::dataPath(name + ".db"));
-    std::ifstream in(orvtest::dataPath("parity/" + name + ".jsonl"));
+                                   : testsupport::dataPath(name + ".db").string());
+    std::ifstream in(testsupport::dataPath("parity/" + name + ".jsonl"));
     ASSERT_TRUE(in);
     int checked = 0, tied = 0;
     for (std::string line; std::getline(in, line);) {
@@ -154,26 +154,26 @@ TEST_P(TieOrder, SetsComeInTheHostEnginesOrder) {
         const std::string sql = answer.at("sql");
         if (!sql.starts_with(kHead) || !sql.ends_with(kTail) || !answer.contains("rows")) continue;
         ++checked;
-        orvtest::Rows expected;
+        testsupport::Rows expected;
         for (const auto& r : answer.at("rows")) {
-            expected.push_back(
-                {r[0].is_null() ? orvtest::Value{} : orvtest::Value{r[0].get<std::string>()},
-                 r[1].get<std::string>()});
+            expected.push_back({r[0].is_null() ? testsupport::Value{}
+                                               : testsupport::Value{r[0].get<std::string>()},
+                                r[1].get<std::string>()});
             tied += expected.size() > 1 && expected.back()[1] == expected[expected.size() - 2][1];
         }
         // The set read by its SELECT, and given as the integers it lists.
         const std::string set = sql.substr(kHead.size(), sql.size() - kHead.size() - kTail.size());
         std::vector<int64_t> values;
-        for (const auto& row : orvtest::queryRows(db, set))
+        for (const auto& row : testsupport::queryRows(db, set))
             values.push_back(std::stoll(row[0].value()));
         for (bool given : {false, true}) {
             std::vector<sqliteplus::GroupCount> rows;
-            for (const auto& row : orvtest::queryRows(db, sql))
+            for (const auto& row : testsupport::queryRows(db, sql))
                 rows.push_back({row[0], std::stoll(*row[1])});
             sqliteplus::GroupedSearch search{"section", "qid", "sid", set, nullptr};
             if (given) search.setValues = [&] { return std::optional(values); };
             sqliteplus::orderTies(db.createStatement(), search, rows);
-            orvtest::Rows got;
+            testsupport::Rows got;
             for (const auto& r : rows) got.push_back({r.group, std::to_string(r.count)});
             EXPECT_EQ(got, expected) << (given ? "given set: " : "") << sql;
         }
@@ -212,13 +212,13 @@ TEST(HostIndexes, DescribeTheFileNotTheCopy) {
         SCOPED_TRACE(name);
         testsupport::TempDir dir;
         sqliteplus::SqliteConnection host(schema::importPlan()), copy;
-        host.open(orvtest::dataPath(std::string(name) + ".db"));
+        host.open(testsupport::dataPath(std::string(name) + ".db"));
         copy.open(testsupport::sqlite3Copy(dir, name).string());
         EXPECT_EQ(described(host), described(copy));
     }
     sqliteplus::SqliteConnection ties(schema::importPlan()), loose(schema::importPlan());
-    ties.open(orvtest::dataPath("ties.db"));
-    loose.open(orvtest::dataPath("ties_loose.db"));
+    ties.open(testsupport::dataPath("ties.db"));
+    loose.open(testsupport::dataPath("ties_loose.db"));
     const auto described_ties = described(ties);
     EXPECT_NE(std::find(described_ties.begin(), described_ties.end(), "section(qid,)"),
               described_ties.end());
@@ -226,11 +226,11 @@ TEST(HostIndexes, DescribeTheFileNotTheCopy) {
               described_ties.end());
     EXPECT_TRUE(described(loose).empty());
     // The copy of ties_loose has its index starting with qid all the same.
-    EXPECT_EQ(orvtest::queryRows(loose,
-                                 "SELECT count(*) FROM pragma_index_list('section') AS l, "
-                                 "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND "
-                                 "i.name = 'qid'"),
-              orvtest::Rows{{"1"}});
+    EXPECT_EQ(testsupport::queryRows(loose,
+                                     "SELECT count(*) FROM pragma_index_list('section') AS l, "
+                                     "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND "
+                                     "i.name = 'qid'"),
+              testsupport::Rows{{"1"}});
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 using report::AnalysisRequest;
 using report::ScopeKind;
 
@@ -379,7 +379,7 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
         if (copy.empty()) {
             copy = ScratchPath(fixture.database + ".sqlite3");
             testsupport::buildSqlite3(
-                "BEGIN;" + ReadFile(std::string(ORV_TEST_DATA) + "/" + fixture.database + ".sql") +
+                "BEGIN;" + readFile(std::string(ORV_TEST_DATA) + "/" + fixture.database + ".sql") +
                     ";COMMIT;",
                 copy);
         }
@@ -400,7 +400,7 @@ TEST(Analysis, StudiedSetsFromListsOrAnswersGiveTheGoldenReport) {
             generator.diagnostics = nullptr;
             std::string text;
             generator.Generate(request, db, text);
-            EXPECT_EQ(text, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + name + ".txt"))
+            EXPECT_EQ(text, readFile(std::string(ORV_TEST_DATA) + "/reports/" + name + ".txt"))
                 << (sqlite2 ? "SQLite 2" : "SQLite 3");
             EXPECT_EQ(setsCounted, !sqlite2);
             if (sqlite2)

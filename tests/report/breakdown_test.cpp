@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 // The fields of one CSV line, quoted fields unquoted, empty ones kept.
 std::vector<std::string> CsvFields(const std::string& line) {
@@ -423,7 +423,7 @@ TEST(BreakdownCommandLine, EveryGoldenRequestAgreesWithTheReport) {
         ScopedTimeZone zone(fixture.tz.c_str());
         if (RefusedOnTheCommandLine(fixture)) continue;
         const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + name;
-        const std::string text = ReadFile(base + ".txt");
+        const std::string text = readFile(base + ".txt");
         const std::string sets = ScratchPath(name + "-sets.json");
         const std::string hoursJson = ScratchPath(name + "-hours.json");
         const std::string hours = ScratchPath(name + "-hours.csv");
@@ -438,7 +438,7 @@ TEST(BreakdownCommandLine, EveryGoldenRequestAgreesWithTheReport) {
         setsFiles.push_back(sets);
         hoursFiles.push_back(hoursJson);
 
-        const auto json = nlohmann::json::parse(ReadFile(sets));
+        const auto json = nlohmann::json::parse(readFile(sets));
         const std::vector<int32_t> modes = json["request"]["modes"];
         const ReportStudyTime time = StudyTimeOfReport(text, modes.size());
         double total = 0;
@@ -470,7 +470,7 @@ TEST(BreakdownCommandLine, EveryGoldenRequestAgreesWithTheReport) {
         for (std::size_t m = 0; m < modes.size(); ++m)
             EXPECT_EQ(AsReportReadsIt(perMode[m]), time.perMode[m]) << "mode " << modes[m];
 
-        const std::vector<std::string> lines = Lines(ReadFile(hours));
+        const std::vector<std::string> lines = Lines(readFile(hours));
         ASSERT_EQ(lines.size(), 169u);
         EXPECT_EQ(lines[0].rfind("weekday,hour,study_sec,sessions,answers,correct,", 0), 0u);
         double cells = 0;
@@ -540,8 +540,8 @@ TEST(BreakdownCommandLine, HoursAsPictures) {
         args.insert(args.end(), {"--crlf", "--hours", path});
         const RunResult run = RunReportCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/basic-01.txt"));
-        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(run.out, readFile(std::string(ORV_TEST_DATA) + "/reports/basic-01.txt"));
+        const std::string bytes = readFile(path);
         if (std::string(name).ends_with(".png")) {
             EXPECT_EQ(bytes.substr(0, 4), "\x89PNG");
         } else {

@@ -30,7 +30,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 // The modes of the report's "mode list : " diagnostic line.
 std::vector<int32_t> ModeList(const std::string& diagnostics) {
@@ -117,8 +117,8 @@ class FixtureCalendar : public ::testing::TestWithParam<std::string> {
         fixture = LoadFixtureRequest(GetParam());
         ASSERT_EQ(fixture.tz, "Asia/Tokyo");
         const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-        text = ReadFile(base + ".txt");
-        modes = ModeList(ReadFile(base + ".diag"));
+        text = readFile(base + ".txt");
+        modes = ModeList(readFile(base + ".diag"));
         time = StudyTimeOfReport(text, modes.size());
     }
     FixtureRequest fixture;
@@ -142,13 +142,13 @@ TEST_P(FixtureCalendar, CommandLineAgreesWithTheReport) {
     std::vector<std::string> args = CliArguments(fixture);
     args.insert(args.end(), {"--crlf", "--calendar", csv, "--goal", "10"});
     RunResult run = RunReportCli(args);
-    if (testing_support::RefusedOnTheCommandLine(fixture)) {
+    if (testsupport::RefusedOnTheCommandLine(fixture)) {
         EXPECT_EQ(run.status, 2) << "a user the database does not list is a usage error";
         return;
     }
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, text);
-    ExpectAgrees(FromCsv(ReadFile(csv)), modes, time, fixture);
+    ExpectAgrees(FromCsv(readFile(csv)), modes, time, fixture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureCalendar,
@@ -552,10 +552,10 @@ TEST(CalendarCommandLine, GoalFromTheSettingsUnlessGiven) {
         RunResult run = RunReportCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
         int met = 0;
-        auto lines = Lines(ReadFile(csv));
+        auto lines = Lines(readFile(csv));
         for (std::size_t i = 1; i < lines.size(); ++i) met += SplitCsv(lines[i]).at(5) == "1";
         EXPECT_EQ(met, c.metDays);
-        EXPECT_EQ(ReadFile(settings), ini) << "the settings file is only read";
+        EXPECT_EQ(readFile(settings), ini) << "the settings file is only read";
     }
 }
 

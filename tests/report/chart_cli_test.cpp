@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 bool IsOneErrorLine(const std::string& err) {
     return err.rfind("orvtamo-report: ", 0) == 0 && err.find('\n') == err.size() - 1;
@@ -42,7 +42,7 @@ uint32_t BigEndian(const std::string& bytes, size_t at) {
 // The width and height of the PNG picture of the file `path` (its IHDR);
 // 0 by 0 when the file is not a PNG picture.
 std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
-    const std::string image = ReadFile(path);
+    const std::string image = readFile(path);
     if (image.size() <= 24 || image.substr(0, 8) != "\x89PNG\r\n\x1a\n") return {0, 0};
     return {BigEndian(image, 16), BigEndian(image, 20)};
 }
@@ -62,7 +62,7 @@ TEST_F(NoDisplay, ChartWritesPngAndSvgBesideTheUnchangedReport) {
     run = RunReportCli(Basic01({"--chart", svg, "--step", "week"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string text = ReadFile(svg);
+    const std::string text = readFile(svg);
     EXPECT_NE(text.find("viewBox=\"0 0 1200 900\""), std::string::npos);
     EXPECT_NE(text.find("学習時間"), std::string::npos);
 }
@@ -156,7 +156,7 @@ TEST_F(NoDisplay, CalendarPictureBesideTheUnchangedReport) {
     run = RunReportCli(with({"--calendar", svg, "--goal", "5"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, report);
-    const std::string text = ReadFile(svg);
+    const std::string text = readFile(svg);
     for (const char* shown :
          {"<title>学習カレンダー</title>", ">2006年<", ">1月<", ">12月<", ">日<", ">土<",
           "(2006/03/13 〜 2006/03/14)", "学習日数 : 17 日 / 365 日"})

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 const std::string kFrom = "@1141657200";  // the period of the golden basic-01
 const std::string kTo = "@1143471599";
@@ -103,7 +103,7 @@ TEST(Cli, FailedAnalysisExitsOne) {
     // Without a `section` table the never-studied count cannot be read.
     std::string path = ScratchPath("cli-no-section.db");
     BuildDatabase(path,
-                  ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
+                  readFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
     RunResult run = RunReportCli({"--database", path, "--uid", "1", "--from", kFrom, "--to", kTo});
     std::remove(path.c_str());
     EXPECT_EQ(run.status, 1);
@@ -230,7 +230,7 @@ TEST(Cli, ReportHasLfLineEndsAndQuietStandardErrorByDefault) {
     RunResult run = RunReportCli(Basic({"--uid", "1", "--from", kFrom, "--to", kTo}));
     ASSERT_EQ(run.status, 0) << run.err;
     std::string expected;
-    for (char c : ReadFile(std::string(ORV_TEST_DATA) + "/reports/basic-01.txt"))
+    for (char c : readFile(std::string(ORV_TEST_DATA) + "/reports/basic-01.txt"))
         if (c != '\r') expected += c;
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
@@ -269,7 +269,7 @@ std::string Chosen(const RunResult& run, const std::string& what) {
 TEST(Cli, PicksUserByWholeNameThenByPrefix) {
     // Users in table order: 1 Suzuki Zero, 2 suzuki, 3 Suzuki Hanako.
     const std::string path = ScratchPath("cli-suzuki-zero.db");
-    BuildDatabase(path, ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") +
+    BuildDatabase(path, readFile(std::string(ORV_TEST_DATA) + "/basic.sql") +
                             ";UPDATE user_info SET name='Suzuki Zero' WHERE uid=1;");
     struct Case {
         std::vector<std::string> who;
@@ -344,7 +344,7 @@ TEST(Cli, ListsUsersAndSets) {
 // last-used set for --scope set; options still win over it.
 TEST(Cli, DefaultsComeFromTheHostRegistry) {
     testsupport::WinePrefix prefix;
-    testsupport::writeFile(prefix.makeFile("Orv/Data/study.db"), ReadFile(GoldenDatabase("basic")));
+    testsupport::writeFile(prefix.makeFile("Orv/Data/study.db"), readFile(GoldenDatabase("basic")));
     prefix.writeUserReg(testsupport::hostKey("config") +
                         "\"database-path\"=\"C:\\\\orv\\\\data\\\\STUDY.DB\"\n"
                         "\"last-section\"=\"Level 1/Unit 1/Words 1\"\n" +

@@ -11,13 +11,13 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 TEST(Demo, ItsHostFileIsSqlite2AndTheLast24HoursHoldSessions) {
     const std::string dir = ScratchPath("demo");
     RunResult made = RunProgram({ORV_MAKE_DEMO, dir});
     ASSERT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(ReadFile(dir + "/demo.db").substr(0, 48),
+    EXPECT_EQ(readFile(dir + "/demo.db").substr(0, 48),
               std::string("** This file contains an SQLite 2.1 database **\0", 48));
 
     RunResult users = RunReportCli({"--list-users"}, dir + "/wine");

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -55,9 +55,9 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
         run = AnalyseInProcess(request);
     }
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, ReadFile(base + ".txt"));
+    EXPECT_EQ(run.out, readFile(base + ".txt"));
 
-    auto expected = Lines(ReadFile(base + ".diag"));
+    auto expected = Lines(readFile(base + ".diag"));
     auto got = Lines(run.err);
     ASSERT_EQ(got.size(), expected.size()) << run.err;
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -80,7 +80,7 @@ TEST_P(GoldenReport, SameFromTheFileWrittenAgain) {
         run = AnalyseInProcess(request, database[1]);
     }
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
+    EXPECT_EQ(run.out, readFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()),

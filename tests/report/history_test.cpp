@@ -36,7 +36,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 using report::SeriesStep;
 using Grades = GoldenFigures::Grades;
 
@@ -150,7 +150,7 @@ class FixtureHistory : public ::testing::TestWithParam<std::string> {
         fixture = LoadFixtureRequest(GetParam());
         ASSERT_EQ(fixture.tz, "Asia/Tokyo");
         std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-        golden = ParseGoldenFigures(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
+        golden = ParseGoldenFigures(readFile(base + ".diag"), readFile(base + ".txt"));
     }
     FixtureRequest fixture;
     ReportFigures golden;
@@ -189,8 +189,8 @@ TEST_P(FixtureHistory, CommandLineAgreesWithTheReport) {
         return;
     }
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
-    ExpectAgrees(FromCsv(ReadFile(csv)), golden, fixture.start, fixture.end);
+    EXPECT_EQ(run.out, readFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
+    ExpectAgrees(FromCsv(readFile(csv)), golden, fixture.start, fixture.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureHistory,

@@ -8,7 +8,7 @@
 #include "model/schema.h"
 #include "report/report.h"
 
-namespace testing_support {
+namespace testsupport {
 
 bool RefusedOnTheCommandLine(const FixtureRequest& request) {
     if (request.end < request.start) return true;
@@ -37,4 +37,4 @@ RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& dat
     return result;
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

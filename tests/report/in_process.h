@@ -7,7 +7,7 @@
 
 #include "support.h"
 
-namespace testing_support {
+namespace testsupport {
 
 // Whether orvtamo-report refuses the request: its user is not among those
 // --list-users lists, or its period is reversed.
@@ -18,4 +18,4 @@ bool RefusedOnTheCommandLine(const FixtureRequest& request);
 // database or of `database`.
 RunResult AnalyseInProcess(const FixtureRequest& request, const std::string& database = "");
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 using Json = nlohmann::json;
 
 // The report's lines, without their CR LF ends.
@@ -184,7 +184,7 @@ TEST(JsonReport, EveryGoldenRequestGivesTheTextsFiguresAndValidates) {
         EXPECT_EQ(report.at("user").at("uid").get<int>(), request.uid);
         EXPECT_EQ(report.at("include_unlearned").get<bool>(), request.includeUnlearned);
         ExpectSameFigures(report,
-                          ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + name + ".txt"));
+                          readFile(std::string(ORV_TEST_DATA) + "/reports/" + name + ".txt"));
         outputs.push_back(Saved(name + ".json", line.out));
         outputs.push_back(Saved(name + ".pretty.json", pretty.out));
     }

@@ -23,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing_support;
+using namespace testsupport;
 
 enum class Output { Series, Chart, Settings };
 enum class Target { NewPath, RegularFile, LinkToFile, FifoWithReader, NullDevice, Folder, Full };
@@ -115,7 +115,7 @@ TEST(OutputTargets, EachOutputFollowsTheRuleForEveryKindOfTarget) {
             (references / (std::string("reference-") + Name(output) + ".png")).string();
         RunResult made = RunReportCli(Basic01(OutputArgs(output, reference)));
         ASSERT_EQ(made.status, 0) << made.err;
-        const std::string expected = ReadFile(reference);
+        const std::string expected = readFile(reference);
         ASSERT_FALSE(expected.empty());
         if (output == Output::Settings) {
             ASSERT_NE(expected.find(RecordedEntry()), std::string::npos) << expected;
@@ -183,15 +183,15 @@ TEST(OutputTargets, EachOutputFollowsTheRuleForEveryKindOfTarget) {
             switch (c.target) {
                 case Target::NewPath:
                     EXPECT_TRUE(IsKind(path, S_IFREG));
-                    EXPECT_EQ(ReadFile(path), expected);
+                    EXPECT_EQ(readFile(path), expected);
                     break;
                 case Target::RegularFile:
                     EXPECT_TRUE(IsKind(path, S_IFREG));
-                    EXPECT_EQ(ReadFile(path), replaced);
+                    EXPECT_EQ(readFile(path), replaced);
                     break;
                 case Target::LinkToFile:
                     EXPECT_TRUE(IsKind(path, S_IFLNK));
-                    EXPECT_EQ(ReadFile(linked), replaced);
+                    EXPECT_EQ(readFile(linked), replaced);
                     break;
                 case Target::FifoWithReader:
                     EXPECT_TRUE(IsKind(path, S_IFIFO));
@@ -224,7 +224,7 @@ TEST(OutputTargets, DashIsStandardOutputInsteadOfTheReport) {
     ASSERT_EQ(RunReportCli(Basic01({"--series", csv})).status, 0);
     std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--series", "-", "--step", "week"}, ""},
-        {{"--series", "-"}, ReadFile(csv)},
+        {{"--series", "-"}, readFile(csv)},
     };
 #ifdef ORV_HAVE_CHART_PLUGIN
     cases.push_back({{"--chart", "-"}, "\x89PNG\r\n\x1a\n"});
@@ -247,7 +247,7 @@ TEST(OutputTargets, DashIsStandardOutputInsteadOfTheReport) {
     // own descriptor: written where the stream stands, the report after it.
     RunResult own = RunReportCli(Basic01({"--series", "/proc/self/fd/1"}));
     ASSERT_EQ(own.status, 0) << own.err;
-    EXPECT_EQ(own.out, ReadFile(csv) + RunReportCli(Basic01({})).out);
+    EXPECT_EQ(own.out, readFile(csv) + RunReportCli(Basic01({})).out);
 
     RunResult both = RunReportCli(Basic01({"--series", "-", "--chart", "-"}));
     EXPECT_EQ(both.status, 2);

@@ -41,7 +41,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 // Every figure of `row` against the report and calendar of its user for
 // `request` (prepared), as the user's own analysis computes them.
@@ -413,8 +413,8 @@ TEST(OverviewCommandLine, EveryFixtureRequestWritesTheLibrarysOverview) {
         report::PrepareRequest(request, db, fixture.sid, nullptr);
         const auto overview =
             report::ComputeUsersOverview(request, db, 0, static_cast<int64_t>(std::time(nullptr)));
-        EXPECT_EQ(ReadFile(csv), report::UsersOverviewCsv(overview));
-        EXPECT_EQ(ReadFile(json), report::UsersOverviewJson(overview, false) + "\n");
+        EXPECT_EQ(readFile(csv), report::UsersOverviewCsv(overview));
+        EXPECT_EQ(readFile(json), report::UsersOverviewJson(overview, false) + "\n");
     }
     ASSERT_FALSE(jsonFiles.empty());
     EXPECT_EQ(SchemaErrors(jsonFiles), "");
@@ -443,7 +443,7 @@ TEST(OverviewCommandLine, HardQuestionsAreTheLibrarysAndValidate) {
         report::AnalysisRequest request = AnalysisRequestOf(fixture);
         report::PrepareRequest(request, db, fixture.sid, nullptr);
         const report::HardQuestions hard = report::ComputeHardQuestions(request, db);
-        EXPECT_EQ(ReadFile(csv), report::HardQuestionsCsv(hard));
+        EXPECT_EQ(readFile(csv), report::HardQuestionsCsv(hard));
         for (std::size_t i = 1; i < hard.rows.size(); ++i)
             EXPECT_GE(hard.rows[i - 1].usersLow, hard.rows[i].usersLow) << "most users low first";
     }

@@ -33,7 +33,7 @@ extern char** environ;
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -140,8 +140,8 @@ BrowserRun RunChromium(const std::string& chromium, const fs::path& scratch,
     ::kill(-pid, SIGKILL);  // a helper it left behind, if any
     run.finished = true;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
     return run;
 }
 
@@ -154,7 +154,7 @@ struct NetLogSeen {
 };
 
 NetLogSeen ReadNetLog(const fs::path& path) {
-    const Json log = Json::parse(ReadFile(path));
+    const Json log = Json::parse(readFile(path));
     const int startJob = log.at("constants").at("logEventTypes").at("URL_REQUEST_START_JOB");
     NetLogSeen seen;
     for (const Json& event : log.at("events")) {
@@ -244,7 +244,7 @@ class PageInBrowser : public ::testing::Test {
             {"--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
              "--screenshot=" + shot.string(), "--log-net-log=" + shotLog.string(), FileUrl(page)});
         EXPECT_TRUE(run.finished && run.status == 0) << Tail(run.err);
-        const std::string png = ReadFile(shot);
+        const std::string png = readFile(shot);
         ASSERT_GT(png.size(), 24u);
         EXPECT_EQ(png.substr(1, 3), "PNG");
         EXPECT_EQ(ReadNetLog(shotLog).pageRequests, std::vector<std::string>{});
@@ -312,7 +312,7 @@ TEST_F(PageInBrowser, NetLogSeesAFetchThePolicyBlocks) {
         RunReportCli({"--database", GoldenDatabase("basic"), "--uid", "1", "--from", "2006-03-12",
                       "--to", "2006-03-18", "--page", good.string()});
     ASSERT_EQ(written.status, 0) << written.err;
-    const std::string page = ReadFile(good);
+    const std::string page = readFile(good);
     const std::string picture = "<main><img alt=\"\" src=\"http://127.0.0.1:9/leak.png\">";
     std::string withPicture = page;
     withPicture.replace(withPicture.find("<main>"), 6, picture);

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 using Json = nlohmann::json;
 
 // What check_page.py reads in the pages at `paths`, keyed by path.
@@ -164,8 +164,8 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
             continue;
         }
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(Occurrences(ReadFile(path), html.out), 1u);
-        pages.push_back({request, path, html.out, ReadFile(sets), ReadFile(questions)});
+        EXPECT_EQ(Occurrences(readFile(path), html.out), 1u);
+        pages.push_back({request, path, html.out, readFile(sets), readFile(questions)});
     }
     ASSERT_GT(pages.size(), 40u);
 
@@ -183,7 +183,7 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
         const std::string link = "英単語学習ソフト Orvalis\n";
         ASSERT_TRUE(seen.starts_with(link)) << seen;
         const std::string golden =
-            ReadFile(std::string(ORV_TEST_DATA) + "/reports/" + page.request.name + ".txt");
+            readFile(std::string(ORV_TEST_DATA) + "/reports/" + page.request.name + ".txt");
         std::string report;
         for (const std::string& line : Lines(golden)) report += line + "\n";
         EXPECT_EQ(seen.substr(link.size()), report);
@@ -233,7 +233,7 @@ INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,2);
     const Json checked = CheckPages({open, listed});
     for (const std::string& path : {open, listed}) {
         SCOPED_TRACE(path);
-        const std::string page = ReadFile(path);
+        const std::string page = readFile(path);
         EXPECT_EQ(Occurrences(page, run.out), 1u);
         const Json& found = checked.at(path);
         EXPECT_EQ(found["errors"], Json::array()) << found["errors"].dump(1);
@@ -247,7 +247,7 @@ INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,2);
         EXPECT_EQ(page.find("alice"), std::string::npos);
     }
     EXPECT_TRUE(checked.at(open)["questions"].is_null());
-    EXPECT_EQ(ReadFile(open).find("Q&lt;i&gt;"), std::string::npos);
+    EXPECT_EQ(readFile(open).find("Q&lt;i&gt;"), std::string::npos);
     const Json& questions = checked.at(listed)["questions"];
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], Json::array({"1", question, answer, name, "33.3 %", "2"}));
@@ -298,7 +298,7 @@ TEST(Page, CheckerSeesFetchesScriptsAndAStyleThePolicyRefuses) {
     std::vector<std::string> args = CliArguments(LoadFixtureRequest("basic-01"));
     args.insert(args.end(), {"--page", good});
     ASSERT_EQ(RunReportCli(args).status, 0);
-    const std::string page = ReadFile(good);
+    const std::string page = readFile(good);
     ASSERT_EQ(CheckPage(good)["errors"], Json::array());
     const struct {
         const char* name;
@@ -391,7 +391,7 @@ TEST(Page, OptionRules) {
     const std::string path = folder + "/Page.HTM";
     const RunResult file = with({"--page", path, "--goal", "30"});
     ASSERT_EQ(file.status, 0) << file.err;
-    EXPECT_EQ(ReadFile(path), out.out);
+    EXPECT_EQ(readFile(path), out.out);
 }
 
 }  // namespace

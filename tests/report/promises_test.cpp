@@ -26,7 +26,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing_support;
+using namespace testsupport;
 
 // Where a run's standard output goes.
 enum class Out {
@@ -104,8 +104,8 @@ Ran Spawn(const std::vector<std::string>& argv, const std::string& winePrefix, O
     Ran ran;
     if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
-    if (out == Out::File) ran.out = ReadFile(base + ".out");
-    ran.err = ReadFile(base + ".err");
+    if (out == Out::File) ran.out = readFile(base + ".out");
+    ran.err = readFile(base + ".err");
     return ran;
 }
 
@@ -291,7 +291,7 @@ const Case kCases[] = {
      0,
      "",
      [](const Ran& r, const std::string& dir) {
-         EXPECT_EQ(ReadFile(dir + "/year.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+         EXPECT_EQ(readFile(dir + "/year.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
          EXPECT_NE(r.out.find("までの学習記録"), std::string::npos);
      }},
     {"calendar_svg",
@@ -303,7 +303,7 @@ const Case kCases[] = {
      0,
      "",
      [](const Ran&, const std::string& dir) {
-         EXPECT_NE(ReadFile(dir + "/year.svg").find("<svg"), std::string::npos);
+         EXPECT_NE(readFile(dir + "/year.svg").find("<svg"), std::string::npos);
      }},
     {"calendar_txt",
      "report",
@@ -332,7 +332,7 @@ const Case kCases[] = {
              "clipboard-copytime-history0=1798000000\n";
          for (int i = 1; i < 10; ++i)
              want += "clipboard-copytime-history" + std::to_string(i) + "=-1\n";
-         EXPECT_EQ(ReadFile(dir + "/option.ini"), want);
+         EXPECT_EQ(readFile(dir + "/option.ini"), want);
      }},
     {"record_copy_keeps_the_flag_as_it_is",
      "report",
@@ -347,7 +347,7 @@ const Case kCases[] = {
      0,
      "",
      [](const Ran&, const std::string& dir) {
-         const std::string file = ReadFile(dir + "/option.ini");
+         const std::string file = readFile(dir + "/option.ini");
          EXPECT_EQ(file.rfind("[Tamo]\ninclude-nonreply-questions-to-lowrate-count=0\n"
                               "clipboard-copytime-history0=1798000000\n",
                               0),
@@ -437,7 +437,7 @@ const Case kCases[] = {
      0,
      ::geteuid() == 0 ? "" : "orvtamo-report: cannot write ",
      [](const Ran&, const std::string& dir) {
-         const std::string file = ReadFile(dir + "/ro.csv");
+         const std::string file = readFile(dir + "/ro.csv");
          if (::geteuid() == 0)
              EXPECT_EQ(file.rfind("time,date,", 0), 0u) << file;
          else

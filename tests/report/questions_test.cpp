@@ -44,7 +44,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 using report::QuestionState;
 using report::QuestionTable;
 using report::StateChange;
@@ -130,7 +130,7 @@ TEST_P(FixtureQuestions, TheListAddsUpToTheReport) {
     ASSERT_EQ(fixture.tz, "Asia/Tokyo");
     const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
     const GoldenFigures golden =
-        ParseGoldenFigures(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
+        ParseGoldenFigures(readFile(base + ".diag"), readFile(base + ".txt"));
     sqliteplus::SqliteConnection connection;
     connection.open(GoldenDatabase(fixture.database));
     auto db = connection.createStatement();
@@ -616,20 +616,20 @@ TEST(QuestionsCommandLine, EveryGoldenRequestAddsUpToTheReport) {
         if (RefusedOnTheCommandLine(fixture)) continue;
         const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + name;
         const GoldenFigures golden =
-            ParseGoldenFigures(ReadFile(base + ".diag"), ReadFile(base + ".txt"));
+            ParseGoldenFigures(readFile(base + ".diag"), readFile(base + ".txt"));
         const std::string csv = ScratchPath(name + "-questions.csv");
         const std::string json = ScratchPath(name + "-questions.json");
         std::vector<std::string> args = CliArguments(fixture);
         args.insert(args.end(), {"--crlf", "--questions", csv});
         const RunResult run = RunReportCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, ReadFile(base + ".txt"));
+        EXPECT_EQ(run.out, readFile(base + ".txt"));
         args = CliArguments(fixture);
         args.insert(args.end(), {"--questions", json});
         ASSERT_EQ(RunReportCli(args).status, 0);
         jsonFiles.push_back(json);
 
-        QuestionTable table = TableOfCsv(ReadFile(csv));
+        QuestionTable table = TableOfCsv(readFile(csv));
         sqliteplus::SqliteConnection connection;
         connection.open(GoldenDatabase(fixture.database));
         auto db = connection.createStatement();
@@ -717,7 +717,7 @@ TEST_F(SmallQuestions, CommandLineFilesAndBadInput) {
     EXPECT_EQ(toFile.out, plain.out);
     const RunResult toOut = run({"--questions", "-"});
     ASSERT_EQ(toOut.status, 0) << toOut.err;
-    const std::string csv = ReadFile(folder + "/q.csv");
+    const std::string csv = readFile(folder + "/q.csv");
     EXPECT_EQ(toOut.out, csv);
     const auto records = ParseCsv(csv);
     ASSERT_EQ(records.size(), 9u);  // the header and questions 1 to 8
@@ -742,7 +742,7 @@ TEST_F(SmallQuestions, CommandLineFilesAndBadInput) {
 
     const RunResult toJson = run({"--questions", folder + "/q.json"});
     ASSERT_EQ(toJson.status, 0) << toJson.err;
-    const auto json = nlohmann::json::parse(ReadFile(folder + "/q.json"));
+    const auto json = nlohmann::json::parse(readFile(folder + "/q.json"));
     ASSERT_EQ(json.size(), 8u);
     for (const auto& row : json)
         if (row["qid"] == 8) {

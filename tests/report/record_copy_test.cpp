@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing_support;
+using namespace testsupport;
 using Slots = std::array<int32_t, 10>;
 
 const int64_t kFrom = 1141657200;  // the period of the golden basic-01
@@ -115,7 +115,7 @@ TEST(RecordCopy, RecordsAtTheFrontAsTheWindowDoesAndKeepsTheRestOfTheFile) {
             RunReportCli(ReportArgs(settings, At(kFrom), kTo, {"--record-copy", "--html"}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(HistorySlots(settings), c.after);
-        const std::string text = ReadFile(settings);
+        const std::string text = readFile(settings);
         for (const char* kept :
              {"; written by hand\n", "[Other]\n", "name=value\n", "; the analyser's own\n",
               "include-nonreply-questions-to-lowrate-count=0\n", "extra-key=kept\n", "[Last]\n",
@@ -163,7 +163,7 @@ TEST(RecordCopy, HandWrittenFileKeepsEveryOtherLineByteForByte) {
             return out;
         };
         const auto [before, beforeAt] = split(original);
-        const auto [after, afterAt] = split(ReadFile(settings));
+        const auto [after, afterAt] = split(readFile(settings));
         EXPECT_EQ(after, before);
         // history1 and history0 where they were, 2 to 9 after the last entry.
         EXPECT_EQ(afterAt, (std::vector<size_t>{8, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
@@ -215,7 +215,7 @@ TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
         EXPECT_EQ(
             run.out,
             RunReportCli(ReportArgs(ScratchPath("unused.ini"), At(kFrom), kTo, {c.unlearned})).out);
-        EXPECT_EQ(ReadFile(c.file), old);
+        EXPECT_EQ(readFile(c.file), old);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 4)
         << "a temporary file was left";
@@ -224,7 +224,7 @@ TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
 TEST(RecordCopy, FailedReportRecordsNothing) {
     const std::string noSection = ScratchPath("no-section.db");
     BuildDatabase(noSection,
-                  ReadFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
+                  readFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
     const std::string settings = ScratchPath("untouched.ini");
     const std::string old = IniWithHistory({1142000000, -1, -1, -1, -1, -1, -1, -1, -1, -1});
     const struct {
@@ -246,7 +246,7 @@ TEST(RecordCopy, FailedReportRecordsNothing) {
         RunResult run = RunReportCli(args);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(ReadFile(settings), old);
+        EXPECT_EQ(readFile(settings), old);
     }
 }
 
@@ -285,7 +285,7 @@ TEST(RecordCopy, UnlearnedDefaultFollowsTheSettingsFile) {
         RunResult run = RunReportCli(ReportArgs(settings, At(kFrom), kTo, c.flag));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.report);
-        EXPECT_EQ(ReadFile(settings), c.file) << "the settings file was written";
+        EXPECT_EQ(readFile(settings), c.file) << "the settings file was written";
     }
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 int64_t Jun(int day, int hour = 0, int minute = 0) {
     return report::MakeLocalTime(2024, 6, day, hour, minute, 0);
@@ -238,7 +238,7 @@ TEST_F(RestDays, CsvColumnsFromTheOptionOrTheSettings) {
         args.insert(args.end(), c.option.begin(), c.option.end());
         const RunResult run = RunReportCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        const auto lines = Lines(ReadFile(csv));
+        const auto lines = Lines(readFile(csv));
         ASSERT_EQ(lines.size(), 25u);
         EXPECT_EQ(lines[0],
                   "date,study_sec,streak,sessions,answers,goal_met,study_sec_m3,day_kind,avg7_sec");

@@ -27,13 +27,11 @@
 
 extern char** environ;
 
-namespace testing_support {
+namespace testsupport {
 
 void BuildDatabase(const std::string& path, const std::string& sql) {
     testsupport::buildHostFile(sql, path);
 }
-
-std::string ReadFile(const std::string& path) { return testsupport::readFile(path); }
 
 std::string GoldenDatabase(const std::string& name) {
     return testsupport::dataPath(name + ".db").string();
@@ -55,7 +53,7 @@ std::vector<std::string> FixtureRequestNames() {
 }
 
 FixtureRequest LoadFixtureRequest(const std::string& name) {
-    auto json = nlohmann::json::parse(ReadFile(testsupport::dataPath("reports/" + name + ".json")));
+    auto json = nlohmann::json::parse(readFile(testsupport::dataPath("reports/" + name + ".json")));
     FixtureRequest r;
     r.name = name;
     r.database = json.at("database").get<std::string>();
@@ -139,8 +137,8 @@ RunResult RunProgram(std::vector<std::string> all, const std::string& winePrefix
     waitpid(pid, &status, 0);
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return result;
@@ -262,4 +260,4 @@ GoldenFigures ParseGoldenFigures(const std::string& diagnostics, const std::stri
     return f;
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "report/report.h"
+#include "support/fixtures.h"
 
-namespace testing_support {
+namespace testsupport {
 
 // An SQLite 2 host file at `path` (replaced if present) holding what `sql`
 // makes (support/host_file.h).  Fails the test (via an exception) when the
 // script does not run.
 void BuildDatabase(const std::string& path, const std::string& sql);
-
-// The text of a file; empty when it cannot be read.
-std::string ReadFile(const std::string& path);
 
 // The path of the named golden host database (SQLite 2) of tests/data (e.g. "basic").
 std::string GoldenDatabase(const std::string& name);
@@ -124,4 +122,7 @@ class ScopedTimeZone {
     std::optional<std::string> old_;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
+
+// The old name of these helpers, for tests written before they joined testsupport.
+namespace testing_support = testsupport;

@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace testing_support;
+using namespace testsupport;
 
 struct Zone {
     const char* name;

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using orvtest::Rows;
+using testsupport::Rows;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,11 +33,12 @@ Rows referenceRows(sqlite3* db, const std::string& sql) {
     EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
     Rows rows;
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-        orvtest::Row row;
+        testsupport::Row row;
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            row.push_back(text ? orvtest::Value{std::string(text, sqlite3_column_bytes(stmt, i))}
-                               : orvtest::Value{});
+            row.push_back(text
+                              ? testsupport::Value{std::string(text, sqlite3_column_bytes(stmt, i))}
+                              : testsupport::Value{});
         }
         rows.push_back(std::move(row));
     }
@@ -52,23 +53,23 @@ TEST_P(ContentsTest, EveryTableEqualsWhatTheScriptBuilt) {
     sqlite3* reference = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &reference), SQLITE_OK);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> guard(reference, sqlite3_close);
-    ASSERT_EQ(sqlite3_exec(reference, readText(orvtest::dataPath(name + ".sql")).c_str(), nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(reference, readText(testsupport::dataPath(name + ".sql")).c_str(),
+                           nullptr, nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(reference);
 
     sqliteplus::SqliteConnection db;
-    db.open(orvtest::dataPath(name + ".db"));
+    db.open(testsupport::dataPath(name + ".db"));
     const std::string listTables =
         "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name";
     Rows tables = referenceRows(reference, listTables);
     ASSERT_FALSE(tables.empty());
-    EXPECT_EQ(orvtest::queryRows(db, listTables), tables);
+    EXPECT_EQ(testsupport::queryRows(db, listTables), tables);
     size_t rowsCompared = 0;
     for (const auto& t : tables) {
         const std::string sql = "SELECT * FROM \"" + *t[0] + "\" ORDER BY rowid";
         Rows expected = referenceRows(reference, sql);
-        Rows got = orvtest::queryRows(db, sql);
+        Rows got = testsupport::queryRows(db, sql);
         ASSERT_EQ(got.size(), expected.size()) << sql;
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ(got[i], expected[i]) << sql << " row " << i;
@@ -84,19 +85,20 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ContentsTest,
 
 TEST(ContentsTest, LongTextsReadBackWholeAndDeletedRowsStayDeleted) {
     sqliteplus::SqliteConnection db;
-    db.open(orvtest::dataPath("overflow.db"));
-    Rows longest = orvtest::queryRows(
+    db.open(testsupport::dataPath("overflow.db"));
+    Rows longest = testsupport::queryRows(
         db,
         "SELECT length(description), substr(description, 69999) FROM element_info "
         "WHERE name = 'long 70000'");
     ASSERT_EQ(longest.size(), 1u);
     EXPECT_EQ(longest[0][0], "70000");
     EXPECT_EQ(longest[0][1], "説明");
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM element_info WHERE name = 'long 5000'"),
+    EXPECT_EQ(
+        testsupport::queryRows(db, "SELECT count(*) FROM element_info WHERE name = 'long 5000'"),
+        Rows{{"0"}});
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM question WHERE qid % 7 = 0"),
               Rows{{"0"}});
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM question WHERE qid % 7 = 0"),
-              Rows{{"0"}});
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM config WHERE key = 'blob'"),
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM config WHERE key = 'blob'"),
               Rows{{"0"}});
 }
 
@@ -107,7 +109,7 @@ TEST(HostFileTest, OpenAndCloseLeaveTheFileAsItWas) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path file = dir / "host.db";
-    fs::copy_file(orvtest::dataPath("basic.db"), file);
+    fs::copy_file(testsupport::dataPath("basic.db"), file);
     struct timespec times[2] = {{1141657200, 0}, {1141657200, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -118,7 +120,7 @@ TEST(HostFileTest, OpenAndCloseLeaveTheFileAsItWas) {
     {
         sqliteplus::SqliteConnection db;
         db.open(file.string());
-        EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM user_info"), Rows{{"3"}});
+        EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM user_info"), Rows{{"3"}});
         EXPECT_THROW(db.createStatement()->execute("DELETE FROM user_info"),
                      sqliteplus::QueryException);
         db.close();
@@ -147,10 +149,11 @@ TEST(ContentsTest, ATornFileReadsAsTheHostEngineReadIt) {
     const fs::path dir = fs::path(ORV_BINARY_DIR) / "sqlite2-torn-file-test";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    fs::copy_file(orvtest::dataPath("hot/hot.db"), dir / "hot.db");
+    fs::copy_file(testsupport::dataPath("hot/hot.db"), dir / "hot.db");
     sqliteplus::SqliteConnection db;
     db.open((dir / "hot.db").string());
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM daily_question_log"), Rows{{"3007"}});
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM daily_question_log"),
+              Rows{{"3007"}});
     db.close();
     fs::remove_all(dir);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using orvtest::Rows;
+using testsupport::Rows;
 
 // Statement shapes of the analysis, with constants in place of the request.
 const char* const kStatements[] = {
@@ -37,9 +37,9 @@ class CoveringIndexTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(CoveringIndexTest, ReportStatementsReadOnlyCoveringIndexes) {
     sqliteplus::SqliteConnection db(schema::importPlan());
-    db.open(orvtest::dataPath(GetParam()));
+    db.open(testsupport::dataPath(GetParam()));
     for (const char* sql : kStatements) {
-        Rows plan = orvtest::queryRows(db, std::string("EXPLAIN QUERY PLAN ") + sql);
+        Rows plan = testsupport::queryRows(db, std::string("EXPLAIN QUERY PLAN ") + sql);
         ASSERT_FALSE(plan.empty()) << sql;
         for (const auto& row : plan) {
             const std::string step = row.back().value_or("");

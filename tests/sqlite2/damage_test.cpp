@@ -24,7 +24,7 @@ struct Image {
     std::vector<uint8_t> bytes;
 
     explicit Image(const std::string& name) {
-        std::ifstream in(orvtest::dataPath(name), std::ios::binary);
+        std::ifstream in(testsupport::dataPath(name), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     uint32_t pages() const { return static_cast<uint32_t>(bytes.size() / kPage); }
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Mutations, DamageTest, testing::ValuesIn(kCases),
 TEST(DamageTest, TheUndamagedFilesOpen) {
     for (const char* name : {"basic.db", "overflow.db"}) {
         sqliteplus::SqliteConnection db;
-        EXPECT_NO_THROW(db.open(orvtest::dataPath(name))) << name;
+        EXPECT_NO_THROW(db.open(testsupport::dataPath(name))) << name;
     }
 }
 

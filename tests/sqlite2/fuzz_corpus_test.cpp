@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
-    const fs::path dir = orvtest::dataPath("fuzz-corpus");
+    const fs::path dir = testsupport::dataPath("fuzz-corpus");
     size_t inputs = 0, imported = 0;
     testing::internal::CaptureStderr();  // the lines of the tables left out
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -59,7 +59,7 @@ TEST(FuzzCorpusTest, EveryInputGivesTheSameCopyBothWays) {
     size_t inputs = 0, imported = 0;
     testing::internal::CaptureStderr();
     for (const char* corpus : {"fuzz-corpus", "fuzz-copy-corpus"}) {
-        const fs::path dir = orvtest::dataPath(corpus);
+        const fs::path dir = testsupport::dataPath(corpus);
         ASSERT_TRUE(fs::is_directory(dir)) << dir;
         for (const auto& entry : fs::directory_iterator(dir)) {
             std::ifstream in(entry.path(), std::ios::binary);

@@ -58,8 +58,8 @@ Lists listsOfCopy(sqliteplus::SqliteConnection& db, const std::string& table,
                   const std::string& key, const std::string& value) {
     Lists out;
     for (const auto& row :
-         orvtest::queryRows(db, "SELECT typeof(" + key + "), " + key + ", typeof(" + value + "), " +
-                                    value + " FROM " + table + " ORDER BY rowid")) {
+         testsupport::queryRows(db, "SELECT typeof(" + key + "), " + key + ", typeof(" + value +
+                                        "), " + value + " FROM " + table + " ORDER BY rowid")) {
         if (row[0] != "integer") continue;
         auto& values = out.try_emplace(std::stoll(*row[1]), std::in_place).first->second;
         if (row[2] != "integer")
@@ -84,7 +84,7 @@ TEST(ImportLists, AnswersBySessionAreTheCopysAnswers) {
     for (const char* name : {"basic", "edge", "loose", "overflow", "ties", "ties_loose", "empty"}) {
         SCOPED_TRACE(name);
         sqliteplus::SqliteConnection db(schema::importPlan());
-        db.open(orvtest::dataPath(std::string(name) + ".db"));
+        db.open(testsupport::dataPath(std::string(name) + ".db"));
         expectListsOfCopy(db, answers);
     }
 }
@@ -103,7 +103,7 @@ TEST(ImportLists, ValuesAndKeysThatAreNotIntegers) {
         {"byRowid", "question", "qid", "qid"},                   // the row id column
     };
     sqliteplus::SqliteConnection db(plan);
-    db.open(orvtest::dataPath("edge.db"));
+    db.open(testsupport::dataPath("edge.db"));
     for (const char* name : {"seconds", "corrects", "byCorrects", "byRowid"}) {
         SCOPED_TRACE(name);
         for (const auto& list : plan.lists)
@@ -119,7 +119,7 @@ TEST(ImportLists, NoneForAnSqlite3FileOrWithoutAPlan) {
     testsupport::TempDir dir;
     sqliteplus::SqliteConnection copy(schema::importPlan()), plain;
     copy.open(testsupport::sqlite3Copy(dir, "ties").string());
-    plain.open(orvtest::dataPath("ties.db"));
+    plain.open(testsupport::dataPath("ties.db"));
     EXPECT_EQ(copy.lists(schema::kAnswersBySession), nullptr);
     EXPECT_EQ(plain.lists(schema::kAnswersBySession), nullptr);
 }

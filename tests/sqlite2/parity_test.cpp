@@ -23,7 +23,7 @@
 
 namespace {
 
-using orvtest::Rows;
+using testsupport::Rows;
 
 struct ParityCase {
     const char* database;
@@ -34,21 +34,22 @@ struct ParityCase {
 Rows rowsFromJson(const nlohmann::json& rows) {
     Rows out;
     for (const auto& row : rows) {
-        orvtest::Row r;
+        testsupport::Row r;
         for (const auto& v : row)
-            r.push_back(v.is_null() ? orvtest::Value{} : orvtest::Value{v.get<std::string>()});
+            r.push_back(v.is_null() ? testsupport::Value{}
+                                    : testsupport::Value{v.get<std::string>()});
         out.push_back(std::move(r));
     }
     return out;
 }
 
-std::vector<orvtest::Value> column(const Rows& rows, size_t index) {
-    std::vector<orvtest::Value> out;
-    for (const auto& r : rows) out.push_back(index < r.size() ? r[index] : orvtest::Value{});
+std::vector<testsupport::Value> column(const Rows& rows, size_t index) {
+    std::vector<testsupport::Value> out;
+    for (const auto& r : rows) out.push_back(index < r.size() ? r[index] : testsupport::Value{});
     return out;
 }
 
-int64_t number(const orvtest::Value& v) { return v ? std::stoll(*v) : 0; }
+int64_t number(const testsupport::Value& v) { return v ? std::stoll(*v) : 0; }
 
 // Brings both row lists into the order in which they are comparable.
 void normalise(const std::string& sql, Rows& rows) {
@@ -74,8 +75,8 @@ TEST_P(ParityTest, EveryStatementAnswersAsTheHostEngineDid) {
     const std::string database = GetParam().database;
     db.open(GetParam().rewritten
                 ? testsupport::rewrittenGolden(database.substr(0, database.rfind('.'))).string()
-                : orvtest::dataPath(database));
-    std::ifstream in(orvtest::dataPath(std::string("parity/") + GetParam().answers));
+                : testsupport::dataPath(database).string());
+    std::ifstream in(testsupport::dataPath(std::string("parity/") + GetParam().answers));
     ASSERT_TRUE(in) << GetParam().answers;
     int checked = 0;
     int failed = 0;
@@ -90,7 +91,7 @@ TEST_P(ParityTest, EveryStatementAnswersAsTheHostEngineDid) {
         if (answer.contains("error")) {
             bool threw = false;
             try {
-                orvtest::queryRows(db, sql);
+                testsupport::queryRows(db, sql);
             } catch (const sqliteplus::QueryException&) {
                 threw = true;
             }
@@ -101,7 +102,7 @@ TEST_P(ParityTest, EveryStatementAnswersAsTheHostEngineDid) {
         Rows expected = rowsFromJson(answer.at("rows"));
         Rows got;
         try {
-            got = orvtest::queryRows(db, sql);
+            got = testsupport::queryRows(db, sql);
         } catch (const sqliteplus::SqliteException& e) {
             ADD_FAILURE() << sql << "\n  failed: " << e.message;
             ++failed;

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "support/fixtures.h"
 
-namespace orvtest {
+namespace testsupport {
 
 using Value = std::optional<std::string>;
 using Row = std::vector<Value>;
@@ -26,8 +27,7 @@ inline Rows queryRows(sqliteplus::SqliteConnection& db, const std::string& sql) 
     return rows;
 }
 
-inline std::string dataPath(const std::string& name) {
-    return std::string(ORV_TEST_DATA) + "/" + name;
-}
+}  // namespace testsupport
 
-}  // namespace orvtest
+// The old name of these helpers, for tests written before they joined testsupport.
+namespace orvtest = testsupport;

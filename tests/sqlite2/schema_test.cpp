@@ -151,7 +151,7 @@ std::string rewrite(const std::string& from, std::string to,
                     const std::string& file = "rewritten.db") {
     EXPECT_LE(to.size(), from.size());
     to.resize(from.size(), ' ');
-    std::ifstream in(orvtest::dataPath("basic.db"), std::ios::binary);
+    std::ifstream in(testsupport::dataPath("basic.db"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     size_t at = bytes.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -171,7 +171,7 @@ std::string configAsView(const std::string& sql) {
 TEST(ImportViewTest, AViewOfTheHostIsKept) {
     sqliteplus::SqliteConnection db;
     db.open(configAsView("CREATE VIEW config AS SELECT uid FROM user_info WHERE uid < 3"));
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM config"), orvtest::Rows{{"2"}});
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM config"), testsupport::Rows{{"2"}});
 }
 
 // A view's text runs as written: anything after the CREATE VIEW must not.
@@ -187,8 +187,10 @@ TEST(ImportViewTest, AViewTextWithMoreStatementsIsLeftOut) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("view config skipped"), std::string::npos) << err;
         EXPECT_FALSE(std::filesystem::exists(attached)) << sql;
-        EXPECT_THROW(orvtest::queryRows(db, "SELECT * FROM config"), sqliteplus::QueryException);
-        EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM user_info"), orvtest::Rows{{"3"}});
+        EXPECT_THROW(testsupport::queryRows(db, "SELECT * FROM config"),
+                     sqliteplus::QueryException);
+        EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM user_info"),
+                  testsupport::Rows{{"3"}});
     }
 }
 
@@ -202,9 +204,11 @@ TEST(ImportSkipTest, ATableTheProgramDoesNotReadIsLeftOutWithADiagnostic) {
     db.open(path);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("table config skipped"), std::string::npos) << err;
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM sqlite_master WHERE name = 'config'"),
-              orvtest::Rows{{"0"}});
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM user_info"), orvtest::Rows{{"3"}});
+    EXPECT_EQ(
+        testsupport::queryRows(db, "SELECT count(*) FROM sqlite_master WHERE name = 'config'"),
+        testsupport::Rows{{"0"}});
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM user_info"),
+              testsupport::Rows{{"3"}});
     std::filesystem::remove(path);
 }
 
@@ -223,7 +227,7 @@ TEST(ImportSkipTest, ATableTheProgramReadsStopsTheOpen) {
     anyTables.open(path);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("table user_info skipped"),
               std::string::npos);
-    EXPECT_THROW(orvtest::queryRows(anyTables, "SELECT * FROM user_info"),
+    EXPECT_THROW(testsupport::queryRows(anyTables, "SELECT * FROM user_info"),
                  sqliteplus::QueryException);
     std::filesystem::remove(path);
 }
@@ -233,7 +237,7 @@ TEST(ImportSkipTest, ATableTheProgramReadsStopsTheOpen) {
 // uid.  The copy leaves that index out with one line, rather than index a
 // constant, and checks as sound; the rest of the table is there.
 TEST(ImportSkipTest, AnIndexOnAColumnItsTableLacksIsLeftOut) {
-    std::ifstream in(orvtest::dataPath("edge.db"), std::ios::binary);
+    std::ifstream in(testsupport::dataPath("edge.db"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const std::string definition = "CREATE TABLE memory_rate (uid";
     const size_t at = bytes.find(definition);
@@ -250,15 +254,15 @@ TEST(ImportSkipTest, AnIndexOnAColumnItsTableLacksIsLeftOut) {
                   "column named uid\n");
         EXPECT_EQ(testsupport::integrityFaults(db.handle()), std::vector<std::string>{});
         EXPECT_EQ(testsupport::indexLayoutFaults(db.handle()), std::vector<std::string>{});
-        EXPECT_EQ(orvtest::queryRows(db,
-                                     "SELECT count(*) FROM sqlite_master "
-                                     "WHERE tbl_name = 'memory_rate' AND type = 'index' "
-                                     "AND name NOT LIKE 'orvtamo%'"),
-                  orvtest::Rows{{"0"}});
+        EXPECT_EQ(testsupport::queryRows(db,
+                                         "SELECT count(*) FROM sqlite_master "
+                                         "WHERE tbl_name = 'memory_rate' AND type = 'index' "
+                                         "AND name NOT LIKE 'orvtamo%'"),
+                  testsupport::Rows{{"0"}});
         sqliteplus::SqliteConnection sound(plan);
-        sound.open(orvtest::dataPath("edge.db"));
-        EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*), sum(uXd = 1) FROM memory_rate"),
-                  orvtest::queryRows(sound, "SELECT count(*), sum(uid = 1) FROM memory_rate"));
+        sound.open(testsupport::dataPath("edge.db"));
+        EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*), sum(uXd = 1) FROM memory_rate"),
+                  testsupport::queryRows(sound, "SELECT count(*), sum(uid = 1) FROM memory_rate"));
     }
     std::filesystem::remove(path);
 }
@@ -270,18 +274,18 @@ TEST(ImportViewTest, ADoubleQuotedNameIsNeverAText) {
     sqliteplus::SqliteConnection db;
     db.open(configAsView("CREATE VIEW config AS SELECT \"nosuch\" FROM user_info"));
     try {
-        orvtest::queryRows(db, "SELECT * FROM config");
+        testsupport::queryRows(db, "SELECT * FROM config");
         ADD_FAILURE() << "the view read a text";
     } catch (const sqliteplus::QueryException& e) {
         EXPECT_NE(e.message.find("no such column: nosuch"), std::string::npos) << e.message;
     }
-    EXPECT_THROW(orvtest::queryRows(db, "SELECT \"nosuch\" FROM user_info"),
+    EXPECT_THROW(testsupport::queryRows(db, "SELECT \"nosuch\" FROM user_info"),
                  sqliteplus::QueryException);
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT \"uid\", 'uid' FROM user_info WHERE uid = 1"),
-              (orvtest::Rows{{"1", "uid"}}));
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT \"uid\", 'uid' FROM user_info WHERE uid = 1"),
+              (testsupport::Rows{{"1", "uid"}}));
     sqliteplus::SqliteConnection copy;
     copy.openCopyOf(db);
-    EXPECT_THROW(orvtest::queryRows(copy, "SELECT \"nosuch\" FROM user_info"),
+    EXPECT_THROW(testsupport::queryRows(copy, "SELECT \"nosuch\" FROM user_info"),
                  sqliteplus::QueryException);
     // An SQLite 3 host file, read as it is, takes the statements alike.
     testsupport::TempDir dir;
@@ -289,7 +293,7 @@ TEST(ImportViewTest, ADoubleQuotedNameIsNeverAText) {
                               dir / "host3.db");
     sqliteplus::SqliteConnection sqlite3Host;
     sqlite3Host.open((dir / "host3.db").string());
-    EXPECT_THROW(orvtest::queryRows(sqlite3Host, "SELECT \"nosuch\" FROM user_info"),
+    EXPECT_THROW(testsupport::queryRows(sqlite3Host, "SELECT \"nosuch\" FROM user_info"),
                  sqliteplus::QueryException);
 }
 

@@ -207,14 +207,14 @@ TEST(WriterPages, RecordsOverflowTreesGrowLevelsEmptyTablesStayEmpty) {
 
     sqliteplus::SqliteConnection db;
     db.open((dir / "pages.db").string());
-    using orvtest::Rows;
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT id, length(body), n FROM big ORDER BY rowid"),
+    using testsupport::Rows;
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT id, length(body), n FROM big ORDER BY rowid"),
               (Rows{{"-5", "5", "-5"}, {"1", "3000", "1"}, {"2", "70000", std::nullopt}}));
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*), min(b), max(rowid) FROM many"),
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*), min(b), max(rowid) FROM many"),
               (Rows{{"6000", "row 1", "6000"}}));
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT a, b FROM many WHERE rowid IN (1, 3001, 6000)"),
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT a, b FROM many WHERE rowid IN (1, 3001, 6000)"),
               (Rows{{"1", "row 1"}, {"91", "row 3001"}, {"83", "row 6000"}}));
-    EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*) FROM none"), (Rows{{"0"}}));
+    EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*) FROM none"), (Rows{{"0"}}));
 }
 
 TEST(WriterPages, IndexKeysAsTheHostEngineBuildsThem) {
@@ -314,14 +314,15 @@ TEST(WriterStagedStates, AppendedRowsComeUnderANewInodeAndATornFileRollsBack) {
 
     // Back to `before`, then caught on the way to `after`: with its journal
     // the file reads as `before` wherever the write stopped.
-    using orvtest::Rows;
+    using testsupport::Rows;
     for (size_t pages : {size_t{0}, size_t{1}, size_t{3}, SIZE_MAX}) {
         testsupport::writeFile(path, before);
         writeInterruptedTransaction(path, before, after, pages);
         EXPECT_TRUE(fs::exists(path + "-journal"));
         sqliteplus::SqliteConnection db;
         db.open(path);
-        EXPECT_EQ(orvtest::queryRows(db, "SELECT count(*), sum(n) FROM log"), (Rows{{"2", "30"}}))
+        EXPECT_EQ(testsupport::queryRows(db, "SELECT count(*), sum(n) FROM log"),
+                  (Rows{{"2", "30"}}))
             << pages << " pages written";
         if (pages == SIZE_MAX) {
             EXPECT_EQ(testsupport::readFile(path), after);

@@ -84,7 +84,7 @@ void CheckTemplate(ui::TemplateDialog& dlg) {
 }
 
 TEST(TemplateBuilder, AnalysisWindowHasEveryControlWhereTheTemplatePutsIt) {
-    uitest::WindowOnFixture w;
+    testsupport::WindowOnFixture w;
     ui::CAnalysisDlg& dlg = w.open();
     CheckTemplate(dlg);
     // The menu sits above the controls.
@@ -98,7 +98,7 @@ TEST(TemplateBuilder, AboutBoxHasEveryControlWhereTheTemplatePutsIt) {
 }
 
 TEST(TemplateBuilder, ChooserHasEveryControlWhereTheTemplatePutsIt) {
-    uitest::WindowOnFixture w;
+    testsupport::WindowOnFixture w;
     sqliteplus::StatementPtr db = w.connection.createStatement();
     ui::CSelectSectionDlg chooser(db);
     chooser.show();
@@ -108,7 +108,7 @@ TEST(TemplateBuilder, ChooserHasEveryControlWhereTheTemplatePutsIt) {
 }
 
 TEST(TemplateBuilder, ReportFontHasFullWidthCharactersOfTwoColumns) {
-    uitest::WindowOnFixture w;
+    testsupport::WindowOnFixture w;
     ui::CAnalysisDlg& dlg = w.open();
     const QFont font = dlg.GetDlgItem(ui::IDC_REPORT)->font();
     EXPECT_TRUE(font.family() == "IPAGothic" || font.family() == "Noto Sans Mono CJK JP")

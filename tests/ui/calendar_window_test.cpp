@@ -32,7 +32,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 // The window on basic.db for 山田太郎 with the period of three weeks of March
 // 2006, the calendar opened from the menu.

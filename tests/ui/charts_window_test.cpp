@@ -40,7 +40,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 // Lets the window's computations end and waits for it to say so; the busy
 // bar is gone then.

@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 using ui::CSelectSectionDlg;
 
 // The item reached from the root item through the children of these texts.
@@ -269,7 +269,7 @@ TEST(Chooser, ReportOnTheChosenSetIsTheGoldenReport) {
     EXPECT_EQ(diagnostics.rfind("sid : 107\n期間 : 1141916400 to 1142524800\n", 0), 0u)
         << diagnostics;
     dlg.UpdateData(true);
-    EXPECT_EQ(dlg.m_report, ReadFile(std::string(ORV_TEST_DATA) + "/reports/basic-06.txt"));
+    EXPECT_EQ(dlg.m_report, readFile(std::string(ORV_TEST_DATA) + "/reports/basic-06.txt"));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace uitest;
+using namespace testsupport;
 
 // A tab that records the requests it is given and, for each, counts the
 // elements of its copy of the database beside the window's thread.
@@ -253,7 +253,7 @@ TEST(DetailWindow, TheTabsFollowTheUserTheScopeThePeriodAndTheFlag) {
          }},
         {"the period's end", [&] { dlg.m_toTime->setTime(QTime(12, 0)); },
          [&](const report::AnalysisRequest& r) {
-             EXPECT_EQ(uitest::LocalText(r.end).substr(11), "12:00:00");
+             EXPECT_EQ(testsupport::LocalText(r.end).substr(11), "12:00:00");
          }},
         {"the flag", [&] { dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)->click(); },
          [](const report::AnalysisRequest& r) { EXPECT_FALSE(r.includeUnlearned); }},

@@ -39,7 +39,7 @@ std::string PathOf(const QTreeWidgetItem* item) {
 }
 
 struct TreeOnFixture {
-    explicit TreeOnFixture(const char* fixture) { uitest::OpenFixture(connection, fixture); }
+    explicit TreeOnFixture(const char* fixture) { testsupport::OpenFixture(connection, fixture); }
     explicit TreeOnFixture(const testsupport::fs::path& file) { connection.open(file.string()); }
     CFolderTreeCtrl& fill() {
         tree.FillTree(connection.createStatement());

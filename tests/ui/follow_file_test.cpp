@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace uitest;
+using namespace testsupport;
 using testsupport::dataPath;
 using testsupport::readFile;
 using testsupport::renameOver;

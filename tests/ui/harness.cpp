@@ -14,12 +14,7 @@
 #include "ui/computing.h"
 #include "ui/environment.h"
 
-namespace uitest {
-
-std::string ReadFile(const std::string& path) {
-    if (!std::filesystem::exists(path)) throw std::runtime_error("cannot read " + path);
-    return testsupport::readFile(path);
-}
+namespace testsupport {
 
 void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name) {
     connection.open(testsupport::dataPath(name + ".db").string());
@@ -123,4 +118,4 @@ std::string PickerValue(const QDateTimeEdit* picker) {
     return picker->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
 }
 
-}  // namespace uitest
+}  // namespace testsupport

@@ -13,18 +13,16 @@
 
 #include "db/sqliteplus.h"
 #include "model/schema.h"
+#include "support/fixtures.h"
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
 
 class QThreadPool;
 
-namespace uitest {
+namespace testsupport {
 
 // Opens the golden fixture tests/data/NAME.db.
 void OpenFixture(sqliteplus::SqliteConnection& connection, const std::string& name);
-
-// The file's bytes.
-std::string ReadFile(const std::string& path);
 
 // A registry string as Wine writes it: backslash and quote escaped, every
 // UTF-16 unit beyond ASCII as \xNNNN.
@@ -108,4 +106,7 @@ void Choose(class QComboBox* combo, int index);
 // The full date-time a picker holds, as "yyyy-MM-dd HH:mm:ss".
 std::string PickerValue(const class QDateTimeEdit* picker);
 
-}  // namespace uitest
+}  // namespace testsupport
+
+// The old name of these helpers, for tests written before they joined testsupport.
+namespace uitest = testsupport;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 using ui::MessageAnswer;
 
 const std::string kLink =

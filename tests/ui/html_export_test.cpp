@@ -22,13 +22,13 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 class HtmlExport : public ::testing::TestWithParam<std::string> {};
 
 // The window's clipboard text for `request`; `report` is the window's
 // report before the copy.
-std::string WindowClipboard(const testing_support::FixtureRequest& request, std::string& report) {
+std::string WindowClipboard(const testsupport::FixtureRequest& request, std::string& report) {
     WindowOnFixture w(request.database, "", "");
     ui::CAnalysisDlg& dlg = w.open();
     const int user = dlg.m_userCombo->findData(request.uid);
@@ -62,22 +62,21 @@ std::string WindowClipboard(const testing_support::FixtureRequest& request, std:
 
 TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
     const std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-    const testing_support::FixtureRequest request = testing_support::LoadFixtureRequest(GetParam());
-    const std::string golden = testing_support::ReadFile(base + ".txt");
+    const testsupport::FixtureRequest request = testsupport::LoadFixtureRequest(GetParam());
+    const std::string golden = testsupport::readFile(base + ".txt");
 
     std::string report = golden;
     const std::string window = WindowClipboard(request, report);
     ASSERT_EQ(report, golden) << "the window analysed another request";
 
-    std::vector<std::string> args = testing_support::CliArguments(request);
+    std::vector<std::string> args = testsupport::CliArguments(request);
     args.push_back("--html");
-    const testing_support::RunResult run = testing_support::RunReportCli(args);
-    if (testing_support::RefusedOnTheCommandLine(request)) {
+    const testsupport::RunResult run = testsupport::RunReportCli(args);
+    if (testsupport::RefusedOnTheCommandLine(request)) {
         // The command line refuses it (report/in_process.h): the window's
         // text is the clipboard text of the analysis.
         EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_EQ(report::BuildClipboardText(testing_support::AnalyseInProcess(request).out),
-                  window);
+        EXPECT_EQ(report::BuildClipboardText(testsupport::AnalyseInProcess(request).out), window);
         return;
     }
     ASSERT_EQ(run.status, 0) << run.err;
@@ -85,7 +84,7 @@ TEST_P(HtmlExport, EqualsTheWindowsClipboardText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlExport,
-                         ::testing::ValuesIn(testing_support::FixtureRequestNames()),
-                         testing_support::FixtureTestName());
+                         ::testing::ValuesIn(testsupport::FixtureRequestNames()),
+                         testsupport::FixtureTestName());
 
 }  // namespace

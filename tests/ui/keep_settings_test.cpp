@@ -37,7 +37,7 @@ extern char** environ;
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 namespace fs = std::filesystem;
 
 // The flag and the ten history slots as option.ini holds them.

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 struct PresetCase {
     const char* now;

@@ -35,7 +35,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 using Show = ui::CQuestionsTab::Show;
 
 void WaitForTab(ui::CDetailTab& tab) {
@@ -278,7 +278,7 @@ TEST(QuestionsTab, TheDetailPaneListsEveryAnswerAndTheCsvTheRowsShown) {
     for (int32_t q : tab->ShownQuestions())
         for (std::size_t i = 0; i < f.table.rows.size(); ++i)
             if (f.table.rows[i].qid == q) order.push_back(i);
-    EXPECT_EQ(ReadFile(path), report::QuestionsCsv(f.table, order));
+    EXPECT_EQ(readFile(path), report::QuestionsCsv(f.table, order));
 }
 
 }  // namespace

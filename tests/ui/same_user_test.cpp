@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 TEST(SameUser, CaseFoldingEqualsQtsOnEveryCodePoint) {
     int differences = 0;
@@ -36,7 +36,7 @@ int ChosenByTheCommandLine(const std::string& database, const std::string& hostU
     testsupport::WinePrefix prefix;
     prefix.writeUserReg(testsupport::hostKey("settings\\\\1") + "\"user-name\"=\"" +
                         WineString(hostUser) + "\"\n");
-    const testing_support::RunResult run = testing_support::RunReportCli(
+    const testsupport::RunResult run = testsupport::RunReportCli(
         {"--database", database, "--verbose", "--from", "@1", "--to", "@2"},
         prefix.root().string());
     std::smatch m;
@@ -57,11 +57,11 @@ TEST(SameUser, ForAHostNameInAnotherCase) {
     testsupport::TempDir dir;
     const std::string database = (dir / "users.db").string();
     // Byte for byte, "ÄRZTIN" begins only the second name; folded, the first.
-    testing_support::BuildDatabase(database,
-                                   testing_support::HostSchemaSql() +
-                                       ";INSERT INTO user_info(uid,name) VALUES (1, 'ärztin');"
-                                       "INSERT INTO user_info(uid,name) VALUES (2, 'Ärztin Zwei');"
-                                       "INSERT INTO user_info(uid,name) VALUES (3, 'ΣΟΦΊΑ');");
+    testsupport::BuildDatabase(database,
+                               testsupport::HostSchemaSql() +
+                                   ";INSERT INTO user_info(uid,name) VALUES (1, 'ärztin');"
+                                   "INSERT INTO user_info(uid,name) VALUES (2, 'Ärztin Zwei');"
+                                   "INSERT INTO user_info(uid,name) VALUES (3, 'ΣΟΦΊΑ');");
     struct Case {
         const char* hostUser;
         int uid;

@@ -30,7 +30,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 void WaitForTab(ui::CDetailTab& tab) {
     if (tab.IsComputing()) {
@@ -178,7 +178,7 @@ TEST(SetsTab, SavesTheTableAsTheCommandLineWritesIt) {
     tab->m_choosePath = [&](QWidget*) { return QString::fromStdString(path); };
     ASSERT_TRUE(tab->m_saveCsv->isEnabled());
     QTest::mouseClick(tab->m_saveCsv, Qt::LeftButton);
-    EXPECT_EQ(ReadFile(path), report::BreakdownSetsCsv(f.Expected()));
+    EXPECT_EQ(readFile(path), report::BreakdownSetsCsv(f.Expected()));
     // A place that cannot be written: one message, no file.
     const std::string missing = (scratch / "no-such-folder" / "sets.csv").string();
     tab->m_choosePath = [&](QWidget*) { return QString::fromStdString(missing); };
@@ -243,7 +243,7 @@ TEST(HoursTab, TheGridHas168CellsWithTheirFiguresAndThinCellsFollowTheThreshold)
     const std::string path = (scratch / "week.png").string();
     tab->m_choosePath = [&](QWidget*) { return QString::fromStdString(path); };
     QTest::mouseClick(tab->m_saveImage, Qt::LeftButton);
-    EXPECT_EQ(ReadFile(path).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(readFile(path).substr(0, 4), "\x89PNG");
     EXPECT_TRUE(f.boxes.shown.empty());
 }
 

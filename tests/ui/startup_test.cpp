@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 namespace fs = std::filesystem;
 
 // A Wine prefix whose user.reg names a copy of basic.db by its Windows path

@@ -21,10 +21,10 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 // The window set to the request of fixture `name` (a user it lists).
-void SetRequest(ui::CAnalysisDlg& dlg, const testing_support::FixtureRequest& request) {
+void SetRequest(ui::CAnalysisDlg& dlg, const testsupport::FixtureRequest& request) {
     const int user = dlg.m_userCombo->findData(request.uid);
     ASSERT_GE(user, 0);
     dlg.m_userCombo->setCurrentIndex(user);
@@ -54,12 +54,12 @@ TEST(StudyPage, WindowSavesThePageOfTheCommandLine) {
     for (const auto& [name, questions] : cases) {
         const std::string tag = std::string(name) + (questions ? "-questions" : "");
         SCOPED_TRACE(tag);
-        const testing_support::FixtureRequest request = testing_support::LoadFixtureRequest(name);
+        const testsupport::FixtureRequest request = testsupport::LoadFixtureRequest(name);
         WindowOnFixture w(request.database, "", "");
         ui::CAnalysisDlg& dlg = w.open();
         SetRequest(dlg, request);
         const QString path =
-            QString::fromStdString(testing_support::ScratchPath("window-" + tag + ".html"));
+            QString::fromStdString(testsupport::ScratchPath("window-" + tag + ".html"));
         dlg.setStudyPageChooser([&](QWidget* owner) {
             EXPECT_EQ(owner, &dlg);
             return std::optional<ui::StudyPageChoice>({path, questions});
@@ -73,26 +73,26 @@ TEST(StudyPage, WindowSavesThePageOfTheCommandLine) {
         EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
         EXPECT_EQ(dlg.m_report, reportBefore);  // the report box is left as it was
 
-        const std::string cliPage = testing_support::ScratchPath("cli-" + tag + ".html");
-        std::vector<std::string> args = testing_support::CliArguments(request);
+        const std::string cliPage = testsupport::ScratchPath("cli-" + tag + ".html");
+        std::vector<std::string> args = testsupport::CliArguments(request);
         args.insert(args.end(), {"--page", cliPage, "--goal", "0", "--rest-days", "0"});
         if (questions) args.push_back("--page-questions");
-        const testing_support::RunResult run = testing_support::RunReportCli(args);
+        const testsupport::RunResult run = testsupport::RunReportCli(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        const std::string window = ReadFile(path.toStdString());
+        const std::string window = readFile(path.toStdString());
         ASSERT_FALSE(window.empty());
-        EXPECT_TRUE(window == ReadFile(cliPage))
+        EXPECT_TRUE(window == readFile(cliPage))
             << "the window's page differs from the command line's";
         EXPECT_EQ(window.find("<section id=\"questions\">") != std::string::npos, questions);
     }
 }
 
 TEST(StudyPage, FailuresAreToldAndLeaveNoFile) {
-    const testing_support::FixtureRequest request = testing_support::LoadFixtureRequest("basic-01");
+    const testsupport::FixtureRequest request = testsupport::LoadFixtureRequest("basic-01");
     WindowOnFixture w(request.database, "", "");
     ui::CAnalysisDlg& dlg = w.open();
     SetRequest(dlg, request);
-    const std::string folder = testing_support::ScratchPath("page-failures");
+    const std::string folder = testsupport::ScratchPath("page-failures");
     std::filesystem::create_directories(folder + "/folder.html");
     const struct {
         const char* name;
@@ -125,7 +125,7 @@ TEST(StudyPage, FailuresAreToldAndLeaveNoFile) {
 }
 
 TEST(StudyPage, SaveDialogCarriesTheQuestionsBoxOff) {
-    const QString folder = QString::fromStdString(testing_support::ScratchPath("page-dialog"));
+    const QString folder = QString::fromStdString(testsupport::ScratchPath("page-dialog"));
     std::filesystem::create_directories(folder.toStdString());
     for (bool available : {false, true}) {
         SCOPED_TRACE(available);

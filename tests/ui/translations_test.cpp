@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 struct Language {
     const char* lang;

@@ -31,7 +31,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 void WaitForTab(ui::CDetailTab& tab) {
     if (tab.IsComputing()) {

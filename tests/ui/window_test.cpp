@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace uitest;
+using namespace testsupport;
 
 constexpr const char* kStandardTitle = "ORV Quillet Ver.1.0.0";
 
@@ -121,7 +121,7 @@ TEST(AnalysisWindow, ReportThroughTheWindowIsTheGoldenReport) {
 
     QStringList titles;
     QObject::connect(&dlg, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
-    const std::string expected = ReadFile(std::string(ORV_TEST_DATA) + "/reports/basic-03.txt");
+    const std::string expected = readFile(std::string(ORV_TEST_DATA) + "/reports/basic-03.txt");
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
         titles.clear();
