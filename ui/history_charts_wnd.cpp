@@ -10,9 +10,6 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +20,7 @@
 #include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
-#include "ui/save_folder.h"
+#include "ui/save_image.h"
 
 namespace ui {
 namespace {
@@ -34,23 +31,6 @@ namespace {
 constexpr const char* kTooManyMoments =
     "期間が長すぎて、この間隔ではグラフを描けません。もっと長い間隔を選んでください。";
 constexpr const char* kNoHistory = "学習の履歴を計算できませんでした。";
-constexpr const char* kNotAPictureName = "画像の名前は .png か .svg で終わるものにしてください：%1";
-constexpr const char* kNotSaved = "画像を保存できませんでした：%1";  // then why, after 詳細
-
-// The save dialog, in the folder of the last picture saved; a name without a
-// picture extension takes the chosen type's.
-QString AskImagePath(QWidget* owner) {
-    const QString png = QStringLiteral("PNG 画像 (*.png)");
-    const QString svg = QStringLiteral("SVG 画像 (*.svg)");
-    QString filter = png;
-    QString path = QFileDialog::getSaveFileName(
-        owner, QStringLiteral("画像として保存"),
-        QDir(LastSaveFolder()).filePath(QStringLiteral("学習グラフ.png")),
-        png + QStringLiteral(";;") + svg, &filter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
-    return path;
-}
 
 }  // namespace
 
@@ -60,7 +40,8 @@ CHistoryChartsWnd::CHistoryChartsWnd(sqliteplus::SqliteConnection& connection,
     : QWidget(parent, Qt::Window),
       m_connection(connection),
       m_request(std::move(request)),
-      m_choosePath(AskImagePath) {
+      m_choosePath(
+          [](QWidget* owner) { return AskImagePath(owner, QStringLiteral("学習グラフ.png")); }) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
 
@@ -164,13 +145,9 @@ void CHistoryChartsWnd::ShowFailure(const std::exception_ptr& failure) {
 void CHistoryChartsWnd::OnSaveImage() {
     const QString path = m_choosePath ? m_choosePath(this) : QString();
     if (path.isEmpty()) return;
-    QString error;
-    if (!charts::ImageFormatOf(path))
-        TellUser(this, QString::fromUtf8(kNotAPictureName).arg(path));
-    else if (!charts::SaveChartImage(m_data, path, charts::kDefaultImageSize, error))
-        TellUser(this, WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()));
-    else
-        RememberSaveFolder(path);
+    SaveImage(this, path, [this](const QString& to, QString& error) {
+        return charts::SaveChartImage(m_data, to, charts::kDefaultImageSize, error);
+    });
 }
 
 }  // namespace ui

@@ -29,13 +29,11 @@
 #include "report/history.h"
 #include "report/report.h"
 #include "ui/computing.h"
+#include "ui/save_image.h"
 
 class QComboBox;
 
 namespace ui {
-
-// Asks for the name to save the picture as; empty when cancelled.
-using ImagePathChooser = std::function<QString(QWidget* owner)>;
 
 class CHistoryChartsWnd : public QWidget {
     Q_OBJECT

@@ -4,9 +4,6 @@
 
 #include <memory>
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,33 +12,13 @@
 #include "charts/week_view.h"
 #include "report/breakdown.h"
 #include "report/format.h"
-#include "ui/database_error.h"
-#include "ui/message_box.h"
-#include "ui/resources.h"
-#include "ui/save_folder.h"
+#include "ui/save_image.h"
 
 namespace ui {
-namespace {
-
-constexpr const char* kNotAPictureName = "画像の名前は .png か .svg で終わるものにしてください：%1";
-constexpr const char* kNotSaved = "画像を保存できませんでした：%1";  // then why, after 詳細
-
-QString AskImagePath(QWidget* owner) {
-    const QString png = QStringLiteral("PNG 画像 (*.png)");
-    const QString svg = QStringLiteral("SVG 画像 (*.svg)");
-    QString filter = png;
-    QString path = QFileDialog::getSaveFileName(
-        owner, QStringLiteral("画像として保存"),
-        QDir(LastSaveFolder()).filePath(QStringLiteral("時間帯別.png")),
-        png + QStringLiteral(";;") + svg, &filter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
-    return path;
-}
-
-}  // namespace
-
-CHoursTab::CHoursTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskImagePath) {
+CHoursTab::CHoursTab(QWidget* parent)
+    : CDetailTab(parent), m_choosePath([](QWidget* owner) {
+          return AskImagePath(owner, QStringLiteral("時間帯別.png"));
+      }) {
     m_view = new charts::WeekView(this);
     m_threshold = new QSpinBox(this);
     m_threshold->setRange(1, 100000);
@@ -90,13 +67,9 @@ void CHoursTab::Show(const report::WeekCells& cells, const QStringList& modeName
 void CHoursTab::OnSaveImage() {
     const QString path = m_choosePath ? m_choosePath(this) : QString();
     if (path.isEmpty()) return;
-    QString error;
-    if (!charts::ImageFormatOf(path))
-        TellUser(this, QString::fromUtf8(kNotAPictureName).arg(path));
-    else if (!charts::SaveWeekImage(m_cells, m_modeNames, m_threshold->value(), path, error))
-        TellUser(this, WithDetails(QString::fromUtf8(kNotSaved).arg(path), error.toStdString()));
-    else
-        RememberSaveFolder(path);
+    SaveImage(this, path, [this](const QString& to, QString& error) {
+        return charts::SaveWeekImage(m_cells, m_modeNames, m_threshold->value(), to, error);
+    });
 }
 
 }  // namespace ui

@@ -7,13 +7,12 @@
 // orvtamo-report --hours draws it.
 #pragma once
 
-#include <functional>
-
 #include <QString>
 #include <QStringList>
 
 #include "report/breakdown_types.h"
 #include "ui/detail_tab.h"
+#include "ui/save_image.h"
 
 class QPushButton;
 class QSpinBox;
@@ -36,7 +35,7 @@ class CHoursTab : public CDetailTab {
     QSpinBox* m_threshold = nullptr;
     QPushButton* m_saveImage = nullptr;
     // Where 画像として保存... writes; a save dialog unless a test sets it.
-    std::function<QString(QWidget*)> m_choosePath;
+    ImagePathChooser m_choosePath;
 
   protected:
     void clearRequest() override;
