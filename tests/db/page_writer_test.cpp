@@ -16,6 +16,7 @@
 #include "db/sqlite3_image.h"
 #include "sqlite2/rows.h"
 #include "support/fixtures.h"
+#include "support/straining_texts.h"
 
 namespace {
 
@@ -47,40 +48,13 @@ Rows rowsOf(sqlite3* db, const std::string& sql) {
     return rows;
 }
 
-// Texts a host file may hold in a numeric column, each of which the
-// engine's NUMERIC affinity treats in its own way, and long texts that
-// spill into overflow pages of the table and of an index.
-const std::vector<std::optional<std::string>> kFields = {"0",
-                                                         "1",
-                                                         "-1",
-                                                         "127",
-                                                         "128",
-                                                         "-129",
-                                                         "32768",
-                                                         "8388608",
-                                                         "2147483648",
-                                                         "140737488355328",
-                                                         "9223372036854775807",
-                                                         "-9223372036854775808",
-                                                         "9223372036854775808",
-                                                         "007",
-                                                         "-0",
-                                                         "1.5",
-                                                         "3.0",
-                                                         " 12 ",
-                                                         "1e3",
-                                                         "-2.5e-3",
-                                                         "0x10",
-                                                         "12abc",
-                                                         "abc",
-                                                         "",
-                                                         "9.2233720368547758e18",
-                                                         std::nullopt,
-                                                         std::string(5000, 'x'),
-                                                         std::string(70000, 'y') + "z",
-                                                         "日本語",
-                                                         "1",
-                                                         "abc"};
+// The texts that strain the writer, a longer Japanese one, and two of them
+// again for equal keys in an index.
+const std::vector<std::optional<std::string>> kFields = [] {
+    auto fields = testsupport::kStrainingTexts;
+    fields.insert(fields.end(), {"日本語", "1", "abc"});
+    return fields;
+}();
 
 TEST(PageWriter, HoldsWhatInsertsOfTheSameTextsHold) {
     testsupport::TempDir dir;
