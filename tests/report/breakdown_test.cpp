@@ -205,14 +205,8 @@ INSERT INTO question(qid,question,answer) VALUES(5,'q','a');
 class SmallBreakdown : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string path = ScratchPath("breakdown.db");
-        if (!std::filesystem::exists(path)) BuildDatabase(path, SmallSql());
-        connection.open(path);
-        db = connection.createStatement();
-        request.start = Local(3, 25, 0, 0);
-        request.end = Local(4, 7, 0, 0);
-        request.uid = 1;
-        report::PrepareRequest(request, db, 0, nullptr);
+        db = OpenScratchDatabase(connection, "breakdown.db", SmallSql());
+        request = PreparedRequest(db, Local(3, 25, 0, 0), Local(4, 7, 0, 0));
     }
     const report::BreakdownEntry& Entry(const report::Breakdown& b, int32_t eid) {
         for (const report::BreakdownEntry& entry : b.entries)

@@ -203,19 +203,9 @@ INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
 
 class SmallCalendar : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const std::string path = ScratchPath("calendar.db");
-        if (!std::filesystem::exists(path)) BuildDatabase(path, CalendarSql());
-        connection.open(path);
-        db = connection.createStatement();
-    }
+    void SetUp() override { db = OpenScratchDatabase(connection, "calendar.db", CalendarSql()); }
     report::AnalysisRequest Request(int64_t start, int64_t end) {
-        report::AnalysisRequest request;
-        request.start = start;
-        request.end = end;
-        request.uid = 1;
-        report::PrepareRequest(request, db, 0, nullptr);
-        return request;
+        return PreparedRequest(db, start, end);
     }
     ScopedTimeZone zone{"America/New_York"};
     sqliteplus::SqliteConnection connection;

@@ -2,6 +2,7 @@
 #include "in_process.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "db/sqliteplus.h"
@@ -35,6 +36,24 @@ RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& dat
         result.err.append(buf, n);
     result.status = 0;
     return result;
+}
+
+sqliteplus::StatementPtr OpenScratchDatabase(sqliteplus::SqliteConnection& connection,
+                                             const std::string& name, const std::string& sql) {
+    const std::string path = ScratchPath(name);
+    if (!std::filesystem::exists(path)) BuildDatabase(path, sql);
+    connection.open(path);
+    return connection.createStatement();
+}
+
+report::AnalysisRequest PreparedRequest(const sqliteplus::StatementPtr& db, int64_t start,
+                                        int64_t end, int32_t uid) {
+    report::AnalysisRequest request;
+    request.start = start;
+    request.end = end;
+    request.uid = uid;
+    report::PrepareRequest(request, db, 0, nullptr);
+    return request;
 }
 
 }  // namespace testsupport

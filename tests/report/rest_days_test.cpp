@@ -13,11 +13,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <limits>
 #include <map>
 
 #include "db/sqliteplus.h"
+#include "in_process.h"
 #include "report/calendar.h"
 #include "report/calendar_year.h"
 #include "report/period.h"
@@ -64,17 +64,10 @@ class RestDays : public ::testing::Test {
   protected:
     void SetUp() override {
         path = ScratchPath("rest-days.db");
-        if (!std::filesystem::exists(path)) BuildDatabase(path, RestDaysSql());
-        connection.open(path);
-        db = connection.createStatement();
+        db = OpenScratchDatabase(connection, "rest-days.db", RestDaysSql());
     }
     report::AnalysisRequest Request(int64_t start, int64_t end) {
-        report::AnalysisRequest request;
-        request.start = start;
-        request.end = end;
-        request.uid = 1;
-        report::PrepareRequest(request, db, 0, nullptr);
-        return request;
+        return PreparedRequest(db, start, end);
     }
     ScopedTimeZone zone{"America/New_York"};
     std::string path;
