@@ -427,12 +427,7 @@ Breakdown ComputeBreakdown(const AnalysisRequest& request, const sqliteplus::Sta
         one.sid = entry.eid;
         BuildSqlFragments(one);
         ReportFigures& figures = entry.report;
-        figures.start = one.start;
-        figures.end = one.end;
-        figures.uid = one.uid;
-        figures.scope = one.scope;
-        figures.sid = one.sid;
-        figures.includeUnlearned = one.includeUnlearned;
+        figures = FiguresOfRequest(one);
         figures.modes.resize(breakdown.modes.size());
         for (std::size_t m = 0; m < breakdown.modes.size(); ++m)
             figures.modes[m].mid = breakdown.modes[m];

@@ -342,6 +342,17 @@ std::string FormatReport(const ReportFigures& figures) {
     return report;
 }
 
+ReportFigures FiguresOfRequest(const AnalysisRequest& request) {
+    ReportFigures figures;
+    figures.start = request.start;
+    figures.end = request.end;
+    figures.uid = request.uid;
+    figures.scope = request.scope;
+    figures.sid = request.sid;
+    figures.includeUnlearned = request.includeUnlearned;
+    return figures;
+}
+
 ReportFigures ReportGenerator::Compute(const AnalysisRequest& request,
                                        const sqliteplus::StatementPtr& db) {
     using namespace detail;
@@ -358,13 +369,7 @@ ReportFigures ReportGenerator::Compute(const AnalysisRequest& request,
         Diag(diagnostics, "学習問題数（のべ） : %d\n", answered);
     }
 
-    ReportFigures figures;
-    figures.start = request.start;
-    figures.end = request.end;
-    figures.uid = request.uid;
-    figures.scope = request.scope;
-    figures.sid = request.sid;
-    figures.includeUnlearned = request.includeUnlearned;
+    ReportFigures figures = FiguresOfRequest(request);
 
     std::vector<int32_t> modes = StudyModes(request, db);
     Diag(diagnostics, "mode list : ");

@@ -113,6 +113,10 @@ struct ReportFigures {
     std::array<Grade, kGradeCount> grades{};
 };
 
+// Figures holding only what they were asked for: `request`'s period, user,
+// scope and 未学習 flag.
+ReportFigures FiguresOfRequest(const AnalysisRequest& request);
+
 // The report text of `figures`, lines ending in "\r\n".
 std::string FormatReport(const ReportFigures& figures);
 
