@@ -10,28 +10,15 @@
 #
 #   bench/page_process.sh BUILD_DIR [ROUNDS] [CORE]
 #
-# BUILD_DIR is the CMake build tree; its bench/large.db is used (unpacked by
-# build/bench/report_bench on its first run), else large.db.xz is unpacked
-# from $ORV_BENCH_DB_XZ or the place the build was configured with (as the
-# benchmarks find it) into a scratch folder.
+# BUILD_DIR is the CMake build tree; the database is found as
+# bench/five_years.sh says.
 set -eu
 build=${1:-build}
 rounds=${2:-30}
 core=${3:-0}
-cli="$build/cli/orvtamo-report"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-page-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-db="$build/bench/large.db"
-if [ ! -f "$db" ]; then
-  xz=${ORV_BENCH_DB_XZ:-$(sed -n 's/^ORV_BENCH_DB_XZ:FILEPATH=//p' "$build/CMakeCache.txt")}
-  [ -f "$xz" ] || { echo "page_process: no $db and no $xz" >&2; exit 1; }
-  db="$scratch/large.db"
-  xz -dc -- "$xz" > "$db"
-fi
-last=$("$build/cli/orvtamo-sql" "$db" "SELECT max(EndTime) FROM daily_log")
-start=$((last - (5 * 365 + 1) * 86400))
-uid=$("$build/cli/orvtamo-sql" "$db" \
-  "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY count(*) DESC LIMIT 1")
+. "$(dirname "$0")/five_years.sh"
 python3 - "$cli" "$db" "$uid" "$start" "$last" "$rounds" "$core" "$scratch" <<'PY'
 import os, resource, statistics, subprocess, sys, time
 cli, db, uid, start, end, rounds, core, scratch = sys.argv[1:]

@@ -10,21 +10,15 @@
 #
 #   bench/report_process.sh BUILD_DIR
 #
-# BUILD_DIR is the CMake build tree; report_bench unpacks large.db into
-# BUILD_DIR/bench on its first run (run it once before this script).
+# BUILD_DIR is the CMake build tree (the database is found as
+# bench/five_years.sh says).
 set -eu
 build=${1:-build}
-db="$build/bench/large.db"
-cli="$build/cli/orvtamo-report"
-[ -f "$db" ] || { echo "report_process: $db is missing; run $build/bench/report_bench once" >&2; exit 1; }
-last=$("$build/cli/orvtamo-sql" "$db" "SELECT max(EndTime) FROM daily_log")
-start=$((last - (5 * 365 + 1) * 86400))
-uid=$("$build/cli/orvtamo-sql" "$db" \
-  "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY count(*) DESC LIMIT 1")
-series=$(mktemp "${TMPDIR:-/tmp}/orvtamo-series.XXXXXX")
-calendar=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-calendar.XXXXXX")
-trap 'rm -f "$series"; rm -rf "$calendar"' EXIT
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-report-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/five_years.sh"
+series="$scratch/series.csv"
 report="$cli --database $db --uid $uid --from @$start --to @$last --scope all"
 hyperfine --warmup 2 --runs 20 -N "$report" "$report --series $series --step day" \
-  "$report --calendar $calendar/calendar.csv" "$report --calendar $calendar/calendar.png" \
-  "$report --sets $calendar/sets.csv" "$report --questions $calendar/questions.csv"
+  "$report --calendar $scratch/calendar.csv" "$report --calendar $scratch/calendar.png" \
+  "$report --sets $scratch/sets.csv" "$report --questions $scratch/questions.csv"

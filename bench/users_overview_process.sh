@@ -8,25 +8,18 @@
 #
 #   bench/users_overview_process.sh BUILD_DIR [CPU]
 #
-# BUILD_DIR is the CMake build tree; report_bench unpacks large.db into
-# BUILD_DIR/bench on its first run (run it once before this script).  CPU
-# is the core to pin to (default 0).
+# BUILD_DIR is the CMake build tree (the database is found as
+# bench/five_years.sh says).  CPU is the core to pin to (default 0).
 set -eu
 build=${1:-build}
 cpu=${2:-0}
-db="$build/bench/large.db"
-cli="$build/cli/orvtamo-report"
-[ -f "$db" ] || { echo "users_overview_process: $db is missing; run $build/bench/report_bench once" >&2; exit 1; }
-last=$("$build/cli/orvtamo-sql" "$db" "SELECT max(EndTime) FROM daily_log")
-start=$((last - (5 * 365 + 1) * 86400))
-uid=$("$build/cli/orvtamo-sql" "$db" \
-  "SELECT uid FROM log_id, daily_log WHERE log_id.lid=daily_log.lid GROUP BY uid ORDER BY count(*) DESC LIMIT 1")
-out=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-users.XXXXXX")
-trap 'rm -rf "$out"' EXIT
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvtamo-users.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/five_years.sh"
 request="$cli --database $db --from @$start --to @$last --scope all"
-taskset -c "$cpu" hyperfine --warmup 3 --runs 40 -N --export-json "$out/times.json" \
-  "$request --uid $uid" "$request --all-users $out/users.csv --goal 0 --rest-days 0"
-python3 - "$out/times.json" <<'PY'
+taskset -c "$cpu" hyperfine --warmup 3 --runs 40 -N --export-json "$scratch/times.json" \
+  "$request --uid $uid" "$request --all-users $scratch/users.csv --goal 0 --rest-days 0"
+python3 - "$scratch/times.json" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 cpu = [r["user"] + r["system"] for r in results]
