@@ -360,9 +360,14 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
             }
         }
     }
-    std::sort(rows.begin(), rows.end(),
-              [](const QuestionRow& a, const QuestionRow& b) { return a.qid < b.qid; });
-    table.rows = std::move(rows);
+    // By question id (each has one row): the ids sorted, then every row
+    // moved once, rather than the rows moved about by the sort.
+    std::vector<std::pair<int32_t, std::size_t>> byQid;
+    byQid.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) byQid.emplace_back(rows[i].qid, i);
+    std::sort(byQid.begin(), byQid.end());
+    table.rows.reserve(rows.size());
+    for (const auto& [qid, i] : byQid) table.rows.push_back(std::move(rows[i]));
     return table;
 }
 

@@ -7,8 +7,11 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "report/csv.h"
 #include "report/questions.h"
@@ -20,13 +23,22 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// "%.15g" of `value`, by std::to_chars (printf's cost was most of a long
-// table's writing).
-void AppendNumber(std::string& out, double value) {
-    char buffer[32];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    out.append(buffer, error == std::errc() ? end : buffer);
+// "%.15g" of `value` written at `at` (room for 32 characters), by
+// std::to_chars (printf's cost was most of a long table's writing); returns
+// its end.  A whole number below 10^15 (the counts and most seconds) is
+// written as the integer it is, which "%.15g" also gives (no exponent below
+// the precision, no fraction), at a fraction of the cost; -0 keeps its sign
+// by the general path.
+char* PutNumber(char* at, double value) {
+    if (std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+        const auto whole = static_cast<int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            const auto [end, error] = std::to_chars(at, at + 32, whole);
+            return error == std::errc() ? end : at;
+        }
+    }
+    const auto [end, error] = std::to_chars(at, at + 32, value, std::chars_format::general, 15);
+    return error == std::errc() ? end : at;
 }
 
 void AppendInteger(std::string& out, int64_t value) {
@@ -94,17 +106,22 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
     out += GradeName(GradeAtEnd(row));
     out += ',';
     if (row.lastAnswered) AppendInteger(out, *row.lastAnswered);
+    // Each mode's fields put together in place, then appended at once.
     for (const QuestionMode& m : row.modes) {
+        char fields[2 * 16 + 7 * 33];
+        char* at = fields;
         for (QuestionState state : {m.stateAtStart, m.stateAtEnd}) {
-            out += ',';
-            out += QuestionStateWord(state);
+            *at++ = ',';
+            const std::string_view word = QuestionStateWord(state);
+            at = std::copy(word.begin(), word.end(), at);
         }
         for (double value :
              {m.atStart.answers(), m.atStart.correct, m.atEnd.answers(), m.atEnd.correct,
               m.inPeriod.answers(), m.inPeriod.correct, m.secondsInPeriod}) {
-            out += ',';
-            AppendNumber(out, value);
+            *at++ = ',';
+            at = PutNumber(at, value);
         }
+        out.append(fields, at);
     }
     out += '\n';
 }

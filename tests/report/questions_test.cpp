@@ -21,11 +21,13 @@
 #include "report/questions.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -471,6 +473,49 @@ TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
     const auto large = count(morePath);
     EXPECT_EQ(large.second, small.second + 300);
     EXPECT_EQ(large.first, small.first);
+}
+
+// The CSV's figures are "%.15g" of their values, whole numbers too (which
+// take a shorter path): fractions, -0, the edges of 10^15 and beyond,
+// negatives, what is not a number.
+TEST(QuestionsCsvRow, FiguresAsPrintfWritesThem) {
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -3.0,
+                             1.5,
+                             0.1 + 0.2,
+                             123456789012345.0,
+                             999999999999999.0,
+                             1e15,
+                             1e15 + 2,
+                             -1e15,
+                             1e16,
+                             9007199254740993.0,
+                             1e300,
+                             5e-324,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (double value : values) {
+        report::QuestionRow row;
+        row.qid = 1;
+        row.modes.resize(1);
+        row.modes[0].secondsInPeriod = value;
+        row.modes[0].atEnd.correct = value;
+        const std::string line = report::QuestionsCsvRow(row);
+        // The last field is the seconds of the period; correct_end is the
+        // sixth field of the mode (after the two states).
+        const std::string want = fmt::sprintf("%.15g", value);
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find_first_of(",\n", from)) != std::string::npos;
+             from = comma + 1)
+            fields.push_back(line.substr(from, comma - from));
+        ASSERT_EQ(fields.size(), 10u + 9u) << line;
+        EXPECT_EQ(fields.back(), want) << value;
+        EXPECT_EQ(fields[10 + 5], want) << value;
+    }
 }
 
 // The sweep on rows handed to it: a question id NULL has no row, a
