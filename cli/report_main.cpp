@@ -109,6 +109,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "app/replace_file.h"
 #include "app/standard_output.h"
 #include "app/startup.h"
@@ -882,6 +886,14 @@ ExitCode Run(Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // One short run: the memory the analysis frees (the answers' rows, the
+    // tallies, the written text) is kept for what follows rather than given
+    // back to the system and faulted in again page by page, which cost the
+    // five-year run with --questions more system time than its own writing.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     CLI::App app{"Writes the study report of a host database for one user and period.", kProgram};
     Options options;
     AddOptions(app, options);
