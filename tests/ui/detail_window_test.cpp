@@ -72,12 +72,9 @@ class RecordingTab : public ui::CDetailTab {
     void clearRequest() override { ++cleared; }
 };
 
-void WaitForTab(ui::CDetailTab& tab) {
-    if (tab.IsComputing()) {
-        QSignalSpy computed(&tab, &ui::CDetailTab::Computed);
-        EXPECT_TRUE(computed.wait(60000));
-    }
-    EXPECT_FALSE(tab.IsComputing());
+// The shared wait, and the busy bar hidden again.
+void WaitForTabAndBar(ui::CDetailTab& tab) {
+    WaitForTab(tab);
     EXPECT_TRUE(tab.m_busy->isHidden());
 }
 
@@ -108,7 +105,7 @@ struct DetailOnFixture {
     // The follow that a run of changes asks for, once their events are handled.
     void Settle() {
         QCoreApplication::processEvents();
-        if (tab) WaitForTab(*tab);
+        if (tab) WaitForTabAndBar(*tab);
     }
     // What 解析開始 analyses now: its "sid" and "期間" lines.
     std::string AnalysedLines() {
@@ -169,7 +166,7 @@ TEST(DetailWindow, TheMenuItemIsDisabledWithoutTabsAndOpensOrRaisesTheWindowWith
     EXPECT_EQ(window.tab(QStringLiteral("none")), nullptr);
     // Opening gave the tab the request of the controls, and it computed on it.
     ASSERT_EQ(f.tab->requests.size(), 1u);
-    WaitForTab(*f.tab);
+    WaitForTabAndBar(*f.tab);
     EXPECT_EQ(f.tab->applied, std::vector<std::size_t>({0}));
     EXPECT_EQ(f.tab->elements, 8);
     EXPECT_EQ(window.windowTitle().toStdString(),
@@ -390,7 +387,7 @@ TEST(DetailWindow, AComputationMadeStaleIsDroppedAndAFailureIsOneLine) {
         // The analysis window stays usable meanwhile.
         EXPECT_FALSE(f.AnalysedLines().empty());
         held.release();
-        WaitForTab(tab);
+        WaitForTabAndBar(tab);
         EXPECT_EQ(computed.count(), 1);
         EXPECT_EQ(tab.applied, std::vector<std::size_t>({0, 3})) << "the first and the last";
     }
@@ -427,13 +424,13 @@ TEST(DetailWindow, AComputationMadeStaleIsDroppedAndAFailureIsOneLine) {
                 if (!inApply) c.fail();
                 return c.fail;
             });
-            WaitForTab(tab);
+            WaitForTabAndBar(tab);
             EXPECT_EQ(tab.Message().toStdString(), c.line);
         }
     }
     // The next result clears the line.
     tab.Compute([](sqliteplus::SqliteConnection&) -> std::function<void()> { return [] {}; });
-    WaitForTab(tab);
+    WaitForTabAndBar(tab);
     EXPECT_TRUE(tab.Message().isEmpty());
     EXPECT_TRUE(f.boxes.shown.empty());
 }

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -7,11 +9,13 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QSignalSpy>
 #include <QString>
 #include <QThreadPool>
 
 #include "support/fixtures.h"
 #include "ui/computing.h"
+#include "ui/detail_tab.h"
 #include "ui/environment.h"
 
 namespace testsupport {
@@ -116,6 +120,14 @@ void Choose(QComboBox* combo, int index) {
 
 std::string PickerValue(const QDateTimeEdit* picker) {
     return picker->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+void WaitForTab(ui::CDetailTab& tab) {
+    if (tab.IsComputing()) {
+        QSignalSpy computed(&tab, &ui::CDetailTab::Computed);
+        EXPECT_TRUE(computed.wait(60000));
+    }
+    EXPECT_FALSE(tab.IsComputing());
 }
 
 }  // namespace testsupport

@@ -19,6 +19,10 @@
 
 class QThreadPool;
 
+namespace ui {
+class CDetailTab;
+}
+
 namespace testsupport {
 
 // Opens the golden fixture tests/data/NAME.db.
@@ -105,6 +109,10 @@ class PoolHeld {
 void Choose(class QComboBox* combo, int index);
 // The full date-time a picker holds, as "yyyy-MM-dd HH:mm:ss".
 std::string PickerValue(const class QDateTimeEdit* picker);
+
+// Waits, a minute at most, until a tab of the 詳細分析 window has shown what it
+// computed, and fails the test if it has not.
+void WaitForTab(ui::CDetailTab& tab);
 
 }  // namespace testsupport
 

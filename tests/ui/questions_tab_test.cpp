@@ -38,14 +38,6 @@ namespace {
 using namespace testsupport;
 using Show = ui::CQuestionsTab::Show;
 
-void WaitForTab(ui::CDetailTab& tab) {
-    if (tab.IsComputing()) {
-        QSignalSpy computed(&tab, &ui::CDetailTab::Computed);
-        EXPECT_TRUE(computed.wait(60000));
-    }
-    EXPECT_FALSE(tab.IsComputing());
-}
-
 // The analysis window on basic.db, 山田太郎 chosen, three weeks of March
 // 2006 analysed; the same request prepared for the library.
 struct QuestionsOnFixture {

@@ -32,12 +32,9 @@ namespace {
 
 using namespace testsupport;
 
-void WaitForTab(ui::CDetailTab& tab) {
-    if (tab.IsComputing()) {
-        QSignalSpy computed(&tab, &ui::CDetailTab::Computed);
-        EXPECT_TRUE(computed.wait(60000));
-    }
-    EXPECT_FALSE(tab.IsComputing());
+// The shared wait, and no message in place of what the tab shows.
+void WaitForTabWithoutMessage(ui::CDetailTab& tab) {
+    WaitForTab(tab);
     EXPECT_TRUE(tab.Message().isEmpty()) << tab.Message().toStdString();
 }
 
@@ -56,7 +53,7 @@ struct TabsOnFixture {
         if (!window) return nullptr;
         auto* tab = dynamic_cast<T*>(window->showTab(QString::fromUtf8(key)));
         QCoreApplication::processEvents();
-        if (tab) WaitForTab(*tab);
+        if (tab) WaitForTabWithoutMessage(*tab);
         return tab;
     }
     // The breakdown the tabs should show: the request 解析開始 analyses.
@@ -159,7 +156,7 @@ TEST(SetsTab, OneRowPerSetAndFolderSortedByItsFiguresAndASetAnalysedOnADoubleCli
     EXPECT_NE(report.find("使用問題集 : 問題集/例題セットB\n"), std::string::npos) << report;
     // The tab follows the new scope, and keeps the order the user chose.
     QCoreApplication::processEvents();
-    WaitForTab(*tab);
+    WaitForTabWithoutMessage(*tab);
     // Only B's questions are in scope now: set A's sessions have none (the
     // smart-learning list's have some).
     EXPECT_TRUE(ItemOf(tree, 104));

@@ -33,14 +33,6 @@ namespace {
 
 using namespace testsupport;
 
-void WaitForTab(ui::CDetailTab& tab) {
-    if (tab.IsComputing()) {
-        QSignalSpy computed(&tab, &ui::CDetailTab::Computed);
-        EXPECT_TRUE(computed.wait(60000));
-    }
-    EXPECT_FALSE(tab.IsComputing());
-}
-
 // The analysis window on basic.db, 山田太郎 chosen, over three weeks of March
 // 2006, and its 詳細分析 window opened on the ユーザー tab.
 struct UsersTabOnFixture {
