@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -441,6 +442,52 @@ TEST_F(SmallQuestions, TheAnswersOfOneQuestion) {
     EXPECT_EQ(answers[0].incorrect, 2);
     EXPECT_EQ(answers[1].startTime, Jan(5, 10));
     EXPECT_EQ(answers[3].endTime, Jan(6, 10, 30));
+}
+
+// After a report of the same request the engine takes the answers the
+// report read (no answer statement of its own) and gives the rows it gives
+// alone; a report of another user, period or flag leaves it to read them.
+TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
+    auto answersRead = [&](const std::function<void()>& run) {
+        int statements = 0;
+        connection.setStatementObserver(
+            [&](std::string_view sql) { statements += sql.starts_with("SELECT lid, qid,"); });
+        run();
+        connection.setStatementObserver({});
+        return statements;
+    };
+    const report::AnalysisRequest request = Request(true);
+    const std::string alone = report::QuestionsCsv(report::ComputeQuestions(request, db));
+    report::AnalysisRequest otherUser = Request(true);
+    otherUser.uid = 2;
+    report::PrepareRequest(otherUser, db, 0, nullptr);
+    report::AnalysisRequest otherStart = Request(true);
+    otherStart.start = Jan(5);
+    const struct {
+        const char* name;
+        report::AnalysisRequest reported;
+        bool taken;
+    } cases[] = {
+        {"the same request", request, true},
+        {"without never-studied questions", Request(false), true},
+        {"another user", otherUser, false},
+        {"another period", otherStart, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report::SharedAnswers shared;
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        generator.sharedAnswers = &shared;
+        generator.Compute(c.reported, db);
+        ASSERT_TRUE(shared.rows);
+        QuestionTable taken;
+        const int read =
+            answersRead([&] { taken = report::ComputeQuestions(request, db, &shared); });
+        EXPECT_EQ(read == 0, c.taken) << read;
+        EXPECT_FALSE(shared.rows);
+        EXPECT_EQ(report::QuestionsCsv(taken), alone);
+    }
 }
 
 TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
