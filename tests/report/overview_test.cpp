@@ -389,6 +389,18 @@ std::string SchemaErrors(const std::vector<std::string>& files,
     return run.status == 0 ? "" : "exit " + std::to_string(run.status) + ": " + run.out + run.err;
 }
 
+// orvtamo-report with `args` and `option` naming `csv`, then `json`: both
+// succeed, and neither prints a report.
+void WriteCsvAndJson(std::vector<std::string> args, const char* option, const std::string& csv,
+                     const std::string& json) {
+    args.insert(args.end(), {option, csv});
+    const RunResult run = RunReportCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "") << "no report";
+    args.back() = json;
+    ASSERT_EQ(RunReportCli(args).status, 0);
+}
+
 TEST(OverviewCommandLine, EveryFixtureRequestWritesTheLibrarysOverview) {
     std::vector<std::string> jsonFiles;
     for (const std::string& name : FixtureRequestNames()) {
@@ -398,12 +410,7 @@ TEST(OverviewCommandLine, EveryFixtureRequestWritesTheLibrarysOverview) {
         const std::string csv = ScratchPath(name + "-users.csv");
         const std::string json = ScratchPath(name + "-users.json");
         std::vector<std::string> args = EveryUserArguments(fixture);
-        args.insert(args.end(), {"--all-users", csv});
-        const RunResult run = RunReportCli(args);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "") << "no report";
-        args.back() = json;
-        ASSERT_EQ(RunReportCli(args).status, 0);
+        ASSERT_NO_FATAL_FAILURE(WriteCsvAndJson(args, "--all-users", csv, json));
         jsonFiles.push_back(json);
 
         sqliteplus::SqliteConnection connection;
@@ -429,12 +436,7 @@ TEST(OverviewCommandLine, HardQuestionsAreTheLibrarysAndValidate) {
         const std::string json = ScratchPath(std::string(name) + "-hard.json");
         std::vector<std::string> args = EveryUserArguments(fixture);
         args.erase(args.end() - 4, args.end());  // no --goal, --rest-days: no streaks here
-        args.insert(args.end(), {"--hard-questions", csv});
-        const RunResult run = RunReportCli(args);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "") << "no report";
-        args.back() = json;
-        ASSERT_EQ(RunReportCli(args).status, 0);
+        ASSERT_NO_FATAL_FAILURE(WriteCsvAndJson(args, "--hard-questions", csv, json));
         jsonFiles.push_back(json);
 
         sqliteplus::SqliteConnection connection;
