@@ -124,6 +124,7 @@
 #include "report/calendar.h"
 #include "report/calendar_year.h"
 #include "report/clipboard.h"
+#include "report/format.h"
 #include "report/hard_questions.h"
 #include "report/history.h"
 #include "report/overview.h"
@@ -583,14 +584,7 @@ void WriteLists(const Options& o, const sqliteplus::StatementPtr& db) {
 }
 
 std::string WithLineEnds(const std::string& report, bool crlf) {
-    if (crlf) return report;
-    std::string out;
-    out.reserve(report.size());
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
-        out += report[i];
-    }
-    return out;
+    return crlf ? report : report::WithLfLineEnds(report);
 }
 
 // --series and --chart: the history of the prepared request, computed once,

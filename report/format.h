@@ -20,4 +20,10 @@ std::string FormatDuration(int32_t seconds);
 // The display name of a study mode; "モード不明" outside 0 to 6.
 std::string ModeName(int32_t mid);
 
+// The report's line ends, which are CR LF, for a reader that wants LF (a text
+// box, orvtamo-report without --crlf): each CR LF as LF, a lone CR kept.
+std::string WithLfLineEnds(const std::string& text);
+// Back from such a reader: each line end, CR LF or LF, as CR LF.
+std::string WithCrLfLineEnds(const std::string& text);
+
 }  // namespace report

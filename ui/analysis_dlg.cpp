@@ -16,6 +16,7 @@
 #include <QRadioButton>
 
 #include "model/model.h"
+#include "report/format.h"
 #include "report/period.h"
 #include "ui/about_dlg.h"
 #include "ui/database_error.h"
@@ -29,16 +30,11 @@ namespace {
 // The report's lines end in CR LF, as a Windows edit box holds them; the
 // text box holds LF.
 QString ToBoxText(const std::string& text) {
-    QString s = QString::fromStdString(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s;
+    return QString::fromStdString(report::WithLfLineEnds(text));
 }
 
 std::string FromBoxText(const QString& text) {
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return s.toStdString();
+    return report::WithCrLfLineEnds(text.toStdString());
 }
 
 // A window made larger gives the room to the report box; the buttons at

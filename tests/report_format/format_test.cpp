@@ -65,3 +65,26 @@ TEST(ModeName, Names) {
 }
 
 }  // namespace
+
+// The report's CR LF line ends for a reader of LF and back: only a CR before
+// LF goes; a lone CR stays; the way back gives every line end as CR LF.
+TEST(LineEnds, ToLfAndBack) {
+    struct Case {
+        const char* text;
+        const char* lf;
+        const char* crlf;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+        {"a\nb", "a\nb", "a\r\nb"},
+        {"a\rb\r", "a\rb\r", "a\rb\r"},
+        {"a\r\r\nb", "a\r\nb", "a\r\r\nb"},
+        {"\r\n\r\n", "\n\n", "\r\n\r\n"},
+        {"日本\r\n語", "日本\n語", "日本\r\n語"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(report::WithLfLineEnds(c.text), c.lf) << c.text;
+        EXPECT_EQ(report::WithCrLfLineEnds(c.text), c.crlf) << c.text;
+    }
+}
