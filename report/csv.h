@@ -9,5 +9,7 @@
 namespace report {
 
 std::string CsvField(std::string_view text);
+// The same field appended to `out`.
+void AppendCsvField(std::string& out, std::string_view text);
 
 }  // namespace report

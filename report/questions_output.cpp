@@ -47,8 +47,11 @@ void AppendInteger(std::string& out, int64_t value) {
     out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-std::string Text(const std::string& text) {
-    return IsUtf8(text) ? CsvField(text) : CsvField(Utf8Repaired(text));
+void AppendText(std::string& out, const std::string& text) {
+    if (IsUtf8(text))
+        AppendCsvField(out, text);
+    else
+        AppendCsvField(out, Utf8Repaired(text));
 }
 
 std::string GradeName(std::optional<std::size_t> grade) {
@@ -90,10 +93,10 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
     AppendInteger(out, row.qid);
     for (const std::string* text : {&row.question, &row.answer}) {
         out += ',';
-        out += Text(*text);
+        AppendText(out, *text);
     }
     out += ',';
-    out += Text(JoinedSets(row));
+    AppendText(out, JoinedSets(row));
     out += ',';
     AppendInteger(out, row.sectionRows);
     out += ',';
