@@ -85,11 +85,8 @@ QString Signed(double value, int decimals) {
 }
 
 QString AskCsvPath(QWidget* owner) {
-    QString path = QFileDialog::getSaveFileName(
-        owner, QStringLiteral("CSV に保存"),
-        QDir(LastSaveFolder()).filePath(QStringLiteral("問題.csv")), QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-    return path;
+    return AskSavePath(owner, QStringLiteral("CSV に保存"), QStringLiteral("問題.csv"),
+                       QStringLiteral("CSV (*.csv)"), QStringLiteral(".csv"));
 }
 
 }  // namespace

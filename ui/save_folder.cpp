@@ -1,6 +1,7 @@
 #include "ui/save_folder.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 
 namespace ui {
@@ -17,6 +18,14 @@ QString LastSaveFolder() { return Remembered().isEmpty() ? QDir::currentPath() :
 
 void RememberSaveFolder(const QString& savedFile) {
     Remembered() = QFileInfo(savedFile).absolutePath();
+}
+
+QString AskSavePath(QWidget* owner, const QString& title, const QString& suggestedName,
+                    const QString& filter, const QString& extension) {
+    QString path = QFileDialog::getSaveFileName(
+        owner, title, QDir(LastSaveFolder()).filePath(suggestedName), filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += extension;
+    return path;
 }
 
 }  // namespace ui

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace ui {
 
 // The folder of the last file remembered, or the current folder (where a
@@ -14,5 +16,11 @@ QString LastSaveFolder();
 
 // Remembers the folder that holds `savedFile` (a file just written).
 void RememberSaveFolder(const QString& savedFile);
+
+// The save dialog titled `title` for the files of `filter`, opening in
+// LastSaveFolder() with `suggestedName` filled in; a name without an
+// extension takes `extension` (".csv").  Empty when cancelled.
+QString AskSavePath(QWidget* owner, const QString& title, const QString& suggestedName,
+                    const QString& filter, const QString& extension);
 
 }  // namespace ui

@@ -143,12 +143,8 @@ void AddNodes(const report::Breakdown& breakdown, const std::vector<report::Brea
 }
 
 QString AskCsvPath(QWidget* owner) {
-    QString path = QFileDialog::getSaveFileName(
-        owner, QStringLiteral("CSV として保存"),
-        QDir(LastSaveFolder()).filePath(QStringLiteral("問題集別.csv")),
-        QStringLiteral("CSV ファイル (*.csv)"));
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-    return path;
+    return AskSavePath(owner, QStringLiteral("CSV として保存"), QStringLiteral("問題集別.csv"),
+                       QStringLiteral("CSV ファイル (*.csv)"), QStringLiteral(".csv"));
 }
 
 }  // namespace

@@ -92,11 +92,8 @@ QTableWidgetItem* Rate(const std::optional<double>& rate) {
 }
 
 QString AskCsvPath(QWidget* owner, const QString& suggested) {
-    QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("CSV に保存"),
-                                                QDir(LastSaveFolder()).filePath(suggested),
-                                                QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-    return path;
+    return AskSavePath(owner, QStringLiteral("CSV に保存"), suggested,
+                       QStringLiteral("CSV (*.csv)"), QStringLiteral(".csv"));
 }
 
 }  // namespace
