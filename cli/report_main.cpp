@@ -516,10 +516,7 @@ model::User ChooseUser(const Options& o, const sqliteplus::StatementPtr& db,
 // The question set of --scope set: --sid, --set, or the host's last-used set.
 int32_t ChooseSet(const Options& o, const sqliteplus::StatementPtr& db,
                   const app::AppContext& host) {
-    const auto isSet = [&](int32_t eid) {
-        return model::getElementType(db, eid) ==
-               static_cast<int32_t>(schema::ElementKind::QuestionSet);
-    };
+    const auto isSet = [&](int32_t eid) { return model::isQuestionSet(db, eid); };
     int32_t eid = 0;
     if (o.sid) {
         // Below 1: no set chosen, as the window analyses when the host's

@@ -37,6 +37,10 @@ int32_t getElementType(const StatementPtr& db, int32_t eid) {
     }
 }
 
+bool isQuestionSet(const StatementPtr& db, int32_t eid) {
+    return getElementType(db, eid) == static_cast<int32_t>(schema::ElementKind::QuestionSet);
+}
+
 int32_t findElementInFolder(const StatementPtr& db, int32_t fid, const std::string& name) {
     try {
         return getSqlInt(db,

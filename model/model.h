@@ -114,6 +114,8 @@ struct ElementLog {
 
 // Elements and folders.
 int32_t getElementType(const StatementPtr& db, int32_t eid);  // -1 when unknown
+// Whether `eid` is a question set (not a folder, not unknown).
+bool isQuestionSet(const StatementPtr& db, int32_t eid);
 int32_t findElementInFolder(const StatementPtr& db, int32_t fid, const std::string& name);
 int32_t resolveElementPath(const StatementPtr& db, int32_t fid, const std::string& path);
 // The path from the root folder; true when the walk reached the root.  A

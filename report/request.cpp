@@ -19,8 +19,7 @@ namespace report {
 
 int32_t FindSmartLearningSet(const sqliteplus::StatementPtr& db) {
     int32_t eid = model::resolveElementPath(db, schema::kRootFolder, schema::kSmartLearningPath);
-    if (model::getElementType(db, eid) == static_cast<int32_t>(schema::ElementKind::QuestionSet))
-        return eid;
+    if (model::isQuestionSet(db, eid)) return eid;
     return -1;
 }
 
