@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "support.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -106,8 +107,9 @@ TEST_F(NoDisplay, ChartPluginOfAnotherBuildIsRefused) {
         {"older", ORV_STALE_CHART_PLUGIN, "(0.9.0 charts-interface 2;"},
         {"unversioned", ORV_UNVERSIONED_CHART_PLUGIN, "(none;"},
     };
+    const testsupport::TempDir scratch;  // new on every run of the test
     for (const auto& c : cases) {
-        const std::filesystem::path folder = ScratchPath(std::string("plugin-") + c.name);
+        const std::filesystem::path folder = scratch / (std::string("plugin-") + c.name);
         std::filesystem::create_directories(folder);
         const std::filesystem::path program = folder / "orvtamo-report";
         std::filesystem::copy_file(ORV_REPORT_CLI, program);

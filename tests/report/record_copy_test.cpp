@@ -67,7 +67,8 @@ std::string PeriodLine(const RunResult& run) {
 }
 
 TEST(RecordCopy, NextReportStartsWhereTheRecordedOneEnded) {
-    const std::string settings = ScratchPath("chain.ini");  // absent: created by the first record
+    const testsupport::TempDir dir;
+    const std::string settings = (dir / "chain.ini").string();  // created by the first record
     const int64_t second = kTo + 7 * 86400, third = second + 86400;
 
     RunResult first = RunReportCli(ReportArgs(settings, At(kFrom), kTo, {"--record-copy"}));
