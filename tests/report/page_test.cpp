@@ -331,7 +331,8 @@ TEST(Page, CheckerSeesFetchesScriptsAndAStyleThePolicyRefuses) {
 TEST(Page, OptionRules) {
     ScopedTimeZone tz("Asia/Tokyo");
     const std::vector<std::string> base = CliArguments(LoadFixtureRequest("basic-01"));
-    const std::string folder = ScratchPath("page-rules");
+    const testsupport::TempDir scratch;  // new on every run: the pages written below are not in it
+    const std::string folder = (scratch / "page-rules").string();
     std::filesystem::create_directories(folder + "/folder.html");
     auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = base;
