@@ -161,6 +161,13 @@ struct SharedAnswers::Rows {
     std::vector<int32_t> modes;  // what the answers' mode indexes point into
     std::pair<int32_t, int32_t> between;
     detail::AnswerRows answers;
+    // The period the modes are the study modes of (PeriodConditionSql).
+    std::string period;
+    // The rows of `section` in scope, read with their members by the
+    // statement `sectionSql`, when the report read them so.
+    std::string sectionSql;
+    std::optional<detail::SectionRows> section;
+    std::vector<detail::SectionMember> members;
 };
 
 SharedAnswers::SharedAnswers() = default;
@@ -180,6 +187,28 @@ std::optional<AnswerRows> TakeSharedAnswers(SharedAnswers* shared, const Analysi
         return std::nullopt;
     OrderLater(kept->answers, thresholds.size());
     return std::move(kept->answers);
+}
+
+std::optional<std::vector<int32_t>> SharedStudyModes(const SharedAnswers* shared,
+                                                     const AnalysisRequest& request) {
+    if (!shared || !shared->rows) return std::nullopt;
+    const SharedAnswers::Rows& kept = *shared->rows;
+    if (kept.uid != request.uid || kept.period.empty() ||
+        kept.period != PeriodConditionSql(request))
+        return std::nullopt;
+    return kept.modes;
+}
+
+std::optional<SectionRows> TakeSharedSectionRows(SharedAnswers* shared,
+                                                 const AnalysisRequest& request,
+                                                 std::vector<SectionMember>& members) {
+    if (!shared || !shared->rows || !shared->rows->section) return std::nullopt;
+    SharedAnswers::Rows& kept = *shared->rows;
+    if (kept.sectionSql != SectionInScopeSql(request, kSectionMemberColumns)) return std::nullopt;
+    std::optional<SectionRows> section = std::move(kept.section);
+    kept.section.reset();
+    members = std::move(kept.members);
+    return section;
 }
 
 namespace {
@@ -283,7 +312,10 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
     if (!whole) return std::nullopt;
     std::optional<std::vector<LowRateAtEnds>> counts =
         detail::LowRateAtEndsOfLogs(request, db, logModes, modes.size(), keep);
-    if (counts && keep && keep->rows) keep->rows->modes = modes;
+    if (counts && keep && keep->rows) {
+        keep->rows->modes = modes;
+        keep->rows->period = detail::PeriodConditionSql(request);
+    }
     return counts;
 }
 
@@ -298,8 +330,17 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
                                                               SharedAnswers* keep) {
     const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
     std::optional<SectionRows> section;
+    // Kept (`keep`), the section's rows are read with their members, as the
+    // question engine reads them; where that fails, as without.
+    std::vector<SectionMember> members;
+    bool withMembers = false;
     if (request.includeUnlearned) {
-        section = ReadSectionRows(request, db);
+        if (keep) section = ReadSectionRows(request, db, &members);
+        withMembers = section.has_value();
+        if (!section) {
+            members.clear();
+            section = ReadSectionRows(request, db);
+        }
         if (!section) return std::nullopt;
     }
     const SectionRows* rows = section ? &*section : nullptr;
@@ -315,12 +356,20 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
         kept->scopeFilter = request.scopeFilter;
         kept->between = ReadBetween(thresholds);
     }
+    // Called once the tallies no longer look at `section`.
+    auto keepSection = [&] {
+        if (!withMembers) return;
+        kept->sectionSql = SectionInScopeSql(request, kSectionMemberColumns);
+        kept->section = std::move(section);
+        kept->members = std::move(members);
+    };
     if (thresholds[0] > thresholds[1]) {  // the end's low 32 bits wrapped
         AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
         if (!answers.whole) return std::nullopt;
         TallyLowRates(modeCount, thresholds, answers, rows, record);
         if (keep) {
             kept->answers = std::move(answers);
+            keepSection();
             keep->rows = std::move(kept);
         }
         return counts;
@@ -345,7 +394,10 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
     if (!read) return std::nullopt;
     if (!startCounted) record(0, tally);
     record(1, tally);
-    if (keep) keep->rows = std::move(kept);
+    if (keep) {
+        keepSection();
+        keep->rows = std::move(kept);
+    }
     return counts;
 }
 

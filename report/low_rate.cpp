@@ -86,7 +86,7 @@ std::optional<SectionRows> ReadSectionRows(const AnalysisRequest& request,
     SectionRows section;
     try {
         sqliteplus::CursorPtr cursor =
-            db->query(SectionInScopeSql(request, members ? "qid, sid" : "qid"));
+            db->query(SectionInScopeSql(request, members ? kSectionMemberColumns : "qid"));
         while (cursor->next()) {
             ++section.total;
             if (cursor->isNull(0)) {

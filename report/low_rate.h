@@ -183,6 +183,21 @@ struct SectionMember {
 std::optional<SectionRows> ReadSectionRows(const AnalysisRequest& request,
                                            const sqliteplus::StatementPtr& db,
                                            std::vector<SectionMember>* members = nullptr);
+// The columns ReadSectionRows reads with the members.
+inline constexpr const char* kSectionMemberColumns = "qid, sid";
+
+// The study modes (StudyModes) of the request a report kept in `shared`
+// with its answers (left as they are); nothing where none are kept or they
+// are another user's or another period's.
+std::optional<std::vector<int32_t>> SharedStudyModes(const SharedAnswers* shared,
+                                                     const AnalysisRequest& request);
+// The rows of `section` in scope and their `members`, as ReadSectionRows
+// reads them with the members, which a report of the same scope counting
+// never-studied questions kept in `shared` (taken from it; its answers stay);
+// nothing where it kept none.
+std::optional<SectionRows> TakeSharedSectionRows(SharedAnswers* shared,
+                                                 const AnalysisRequest& request,
+                                                 std::vector<SectionMember>& members);
 
 // Calls `at(k, tally)` with the tally of every mode at threshold k (the
 // statements' thresholds: the moments' low 32 bits), from the answers read;

@@ -226,7 +226,12 @@ std::unordered_set<int32_t> ListedQuestions(const AnalysisRequest& request,
 QuestionSource ReadQuestionSource(const AnalysisRequest& request,
                                   const sqliteplus::StatementPtr& db, SharedAnswers* shared) {
     QuestionSource source;
-    source.modes = StudyModes(request, db);
+    // What a report of the same request kept (`shared`) is taken rather
+    // than read again: its study modes and the rows of `section`, then its
+    // answers.
+    std::optional<std::vector<int32_t>> sharedModes = SharedStudyModes(shared, request);
+    source.modes = sharedModes ? std::move(*sharedModes) : StudyModes(request, db);
+    std::optional<SectionRows> section = TakeSharedSectionRows(shared, request, source.members);
     // Without a mode studied in the period there is no low-rate count or
     // study time to explain, as in the report: no answers are read.
     if (!source.modes.empty()) {
@@ -238,7 +243,7 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
             kept ? std::move(*kept) : ReadAnswers(request, db, logModes, thresholds, false);
         ReadPeriodAnswers(request, db, logModes, source.inPeriod);
     }
-    std::optional<SectionRows> section = ReadSectionRows(request, db, &source.members);
+    if (!section) section = ReadSectionRows(request, db, &source.members);
     if (!section && request.includeUnlearned)
         throw AnalysisError(
             "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");

@@ -445,19 +445,30 @@ TEST_F(SmallQuestions, TheAnswersOfOneQuestion) {
 }
 
 // After a report of the same request the engine takes the answers the
-// report read (no answer statement of its own) and gives the rows it gives
-// alone; a report of another user, period or flag leaves it to read them.
+// report read (no answer statement of its own), its study modes (where the
+// user and period are the same) and the rows of `section` with their sets
+// (where the report counted never-studied questions of the same scope), and
+// gives the rows it gives alone; what the report read for another request
+// the engine reads itself.
 TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
-    auto answersRead = [&](const std::function<void()>& run) {
-        int statements = 0;
-        connection.setStatementObserver(
-            [&](std::string_view sql) { statements += sql.starts_with("SELECT lid, qid,"); });
+    struct Read {
+        int answers = 0, modes = 0, section = 0;
+    };
+    auto statementsOf = [&](const std::function<void()>& run) {
+        Read read;
+        connection.setStatementObserver([&](std::string_view sql) {
+            read.answers += sql.starts_with("SELECT lid, qid,");
+            read.modes += sql.starts_with("SELECT mid FROM log_id");
+            read.section += sql.starts_with("SELECT qid, sid FROM section");
+        });
         run();
         connection.setStatementObserver({});
-        return statements;
+        return read;
     };
     const report::AnalysisRequest request = Request(true);
     const std::string alone = report::QuestionsCsv(report::ComputeQuestions(request, db));
+    const report::AnalysisRequest inSet = Request(true, 104);
+    const std::string aloneInSet = report::QuestionsCsv(report::ComputeQuestions(inSet, db));
     report::AnalysisRequest otherUser = Request(true);
     otherUser.uid = 2;
     report::PrepareRequest(otherUser, db, 0, nullptr);
@@ -466,12 +477,14 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
     const struct {
         const char* name;
         report::AnalysisRequest reported;
-        bool taken;
+        const report::AnalysisRequest& asked;
+        bool answersTaken, modesTaken, sectionTaken;
     } cases[] = {
-        {"the same request", request, true},
-        {"without never-studied questions", Request(false), true},
-        {"another user", otherUser, false},
-        {"another period", otherStart, false},
+        {"the same request", request, request, true, true, true},
+        {"without never-studied questions", Request(false), request, true, true, false},
+        {"another user", otherUser, request, false, false, true},
+        {"another period", otherStart, request, false, false, true},
+        {"another scope", request, inSet, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,11 +495,13 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
         generator.Compute(c.reported, db);
         ASSERT_TRUE(shared.rows);
         QuestionTable taken;
-        const int read =
-            answersRead([&] { taken = report::ComputeQuestions(request, db, &shared); });
-        EXPECT_EQ(read == 0, c.taken) << read;
+        const Read read =
+            statementsOf([&] { taken = report::ComputeQuestions(c.asked, db, &shared); });
+        EXPECT_EQ(read.answers == 0, c.answersTaken) << read.answers;
+        EXPECT_EQ(read.modes == 0, c.modesTaken) << read.modes;
+        EXPECT_EQ(read.section == 0, c.sectionTaken) << read.section;
         EXPECT_FALSE(shared.rows);
-        EXPECT_EQ(report::QuestionsCsv(taken), alone);
+        EXPECT_EQ(report::QuestionsCsv(taken), &c.asked == &inSet ? aloneInSet : alone);
     }
 }
 
