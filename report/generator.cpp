@@ -383,7 +383,7 @@ ReportFigures ReportGenerator::Compute(const AnalysisRequest& request,
     figures.sets = SetsUsed(request, db);
     ComputeStudyTime(request, db, diagnostics, figures);
     ComputeLowRateCounts(request, db, diagnostics, figures, sharedAnswers);
-    ComputeMemoryGrades(request, db, diagnostics, figures);
+    ComputeMemoryGrades(request, db, diagnostics, figures, sharedAnswers);
     if (request.scope == ScopeKind::OneSet) ComputeProgress(request, db, figures);
     return figures;
 }

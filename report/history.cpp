@@ -168,6 +168,9 @@ struct SharedAnswers::Rows {
     std::string sectionSql;
     std::optional<detail::SectionRows> section;
     std::vector<detail::SectionMember> members;
+    // The memory_rate rows of the statement `memorySql`, when kept.
+    std::string memorySql;
+    std::vector<detail::MemoryRow> memory;
 };
 
 SharedAnswers::SharedAnswers() = default;
@@ -197,6 +200,22 @@ std::optional<std::vector<int32_t>> SharedStudyModes(const SharedAnswers* shared
         kept.period != PeriodConditionSql(request))
         return std::nullopt;
     return kept.modes;
+}
+
+void KeepMemoryRows(SharedAnswers* shared, const AnalysisRequest& request,
+                    std::vector<MemoryRow> rows) {
+    if (!shared || !shared->rows) return;
+    shared->rows->memorySql = MemoryRateSql(request);
+    shared->rows->memory = std::move(rows);
+}
+
+std::optional<std::vector<MemoryRow>> TakeSharedMemoryRows(SharedAnswers* shared,
+                                                           const AnalysisRequest& request) {
+    if (!shared || !shared->rows) return std::nullopt;
+    SharedAnswers::Rows& kept = *shared->rows;
+    if (kept.memorySql.empty() || kept.memorySql != MemoryRateSql(request)) return std::nullopt;
+    kept.memorySql.clear();
+    return std::move(kept.memory);
 }
 
 std::optional<SectionRows> TakeSharedSectionRows(SharedAnswers* shared,

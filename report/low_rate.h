@@ -18,6 +18,7 @@
 // question (with the last EndTime among them), the later ones one by one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -191,6 +192,21 @@ inline constexpr const char* kSectionMemberColumns = "qid, sid";
 // are another user's or another period's.
 std::optional<std::vector<int32_t>> SharedStudyModes(const SharedAnswers* shared,
                                                      const AnalysisRequest& request);
+// A memory_rate row as MemoryRateSql reads it: question id, level, the
+// ten level times.
+struct MemoryRow {
+    int32_t qid = 0;
+    int32_t level = 0;
+    std::array<int32_t, 10> times{};
+};
+// Keeps `rows`, every row of MemoryRateSql(request) read whole, with the
+// answers a report keeps in `shared` (nothing where it keeps none).
+void KeepMemoryRows(SharedAnswers* shared, const AnalysisRequest& request,
+                    std::vector<MemoryRow> rows);
+// Those rows, taken from `shared` (its answers stay) where they were kept
+// for the same statement; nothing else.
+std::optional<std::vector<MemoryRow>> TakeSharedMemoryRows(SharedAnswers* shared,
+                                                           const AnalysisRequest& request);
 // The rows of `section` in scope and their `members`, as ReadSectionRows
 // reads them with the members, which a report of the same scope counting
 // never-studied questions kept in `shared` (taken from it; its answers stay);

@@ -37,11 +37,7 @@ struct QuestionSource {
     SectionRows sectionRows;
     std::vector<SectionMember> members;
     // The memory_rate rows of the user in scope, in the statement's order.
-    struct Memory {
-        int32_t qid = 0;
-        int32_t level = 0;
-        std::array<int32_t, 10> times{};
-    };
+    using Memory = MemoryRow;
     std::vector<Memory> memory;
     // The `question` rows of the questions above.
     struct Texts {

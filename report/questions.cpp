@@ -227,11 +227,12 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
                                   const sqliteplus::StatementPtr& db, SharedAnswers* shared) {
     QuestionSource source;
     // What a report of the same request kept (`shared`) is taken rather
-    // than read again: its study modes and the rows of `section`, then its
-    // answers.
+    // than read again: its study modes, the rows of `section` and of
+    // memory_rate, then its answers.
     std::optional<std::vector<int32_t>> sharedModes = SharedStudyModes(shared, request);
     source.modes = sharedModes ? std::move(*sharedModes) : StudyModes(request, db);
     std::optional<SectionRows> section = TakeSharedSectionRows(shared, request, source.members);
+    std::optional<std::vector<MemoryRow>> sharedMemory = TakeSharedMemoryRows(shared, request);
     // Without a mode studied in the period there is no low-rate count or
     // study time to explain, as in the report: no answers are read.
     if (!source.modes.empty()) {
@@ -248,16 +249,19 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
         throw AnalysisError(
             "解析に失敗しました。未学習の問題数をデータベースから読めませんでした。");
     if (section) source.sectionRows = std::move(*section);
-    sqliteplus::forEachRow(
-        db, MemoryRateSql(request),
-        [&](const sqliteplus::SqliteCursor& c) {
-            QuestionSource::Memory m;
-            m.qid = c.getInt(0);
-            m.level = c.getInt(1);
-            for (int i = 0; i < 10; ++i) m.times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
-            source.memory.push_back(m);
-        },
-        true);
+    if (sharedMemory)
+        source.memory = std::move(*sharedMemory);
+    else
+        sqliteplus::forEachRow(
+            db, MemoryRateSql(request),
+            [&](const sqliteplus::SqliteCursor& c) {
+                QuestionSource::Memory m;
+                m.qid = c.getInt(0);
+                m.level = c.getInt(1);
+                for (int i = 0; i < 10; ++i) m.times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
+                source.memory.push_back(m);
+            },
+            true);
 
     const std::unordered_set<int32_t> listed = ListedQuestions(request, source);
     sqliteplus::forEachRow(

@@ -31,6 +31,7 @@
 #include "model/schema.h"
 #include "report/format.h"
 #include "report/history.h"
+#include "report/low_rate.h"
 #include "report/report.h"
 #include "report/sections.h"
 
@@ -212,19 +213,23 @@ std::array<ReportFigures::Grade, kGradeCount> MemoryLevelCounts::Grades() const 
 }
 
 void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                         std::FILE* diagnostics, ReportFigures& figures) {
+                         std::FILE* diagnostics, ReportFigures& figures, SharedAnswers* keep) {
     MemoryLevelCounts levels;
+    const bool keeping = keep && keep->rows;
+    std::vector<MemoryRow> kept;
     // Any failure ends the reading; the counts keep what was added before it
     // and the diagnostic lines are left out.  An empty (NULL) value reads as 0.
     try {
         sqliteplus::CursorPtr cursor = db->query(MemoryRateSql(request));
         while (cursor->next()) {
-            cursor->getInt(0);
+            const int32_t qid = cursor->getInt(0);
             int32_t level = cursor->getInt(1);
             std::array<int32_t, 10> times{};
             for (int i = 0; i < 10; ++i) times[i] = cursor->getInt(2 + i);
             levels.Add(level, times, request.start, request.end);
+            if (keeping) kept.push_back({qid, level, times});
         }
+        if (keeping) KeepMemoryRows(keep, request, std::move(kept));
         Diag(diagnostics, "各レベルの問題数\n");
         for (int level = 9; level >= 0; --level)
             Diag(diagnostics, " Level %2d : %5d -> %5d\n", level, levels.atStart[level],

@@ -173,8 +173,11 @@ void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::Statemen
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                           std::FILE* diagnostics, ReportFigures& figures,
                           SharedAnswers* keep = nullptr);
+// `keep`: where a report keeps its answers there, the memory_rate rows it
+// read whole are kept with them.
 void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                         std::FILE* diagnostics, ReportFigures& figures);
+                         std::FILE* diagnostics, ReportFigures& figures,
+                         SharedAnswers* keep = nullptr);
 void ComputeProgress(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                      ReportFigures& figures);
 

@@ -447,12 +447,12 @@ TEST_F(SmallQuestions, TheAnswersOfOneQuestion) {
 // After a report of the same request the engine takes the answers the
 // report read (no answer statement of its own), its study modes (where the
 // user and period are the same) and the rows of `section` with their sets
-// (where the report counted never-studied questions of the same scope), and
-// gives the rows it gives alone; what the report read for another request
-// the engine reads itself.
+// (where the report counted never-studied questions of the same scope) and
+// the memory_rate rows (same user and scope), and gives the rows it gives
+// alone; what the report read for another request the engine reads itself.
 TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
     struct Read {
-        int answers = 0, modes = 0, section = 0;
+        int answers = 0, modes = 0, section = 0, memory = 0;
     };
     auto statementsOf = [&](const std::function<void()>& run) {
         Read read;
@@ -460,6 +460,7 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
             read.answers += sql.starts_with("SELECT lid, qid,");
             read.modes += sql.starts_with("SELECT mid FROM log_id");
             read.section += sql.starts_with("SELECT qid, sid FROM section");
+            read.memory += sql.find("FROM memory_rate") != std::string_view::npos;
         });
         run();
         connection.setStatementObserver({});
@@ -478,13 +479,13 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
         const char* name;
         report::AnalysisRequest reported;
         const report::AnalysisRequest& asked;
-        bool answersTaken, modesTaken, sectionTaken;
+        bool answersTaken, modesTaken, sectionTaken, memoryTaken;
     } cases[] = {
-        {"the same request", request, request, true, true, true},
-        {"without never-studied questions", Request(false), request, true, true, false},
-        {"another user", otherUser, request, false, false, true},
-        {"another period", otherStart, request, false, false, true},
-        {"another scope", request, inSet, false, true, false},
+        {"the same request", request, request, true, true, true, true},
+        {"without never-studied questions", Request(false), request, true, true, false, true},
+        {"another user", otherUser, request, false, false, true, false},
+        {"another period", otherStart, request, false, false, true, true},
+        {"another scope", request, inSet, false, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,6 +501,7 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
         EXPECT_EQ(read.answers == 0, c.answersTaken) << read.answers;
         EXPECT_EQ(read.modes == 0, c.modesTaken) << read.modes;
         EXPECT_EQ(read.section == 0, c.sectionTaken) << read.section;
+        EXPECT_EQ(read.memory == 0, c.memoryTaken) << read.memory;
         EXPECT_FALSE(shared.rows);
         EXPECT_EQ(report::QuestionsCsv(taken), &c.asked == &inSet ? aloneInSet : alone);
     }
