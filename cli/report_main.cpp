@@ -8,17 +8,17 @@
 //                  [--html | --json[=pretty]] [--record-copy] [--settings FILE]
 //                  [--series FILE] [--chart FILE.png|FILE.svg]
 //                  [--step day|week|month|auto]
-//                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES]
-//                  [--rest-days N]
-//                  [--page FILE.html [--no-page-sets] [--page-questions]]
+//                  [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES] [--rest-days N]
+//                  [--sets FILE.csv|FILE.json] [--hours FILE.csv|FILE.json|FILE.png|FILE.svg]
+//                  [--page FILE.html [--page-sets | --no-page-sets] [--page-questions]]
 //                  [--questions FILE.csv|FILE.json]
-//   orvtamo-report --all-users FILE.csv|FILE.json [--hard-questions FILE.csv|FILE.json]
-//                  [--database FILE] [period, scope and 未学習 options] [--goal MINUTES]
-//                  [--rest-days N] [--settings FILE] [--verbose]
 //   orvtamo-report --today [--json[=pretty]] [--database FILE] [--user NAME | --uid N]
-//                  [--scope ...] [--set PATH | --sid N] [--goal MINUTES] [--rest-days N]
-//                  [--settings FILE]
-//                  [--version] [--help]
+//                  [--scope all|smart|set] [--set PATH | --sid N]
+//                  [--goal MINUTES] [--rest-days N] [--settings FILE]
+//   orvtamo-report [--all-users FILE.csv|FILE.json] [--hard-questions FILE.csv|FILE.json]
+//                  [--database FILE] [period, scope and 未学習 options]
+//                  [--goal MINUTES] [--rest-days N] [--settings FILE] [--verbose]
+//   orvtamo-report --version | --help
 //
 // The period starts as the preset (default last24h) computed at the present
 // moment; --from and --to then replace its start and its end, in the forms
@@ -104,6 +104,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -197,6 +198,47 @@ void PrintError(const std::string& message) {
 // Whether `path` ends in .csv (any case).
 bool IsCsvName(const std::string& path) { return app::lowerExtension(path) == "csv"; }
 bool IsJsonName(const std::string& path) { return app::lowerExtension(path) == "json"; }
+
+// The forms of a command line, as the README's and the manual's synopsis
+// show them, and what --help says below the options.
+constexpr const char* kUsageForms =
+    "Usage: orvtamo-report [--database FILE] [--user NAME | --uid N]\n"
+    "                      [--from TIME] [--to TIME] [--preset NAME]\n"
+    "                      [--scope all|smart|set] [--set PATH | --sid N]\n"
+    "                      [--include-unlearned | --exclude-unlearned]\n"
+    "                      [--crlf] [--verbose] [--list-users] [--list-sets]\n"
+    "                      [--html | --json[=pretty]] [--record-copy] [--settings FILE]\n"
+    "                      [--series FILE] [--chart FILE.png|FILE.svg]\n"
+    "                      [--step day|week|month|auto]\n"
+    "                      [--calendar FILE.csv|FILE.png|FILE.svg] [--goal MINUTES] "
+    "[--rest-days N]\n"
+    "                      [--sets FILE.csv|FILE.json] "
+    "[--hours FILE.csv|FILE.json|FILE.png|FILE.svg]\n"
+    "                      [--page FILE.html [--page-sets | --no-page-sets] "
+    "[--page-questions]]\n"
+    "                      [--questions FILE.csv|FILE.json]\n"
+    "       orvtamo-report --today [--json[=pretty]] [--database FILE] [--user NAME | --uid N]\n"
+    "                      [--scope all|smart|set] [--set PATH | --sid N]\n"
+    "                      [--goal MINUTES] [--rest-days N] [--settings FILE]\n"
+    "       orvtamo-report [--all-users FILE.csv|FILE.json] "
+    "[--hard-questions FILE.csv|FILE.json]\n"
+    "                      [--database FILE] [period, scope and 未学習 options]\n"
+    "                      [--goal MINUTES] [--rest-days N] [--settings FILE] [--verbose]\n"
+    "       orvtamo-report --version | --help\n";
+constexpr const char* kHelpFooter =
+    "- as the FILE of --series, --chart, --calendar, --sets, --hours, --page, --questions,\n"
+    "--all-users or --hard-questions is standard output (--chart: PNG; the others of a\n"
+    "choice: CSV), which then carries that output instead of the report; only one output\n"
+    "may be -.\n"
+    "\n"
+    "Exit status: 0 success; 1 failure (the database, the analysis, an output or the\n"
+    "settings file); 2 usage error; 3 with --today: the daily goal is not met yet.";
+
+// CLI11's help with the usage forms above instead of its one "[OPTIONS]" line.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override { return kUsageForms; }
+};
 
 void AddOptions(CLI::App& app, Options& o) {
     app.add_option("--database", o.database, "host database file (SQLite 2 or 3)")
@@ -886,6 +928,8 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
     CLI::App app{"Writes the study report of a host database for one user and period.", kProgram};
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer(kHelpFooter);
     Options options;
     AddOptions(app, options);
     app.set_version_flag("--version", std::string(kProgram) + " " + ORV_VERSION);

@@ -46,7 +46,13 @@ bin=$root/usr/bin
 # Run from a copy of the fixture in the scratch folder (the programs never
 # write the database, but they are not trusted with the source tree here).
 cp "$data/basic.db" "$scratch/basic.db"
-"$bin/orvtamo-report" --help | grep -q -- "--database" || fail "orvtamo-report --help"
+"$bin/orvtamo-report" --help >"$scratch/help.txt" || fail "orvtamo-report --help failed"
+grep -q -- "--database" "$scratch/help.txt" || fail "orvtamo-report --help names no --database"
+grep -q -- "^       orvtamo-report --today " "$scratch/help.txt" || fail "orvtamo-report --help: no --today form"
+grep -qx -- "Exit status: 0 success; 1 failure (the database, the analysis, an output or the" "$scratch/help.txt" ||
+    fail "orvtamo-report --help: no exit statuses"
+grep -q -- "settings file); 2 usage error; 3 with --today: the daily goal is not met yet.$" "$scratch/help.txt" ||
+    fail "orvtamo-report --help: exit statuses 2 and 3 missing"
 "$bin/orvtamo" --version | grep -qx "orvtamo $version" || fail "orvtamo --version"
 "$bin/orvtamo-remind" --version | grep -qx "orvtamo-remind $version" || fail "orvtamo-remind --version"
 users=$("$bin/orvtamo-sql" "$scratch/basic.db" "SELECT uid, name FROM user_info ORDER BY uid")
