@@ -123,6 +123,3 @@ class ScopedTimeZone {
 };
 
 }  // namespace testsupport
-
-// The old name of these helpers, for tests written before they joined testsupport.
-namespace testing_support = testsupport;

@@ -28,6 +28,3 @@ inline Rows queryRows(sqliteplus::SqliteConnection& db, const std::string& sql) 
 }
 
 }  // namespace testsupport
-
-// The old name of these helpers, for tests written before they joined testsupport.
-namespace orvtest = testsupport;

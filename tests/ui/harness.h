@@ -115,6 +115,3 @@ std::string PickerValue(const class QDateTimeEdit* picker);
 void WaitForTab(ui::CDetailTab& tab);
 
 }  // namespace testsupport
-
-// The old name of these helpers, for tests written before they joined testsupport.
-namespace uitest = testsupport;
