@@ -104,6 +104,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -198,6 +199,16 @@ void PrintError(const std::string& message) {
 // Whether `path` ends in .csv (any case).
 bool IsCsvName(const std::string& path) { return app::lowerExtension(path) == "csv"; }
 bool IsJsonName(const std::string& path) { return app::lowerExtension(path) == "json"; }
+
+// The check of a table's output name: CSV or JSON by its extension, or CSV
+// on standard output; `what` names the table in the message ("the sets'").
+std::function<std::string(const std::string&)> TableOutputName(std::string what) {
+    return [what = std::move(what)](const std::string& path) {
+        return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
+                   ? std::string()
+                   : what + " name must end in .csv or .json (or be - for CSV on standard output)";
+    };
+}
 
 // The forms of a command line, as the README's and the manual's synopsis
 // show them, and what --help says below the options.
@@ -366,12 +377,7 @@ void AddOptions(CLI::App& app, Options& o) {
                    "also write the study time and figures per question set and folder, as CSV "
                    "or JSON by the extension")
         ->type_name("FILE.csv|FILE.json")
-        ->check([](const std::string& path) {
-            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
-                       ? std::string()
-                       : "the sets' name must end in .csv or .json (or be - for CSV on standard "
-                         "output)";
-        });
+        ->check(TableOutputName("the sets'"));
     app.add_option("--hours", o.hoursPath,
                    "also write the study per weekday and hour as CSV or JSON, or draw it as a "
                    "PNG or SVG picture, by the extension")
@@ -386,32 +392,17 @@ void AddOptions(CLI::App& app, Options& o) {
                    "write every user's figures side by side instead of the report, as CSV or "
                    "JSON by the extension")
         ->type_name("FILE.csv|FILE.json")
-        ->check([](const std::string& path) {
-            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
-                       ? std::string()
-                       : "the users' name must end in .csv or .json (or be - for CSV on "
-                         "standard output)";
-        });
+        ->check(TableOutputName("the users'"));
     app.add_option("--questions", o.questionsPath,
                    "also write the questions behind the low-rate counts and grades, one row "
                    "per question, as CSV or JSON by the extension")
         ->type_name("FILE.csv|FILE.json")
-        ->check([](const std::string& path) {
-            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
-                       ? std::string()
-                       : "the questions' name must end in .csv or .json (or be - for CSV on "
-                         "standard output)";
-        });
+        ->check(TableOutputName("the questions'"));
     app.add_option("--hard-questions", o.hardQuestionsPath,
                    "write the questions hard for every user together instead of the report, as "
                    "CSV or JSON by the extension")
         ->type_name("FILE.csv|FILE.json")
-        ->check([](const std::string& path) {
-            return IsCsvName(path) || IsJsonName(path) || app::namesStandardOutput(path)
-                       ? std::string()
-                       : "the questions' name must end in .csv or .json (or be - for CSV on "
-                         "standard output)";
-        });
+        ->check(TableOutputName("the questions'"));
     app.add_option("--step", o.step,
                    "the step of --series and --chart: day, week, month or auto (default)")
         ->type_name("day|week|month|auto")
