@@ -32,10 +32,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -236,65 +238,49 @@ void WaitForTab(ui::CDetailTab& tab) {
     computed.exec();
 }
 
-void BM_DetailSetsAndHours(benchmark::State& state) {
+// Opens the 詳細分析 window on the tabs of `keys` (the first one shown),
+// then times the 未学習 flag's click until every one of them has shown
+// its result and been painted.
+void TimeDetailTabs(benchmark::State& state, std::initializer_list<const char*> keys) {
     ScratchCopy copy;
     if (copy.path().empty()) return state.SkipWithError("no copy of the bench database");
     BenchWindow w(copy.path());
     w.dlg->FindCommand(ui::ID_TOOL_DETAIL)->trigger();
     auto* window = w.dlg->findChild<ui::CDetailAnalysisWnd*>();
-    ui::CDetailTab* sets = window ? window->tab(QStringLiteral("sets")) : nullptr;
-    ui::CDetailTab* hours = window ? window->tab(QStringLiteral("hours")) : nullptr;
-    if (!sets || !hours) return state.SkipWithError("no 問題集 or 時間帯 tab");
-    window->showTab(QStringLiteral("sets"));
+    if (!window) return state.SkipWithError("no 詳細分析 window");
+    std::vector<ui::CDetailTab*> tabs;
+    for (const char* key : keys) {
+        ui::CDetailTab* tab = window->tab(QString::fromUtf8(key));
+        if (!tab) return state.SkipWithError("a tab is missing");
+        tabs.push_back(tab);
+    }
+    window->showTab(QString::fromUtf8(*keys.begin()));
     QCoreApplication::processEvents();
-    WaitForTab(*sets);
-    WaitForTab(*hours);
+    for (ui::CDetailTab* tab : tabs) WaitForTab(*tab);
     auto* flag = w.dlg->item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED);
     HoldClock holds;
     for (auto _ : state) {
         holds.start();
         flag->click();
         QCoreApplication::processEvents();
-        WaitForTab(*sets);
-        WaitForTab(*hours);
+        for (ui::CDetailTab* tab : tabs) WaitForTab(*tab);
+        QCoreApplication::processEvents();  // the tables painted
         holds.stop();
-        if (!sets->Message().isEmpty() || !hours->Message().isEmpty())
-            return state.SkipWithError("a tab failed");
+        for (ui::CDetailTab* tab : tabs)
+            if (!tab->Message().isEmpty()) return state.SkipWithError("a tab failed");
     }
     state.counters["max_hold_ms"] = holds.longestMs();
     if (w.messages > 0) state.SkipWithError("the window gave a message");
 }
+
+void BM_DetailSetsAndHours(benchmark::State& state) { TimeDetailTabs(state, {"sets", "hours"}); }
 BENCHMARK(BM_DetailSetsAndHours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(10);
 
-void BM_DetailQuestions(benchmark::State& state) {
-    ScratchCopy copy;
-    if (copy.path().empty()) return state.SkipWithError("no copy of the bench database");
-    BenchWindow w(copy.path());
-    w.dlg->FindCommand(ui::ID_TOOL_DETAIL)->trigger();
-    auto* window = w.dlg->findChild<ui::CDetailAnalysisWnd*>();
-    ui::CDetailTab* questions = window ? window->tab(QStringLiteral("questions")) : nullptr;
-    if (!questions) return state.SkipWithError("no 問題 tab");
-    window->showTab(QStringLiteral("questions"));
-    QCoreApplication::processEvents();
-    WaitForTab(*questions);
-    auto* flag = w.dlg->item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED);
-    HoldClock holds;
-    for (auto _ : state) {
-        holds.start();
-        flag->click();
-        QCoreApplication::processEvents();
-        WaitForTab(*questions);
-        QCoreApplication::processEvents();  // the table painted
-        holds.stop();
-        if (!questions->Message().isEmpty()) return state.SkipWithError("the tab failed");
-    }
-    state.counters["max_hold_ms"] = holds.longestMs();
-    if (w.messages > 0) state.SkipWithError("the window gave a message");
-}
+void BM_DetailQuestions(benchmark::State& state) { TimeDetailTabs(state, {"questions"}); }
 BENCHMARK(BM_DetailQuestions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
