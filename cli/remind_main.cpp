@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include "cli/exit_status.h"
+
 namespace {
 
 constexpr const char* kProgram = "orvtamo-remind";
@@ -39,7 +41,7 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kOpenAction = "open";
 constexpr int kWaitMilliseconds = 15 * 60 * 1000;
 
-enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
+using enum cli::ExitStatus;
 
 void PrintError(const QString& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.toUtf8().constData());
@@ -127,8 +129,8 @@ int main(int argc, char** argv) {
         return kFailure;
     }
     const int reported = report.exitCode();
-    if (reported == 0) return kOk;  // the goal is met: nothing to say
-    if (reported != 3) {
+    if (reported == kOk) return kOk;  // the goal is met: nothing to say
+    if (reported != kGoalNotMet) {
         const QString line = FirstLine(report.readAllStandardError());
         std::fprintf(
             stderr, "%s\n",
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
                             : line)
                 .toUtf8()
                 .constData());
-        return reported == 2 ? kUsage : kFailure;
+        return reported == kUsage ? kUsage : kFailure;
     }
     const QJsonObject status = QJsonDocument::fromJson(report.readAllStandardOutput()).object();
     const QString body = status.value(QStringLiteral("line")).toString();

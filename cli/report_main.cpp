@@ -119,6 +119,7 @@
 #include "app/standard_output.h"
 #include "app/startup.h"
 #include "cli/chart_loader.h"
+#include "cli/exit_status.h"
 #include "db/sqliteplus.h"
 #include "model/model.h"
 #include "model/schema.h"
@@ -146,7 +147,8 @@ constexpr const char* kTimeForms =
 const std::string kMomentRange =
     std::string("outside the times a report can show (") + report::kMomentRangeText + ")";
 
-enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kGoalNotMet = 3 };
+using cli::ExitStatus;
+using enum cli::ExitStatus;
 
 // The two ways a run ends early: a usage error (exit 2) or a failure (exit
 // 1); each carries its one line.
@@ -687,9 +689,9 @@ void WritePage(const Options& o, const report::AnalysisRequest& request,
 
 // --today: the calendar of today for the prepared request's user and scope,
 // as one line or one JSON object on standard output.
-ExitCode WriteToday(const Options& o, report::AnalysisRequest request,
-                    const sqliteplus::StatementPtr& db, app::AppContext& host,
-                    const model::User& user) {
+ExitStatus WriteToday(const Options& o, report::AnalysisRequest request,
+                      const sqliteplus::StatementPtr& db, app::AppContext& host,
+                      const model::User& user) {
     const auto [goal, restDays] = CalendarRulesOf(o, host);
     const auto now = static_cast<int64_t>(std::time(nullptr));
     const report::CivilDate today = report::LocalDate(now);
@@ -739,8 +741,8 @@ void CheckEveryUserOptions(const Options& o) {
 
 // --all-users and --hard-questions: every user's figures and the questions
 // hard for them together, for the prepared request, no report.
-ExitCode WriteEveryUser(const Options& o, const report::AnalysisRequest& request,
-                        const sqliteplus::StatementPtr& db, app::AppContext& host) {
+ExitStatus WriteEveryUser(const Options& o, const report::AnalysisRequest& request,
+                          const sqliteplus::StatementPtr& db, app::AppContext& host) {
     std::string error;
     if (o.allUsersPath) {
         const auto [goal, restDays] = CalendarRulesOf(o, host);
@@ -802,7 +804,7 @@ void WriteQuestions(const std::string& path, const report::AnalysisRequest& requ
         throw Failure(error);
 }
 
-ExitCode Run(Options& o) {
+ExitStatus Run(Options& o) {
     report::AnalysisRequest request;
     app::AppContext host;
     const std::string databasePath = host.databasePath(o.database);
@@ -936,7 +938,7 @@ int main(int argc, char** argv) {
     for (const CLI::Option* option : app.get_options())
         if (option->count() > 0) options.given.push_back(option->get_name());
 
-    ExitCode status = kOk;
+    ExitStatus status = kOk;
     try {
         status = Run(options);
     } catch (const UsageError& e) {

@@ -30,13 +30,16 @@
 #include <string>
 
 #include "app/standard_output.h"
+#include "cli/exit_status.h"
 #include "db/sqliteplus.h"
 #include "model/schema.h"
 
 namespace {
 
+using enum cli::ExitStatus;
+
 constexpr const char* kProgram = "orvtamo-sql";
-constexpr const char* kUsage =
+constexpr const char* kUsageText =
     "usage: orvtamo-sql FILE [SQL]\n"
     "Runs read-only SQL on a host database (SQLite 2 or 3) and prints the rows,\n"
     "tab-separated, NULL as \\N.  Without SQL, reads one statement per line\n"
@@ -120,38 +123,38 @@ long runStatement(sqliteplus::SqliteConnection& connection, const std::string& s
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "-h" || first == "--help" || first == "--version")) {
-        std::fputs(first == "--version" ? "orvtamo-sql " ORV_VERSION "\n" : kUsage, stdout);
-        return app::FinishStandardOutput(kProgram) ? 0 : 1;
+        std::fputs(first == "--version" ? "orvtamo-sql " ORV_VERSION "\n" : kUsageText, stdout);
+        return app::FinishStandardOutput(kProgram) ? kOk : kFailure;
     }
     if (argc < 2 || argc > 3 || (first.size() > 1 && first[0] == '-')) {
         if (first.size() > 1 && first[0] == '-' && first != "-h" && first != "--help" &&
             first != "--version")
             std::fprintf(stderr, "orvtamo-sql: unknown option %s (a file named so: ./%s)\n",
                          first.c_str(), first.c_str());
-        std::fputs(kUsage, stderr);
-        return 2;
+        std::fputs(kUsageText, stderr);
+        return kUsage;
     }
     sqliteplus::SqliteConnection connection(schema::importPlan());
     try {
         connection.open(argv[1]);
     } catch (const sqliteplus::SqliteException& e) {
         std::cerr << e.message << '\n';
-        return 1;
+        return kFailure;
     }
     if (argc == 3) {
         const std::string sql = argv[2];
         if (std::string why = Refusal(connection.handle(), sql); !why.empty()) {
             std::cerr << "orvtamo-sql: " << why << '\n';
-            return 1;
+            return kFailure;
         }
         try {
             runStatement(connection, sql);
         } catch (const sqliteplus::SqliteException& e) {
-            if (!app::FinishStandardOutput(kProgram)) return 1;
+            if (!app::FinishStandardOutput(kProgram)) return kFailure;
             std::cerr << e.message << '\n';
-            return 1;
+            return kFailure;
         }
-        return app::FinishStandardOutput(kProgram) ? 0 : 1;
+        return app::FinishStandardOutput(kProgram) ? kOk : kFailure;
     }
     bool failed = false;
     std::string line;
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
             std::cout << "-- error: " << e.message << '\n';
             failed = true;
         }
-        if (!app::FinishStandardOutput(kProgram)) return 1;
+        if (!app::FinishStandardOutput(kProgram)) return kFailure;
     }
-    return failed ? 1 : 0;
+    return failed ? kFailure : kOk;
 }
