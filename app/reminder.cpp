@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/paths.h"
-#include "app/replace_file.h"
+#include "files/replace_file.h"
 
 extern char** environ;
 
@@ -123,7 +123,7 @@ bool ReminderSwitch::TurnOn(const ReminderTime& time, std::string& error) const 
         error = "cannot make the folder of " + path;
         return false;
     }
-    if (!replaceFileContents(path, ReminderDropIn(time), &error)) return false;
+    if (!files::replaceFileContents(path, ReminderDropIn(time), &error)) return false;
     if (!Available()) {
         error = ManualSteps(time, true);
         return false;

@@ -5,7 +5,7 @@
 //   $XDG_CONFIG_HOME/systemd/user/orvtamo-remind.timer.d/time.conf
 //
 // which replaces the timer's OnCalendar with "*-*-* HH:MM:00".  Turning it
-// on writes the drop-in (by the rule of app/replace_file.h), then runs
+// on writes the drop-in (by the rule of files/replace_file.h), then runs
 // `systemctl --user daemon-reload`, `enable --now` and `restart` of the
 // timer; turning it off runs `disable --now` and keeps the drop-in, so the
 // time stays for the next time.  Where systemctl cannot reach a user

@@ -1,9 +1,9 @@
 // The charts' picture as a file: drawn into memory (chart_image.cpp), then
-// written by the program's one rule for its files (app/replace_file.h).  Kept
+// written by the program's one rule for its files (files/replace_file.h).  Kept
 // apart from the drawing, which orvtamo-report's plug-in links alone.
-#include "app/replace_file.h"
 #include "charts/history_charts.h"
 #include "charts/week_view.h"
+#include "files/replace_file.h"
 
 namespace charts {
 
@@ -16,7 +16,7 @@ bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QStr
     QByteArray bytes;
     if (!RenderChartImage(data, *format, size, bytes, error)) return false;
     std::string why;
-    if (app::replaceFileContents(path.toStdString(), bytes.toStdString(), &why)) return true;
+    if (files::replaceFileContents(path.toStdString(), bytes.toStdString(), &why)) return true;
     error = QString::fromStdString(why);
     return false;
 }
@@ -31,7 +31,7 @@ bool SaveWeekImage(const report::WeekCells& cells, const QStringList& modeNames,
     QByteArray bytes;
     if (!RenderWeekImage(cells, modeNames, threshold, *format, bytes, error)) return false;
     std::string why;
-    if (app::replaceFileContents(path.toStdString(), bytes.toStdString(), &why)) return true;
+    if (files::replaceFileContents(path.toStdString(), bytes.toStdString(), &why)) return true;
     error = QString::fromStdString(why);
     return false;
 }

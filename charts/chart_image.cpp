@@ -14,10 +14,10 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
-#include "app/replace_file.h"
 #include "charts/history_charts.h"
 #include "charts/widget_image.h"
 #include "db/huge_pages.h"
+#include "files/replace_file.h"
 
 namespace charts {
 
@@ -113,7 +113,7 @@ bool EncodePng(const QImage& image, QByteArray& bytes) {
 }
 
 std::optional<ImageFormat> ImageFormatOf(const QString& path) {
-    const std::string suffix = app::lowerExtension(path.toStdString());
+    const std::string suffix = files::lowerExtension(path.toStdString());
     if (suffix == "png") return ImageFormat::Png;
     if (suffix == "svg") return ImageFormat::Svg;
     return std::nullopt;

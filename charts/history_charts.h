@@ -74,7 +74,7 @@ bool RenderChartImage(const ChartData& data, ImageFormat format, QSize size, QBy
                       QString& error);
 
 // Writes the picture to `path`, PNG or SVG by its extension, as every file
-// of the program is written (app/replace_file.h: a file is replaced whole, a
+// of the program is written (files/replace_file.h: a file is replaced whole, a
 // failure leaves no partial file; a FIFO or a device is written into).  On
 // failure answers false with a one-line message in `error`.
 bool SaveChartImage(const ChartData& data, const QString& path, QSize size, QString& error);

@@ -89,7 +89,7 @@ bool RenderWeekImage(const report::WeekCells& cells, const QStringList& modeName
                      ImageFormat format, QByteArray& bytes, QString& error);
 
 // Writes that picture to `path`, PNG or SVG by its extension, as every file
-// of the program is written (app/replace_file.h); false with a one-line
+// of the program is written (files/replace_file.h); false with a one-line
 // message in `error`.
 bool SaveWeekImage(const report::WeekCells& cells, const QStringList& modeNames, int threshold,
                    const QString& path, QString& error);

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/replace_file.h"
 #include "cli/chart_plugin.h"
+#include "files/replace_file.h"
 #include "report/format.h"
 
 namespace cli {
@@ -68,8 +68,8 @@ void* LoadRenderer(const char* entryName, std::string& error) {
 }  // namespace
 
 bool IsChartImageName(const std::string& path) {
-    const std::string suffix = app::lowerExtension(path);
-    return app::namesStandardOutput(path) || suffix == "png" || suffix == "svg";
+    const std::string suffix = files::lowerExtension(path);
+    return files::namesStandardOutput(path) || suffix == "png" || suffix == "svg";
 }
 
 bool WriteChartImage(const report::History& history, const std::string& path, std::string& error) {
@@ -78,8 +78,9 @@ bool WriteChartImage(const report::History& history, const std::string& path, st
     std::vector<std::string> modeNames;
     for (int32_t mid : history.modes) modeNames.push_back(report::ModeName(mid));
     std::string bytes;
-    if (!render(history, modeNames, app::lowerExtension(path) == "svg", bytes, error)) return false;
-    return app::writeOutput(path, bytes, &error);
+    if (!render(history, modeNames, files::lowerExtension(path) == "svg", bytes, error))
+        return false;
+    return files::writeOutput(path, bytes, &error);
 }
 
 bool WriteCalendarImage(const report::CalendarYear& year, const std::string& path,
@@ -88,8 +89,8 @@ bool WriteCalendarImage(const report::CalendarYear& year, const std::string& pat
         reinterpret_cast<CalendarRenderer>(LoadRenderer(kCalendarPluginRenderEntry, error));
     if (!render) return false;
     std::string bytes;
-    if (!render(year, app::lowerExtension(path) == "svg", bytes, error)) return false;
-    return app::writeOutput(path, bytes, &error);
+    if (!render(year, files::lowerExtension(path) == "svg", bytes, error)) return false;
+    return files::writeOutput(path, bytes, &error);
 }
 
 bool DrawStudyPagePictures(const report::StudyPage& page, report::StudyPagePictures& pictures,
@@ -107,9 +108,9 @@ bool WriteWeekImage(const report::WeekCells& cells, const std::vector<int32_t>& 
     std::vector<std::string> modeNames;
     for (int32_t mid : modes) modeNames.push_back(report::ModeName(mid));
     std::string bytes;
-    if (!render(cells, modeNames, threshold, app::lowerExtension(path) == "svg", bytes, error))
+    if (!render(cells, modeNames, threshold, files::lowerExtension(path) == "svg", bytes, error))
         return false;
-    return app::writeOutput(path, bytes, &error);
+    return files::writeOutput(path, bytes, &error);
 }
 
 }  // namespace cli

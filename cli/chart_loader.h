@@ -25,7 +25,7 @@ bool IsChartImageName(const std::string& path);
 
 // Writes the charts of `history` to `path` (PNG or SVG by its extension; "-"
 // is PNG on standard output) at 1200x900 pixels, without a display, as every
-// output is written (app/replace_file.h); false with a one-line message in
+// output is written (files/replace_file.h); false with a one-line message in
 // `error`.  A failure leaves no file at `path`.
 bool WriteChartImage(const report::History& history, const std::string& path, std::string& error);
 

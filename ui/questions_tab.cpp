@@ -25,7 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/replace_file.h"
+#include "files/replace_file.h"
 #include "report/format.h"
 #include "ui/database_error.h"
 #include "ui/save_folder.h"
@@ -537,8 +537,8 @@ void CQuestionsTab::OnSave() {
     for (int r = 0; r < m_filter->rowCount(); ++r)
         order.push_back(m_model->TableRow(m_filter->mapToSource(m_filter->index(r, 0)).row()));
     std::string error;
-    if (!app::writeOutput(QFile::encodeName(path).toStdString(),
-                          report::QuestionsCsv(*m_table, order), &error)) {
+    if (!files::writeOutput(QFile::encodeName(path).toStdString(),
+                            report::QuestionsCsv(*m_table, order), &error)) {
         ShowMessage(WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));
         return;
     }

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/replace_file.h"
+#include "files/replace_file.h"
 #include "report/format.h"
 #include "ui/database_error.h"
 #include "ui/message_box.h"
@@ -212,8 +212,8 @@ void CSetsTab::OnSaveCsv() {
     const QString path = m_choosePath ? m_choosePath(this) : QString();
     if (path.isEmpty()) return;
     std::string error;
-    if (app::replaceFileContents(path.toStdString(), report::BreakdownSetsCsv(*m_breakdown),
-                                 &error))
+    if (files::replaceFileContents(path.toStdString(), report::BreakdownSetsCsv(*m_breakdown),
+                                   &error))
         RememberSaveFolder(path);
     else
         TellUser(this, WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));

@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "app/replace_file.h"
 #include "charts/page_pictures.h"
+#include "files/replace_file.h"
 #include "report/study_page.h"
 #include "ui/analysis_dlg.h"
 #include "ui/database_error.h"
@@ -77,7 +77,7 @@ void CAnalysisDlg::OnSavePage() {
     }
     if (failure) return tell(*failure);
     std::string why;
-    if (!app::replaceFileContents(path, html, &why))
+    if (!files::replaceFileContents(path, html, &why))
         return tell(WithDetails(QString::fromUtf8(kNotSaved).arg(choice->path), why));
     RememberSaveFolder(choice->path);
 }

@@ -15,7 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/replace_file.h"
+#include "files/replace_file.h"
 #include "report/calendar.h"
 #include "report/format.h"
 #include "ui/database_error.h"
@@ -251,7 +251,7 @@ void CUsersTab::SaveCsv(const std::string& csv, const QString& suggested) {
         return;
     }
     std::string error;
-    if (!app::writeOutput(QFile::encodeName(path).toStdString(), csv, &error)) {
+    if (!files::writeOutput(QFile::encodeName(path).toStdString(), csv, &error)) {
         ShowMessage(WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));
         return;
     }

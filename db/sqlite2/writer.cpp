@@ -24,6 +24,7 @@
 #include "db/sqlite2/schema.h"
 #include "db/sqlite2/snapshot.h"
 #include "db/tie_order.h"
+#include "files/replace_file.h"
 
 namespace sqliteplus::sqlite2 {
 namespace {
@@ -409,27 +410,14 @@ std::string sqlite2FileBytes(const Sqlite2Contents& contents) {
     return file.take();
 }
 
+namespace {
+
 void replaceFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".writing";
-    auto fail = [&](const char* what, int err) {
-        ::unlink(temporary.c_str());
-        throw WriterError(fmt::format("cannot {} {}: {}", what, path, std::strerror(err)));
-    };
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("write", errno);
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            fail("write", err);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) fail("write", errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) fail("replace", errno);
+    std::string error;
+    if (!files::replaceFileContents(path, bytes, &error)) throw WriterError(error);
 }
+
+}  // namespace
 
 void writeSqlite2File(const std::string& path, const Sqlite2Contents& contents) {
     replaceFile(path, sqlite2FileBytes(contents));

@@ -68,11 +68,10 @@ struct Sqlite2Contents {
 // The bytes of the file holding `contents`.  Throws WriterError.
 std::string sqlite2FileBytes(const Sqlite2Contents& contents);
 
-// Writes `bytes` to "<path>.writing" and renames it over `path`.  Throws
-// WriterError with the reason when it cannot.
-void replaceFile(const std::string& path, const std::string& bytes);
-
-// sqlite2FileBytes written to `path` by replaceFile.
+// sqlite2FileBytes written to `path` by the one rule of every file the
+// programs write (files/replace_file.h: a temporary file beside it, flushed
+// to disk and renamed over it, so a new inode).  Throws WriterError with the
+// reason when it cannot.
 void writeSqlite2File(const std::string& path, const Sqlite2Contents& contents);
 
 // The contents of the SQLite 2 file at `path` (committed: a hot journal is
@@ -84,7 +83,7 @@ void writeSqlite2File(const std::string& path, const Sqlite2Contents& contents);
 Sqlite2Contents readSqlite2Contents(const std::string& path);
 
 // Adds `rows` to `table` of the file at `path` and writes the whole file
-// again by replaceFile.  Throws as the functions above.
+// again by the same rule.  Throws as the functions above.
 void appendRows(const std::string& path, const std::string& table,
                 const std::vector<StoredRow>& rows);
 

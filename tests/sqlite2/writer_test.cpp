@@ -332,4 +332,32 @@ TEST(WriterStagedStates, AppendedRowsComeUnderANewInodeAndATornFileRollsBack) {
     }
 }
 
+// The writer replaces a file by the programs' one rule: a name reached
+// through a symbolic link is written where the link points (the link stays),
+// a folder in the way is refused untouched, and nothing is left beside them.
+TEST(WriterStagedStates, FilesAreReplacedByTheOneRuleOfEveryOutput) {
+    testsupport::TempDir dir;
+    const fs::path real = dir / "real.db", link = dir / "host.db", folder = dir / "folder";
+    const Sqlite2Contents contents{{"CREATE TABLE log (n)"}, {{"log", {{1, {"10"}}}}}};
+    testsupport::writeFile(real.string(), "old");
+    fs::create_symlink("real.db", link);
+    fs::create_directory(folder);
+
+    writeSqlite2File(link.string(), contents);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(testsupport::readFile(real.string()), sqlite2FileBytes(contents));
+    try {
+        writeSqlite2File(folder.string(), contents);
+        ADD_FAILURE() << "a folder was written over";
+    } catch (const WriterError& e) {
+        EXPECT_NE(std::string(e.what()).find("it is a folder"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"folder", "host.db", "real.db"}));
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The output rule of replace_file.h: stat() decides between the
 // replacement through a temporary file and a write straight into the file.
-#include "app/replace_file.h"
+#include "files/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace app {
+namespace files {
 namespace {
 
 bool fail(std::string* error, const std::string& what) {
@@ -218,4 +218,4 @@ std::string standardOutputConflict(const std::vector<std::string>& options) {
     return "only one output can be standard output (-), not " + names;
 }
 
-}  // namespace app
+}  // namespace files
