@@ -8,19 +8,17 @@
 // question set, ascending) is computed once here and walked by every
 // per-mode section.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "db/query.h"
 #include "db/tie_order.h"
 #include "model/model.h"
 #include "model/schema.h"
+#include "report/figures.h"
 #include "report/format.h"
 #include "report/period.h"
 #include "report/report.h"
@@ -31,46 +29,6 @@ namespace detail {
 
 namespace {
 
-// The statement's groups counted here instead, from the answered ids (as
-// AnsweredQuestionIds reads them) and one plain read of `section`: a set's
-// count is its rows whose qid is an integer among them.  Nothing when the
-// engine's comparisons could say otherwise (a qid or sid that is a real
-// number equals an integer, and shares a group with it) or `section` cannot
-// be read: the statement then runs, with its own failure line.
-std::optional<std::vector<sqliteplus::GroupCount>> CountAnsweredBySet(
-    const sqliteplus::StatementPtr& db, const std::vector<int64_t>& answered) {
-    const std::unordered_set<int64_t> ids(answered.begin(), answered.end());
-    // Groups by storage class and text: an integer sid and a text sid that
-    // read alike are two groups to the engine.
-    std::map<std::pair<std::string, std::string>, std::size_t> groupOf;
-    std::vector<sqliteplus::GroupCount> rows;
-    try {
-        sqliteplus::CursorPtr cursor =
-            db->query("SELECT sid, typeof(sid), qid, typeof(qid) FROM section");
-        while (cursor->next()) {
-            const std::string sidType = cursor->getString(1);
-            const std::string qidType = cursor->getString(3);
-            if (sidType == "real" || qidType == "real" || sidType == "blob" || qidType == "blob")
-                return std::nullopt;
-            if (qidType != "integer") continue;  // NULL and text meet no integer
-            const std::string qid = cursor->getString(2);
-            int64_t id = 0;
-            auto [end, error] = std::from_chars(qid.data(), qid.data() + qid.size(), id);
-            if (error != std::errc() || end != qid.data() + qid.size()) return std::nullopt;
-            if (!ids.count(id)) continue;
-            const bool sidNull = sidType == "null";
-            auto [group, added] = groupOf.try_emplace(
-                {sidType, sidNull ? std::string() : cursor->getString(0)}, rows.size());
-            if (added)
-                rows.push_back({sidNull ? std::nullopt : std::optional(group->first.second), 0});
-            ++rows[group->second].count;
-        }
-    } catch (const sqliteplus::SqliteException&) {
-        return std::nullopt;
-    }
-    return rows;
-}
-
 // The sets holding the studied questions, most first.  Sets holding equally
 // many come in the order the host's engine returned them, which the
 // statement leaves to the engine: the rows are put into that order here.
@@ -78,18 +36,16 @@ std::optional<std::vector<sqliteplus::GroupCount>> CountAnsweredBySet(
 //
 // The answered questions are read from the lists of answers by session where
 // the copy has them (AnsweredQuestionIds), once for the counts and the tied
-// sets' order; the statement runs where they cannot be read so.
-std::vector<int32_t> StudiedSets(const AnalysisRequest& request,
-                                 const sqliteplus::StatementPtr& db) {
+// sets' order; the statements (SetCountsSql, AnsweredQuestionsSql) run where
+// they cannot be read so, and on the statement path.
+std::vector<int32_t> StudiedSets(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                                 FigurePath path) {
+    const bool sweep = path == FigurePath::Sweep;
     std::vector<sqliteplus::GroupCount> rows;
-    auto sql = sqliteplus::detail::formatSql(
-        sqliteplus::kQueryLimit,
-        "SELECT sid, count(qid) FROM section as s WHERE qid IN (%s) GROUP BY sid ORDER BY "
-        "count(qid) DESC",
-        request.studiedQuestionsSql);
+    const std::optional<std::string> sql = SetCountsSql(request);
     std::optional<std::optional<std::vector<int64_t>>> answered;
     auto answeredIds = [&]() -> const std::optional<std::vector<int64_t>>& {
-        if (!answered) answered = AnsweredQuestionIds(request, db);
+        if (!answered) answered = sweep ? AnsweredQuestionIds(request, db) : std::nullopt;
         return *answered;
     };
     std::optional<std::vector<sqliteplus::GroupCount>> counted;
@@ -160,7 +116,7 @@ std::unordered_map<int32_t, std::vector<int32_t>> StudyModesByUser(
 }
 
 std::vector<std::string> SetsUsed(const AnalysisRequest& request,
-                                  const sqliteplus::StatementPtr& db) {
+                                  const sqliteplus::StatementPtr& db, FigurePath path) {
     std::vector<std::string> sets;
     if (request.scope == ScopeKind::OneSet) {
         std::string path;
@@ -168,7 +124,7 @@ std::vector<std::string> SetsUsed(const AnalysisRequest& request,
         return sets;
     }
     const std::string prefix = schema::kSmartLearningPrefix;
-    for (int32_t sid : StudiedSets(request, db)) {
+    for (int32_t sid : StudiedSets(request, db, path)) {
         std::string path;
         // The root folder (sid 0, also what a NULL or text sid reads as)
         // has an empty path and names no set.
@@ -179,119 +135,24 @@ std::vector<std::string> SetsUsed(const AnalysisRequest& request,
     return sets;
 }
 
-namespace {
-
-// The study seconds of the answers (in scope) of the sessions of a
-// statement of lids.
-constexpr const char* kStudySeconds =
-    "SELECT sum(ReplySec) FROM daily_question_log WHERE did IN  (SELECT did %s) %s AND "
-    "ReplySec>0";
-
-// The user's logs of one mode.
-std::string ModeLogsSql(const AnalysisRequest& request, int32_t mid) {
-    return fmt::sprintf("SELECT lid FROM log_id WHERE uid=%d AND mid=%d", request.uid, mid);
-}
-
-// The study seconds of the period and of each of `modes`, read in one pass
-// over the answers instead of one statement for the whole and one per mode,
-// where that gives exactly the statements' figures: every ReplySec summed
-// an integer, so that the statements' floating-point sums are exact in any
-// order, and each sum under 10^15, so that it reads back as its digits.
-// Nothing otherwise, or when a statement fails or one of the statements
-// would be too long to run: they run then.
-std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
-    const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-    const std::vector<int32_t>& modes) {
-    const std::string sessions = SessionsInPeriodSql(request);
-    if (fmt::sprintf(kStudySeconds, sessions, request.scopeFilter).size() > sqliteplus::kQueryLimit)
-        return std::nullopt;
-    if (std::adjacent_find(modes.begin(), modes.end()) != modes.end()) return std::nullopt;
-    for (int32_t mid : modes)
-        if (fmt::sprintf(kStudySeconds, SessionsInPeriodSql(request, ModeLogsSql(request, mid)),
-                         request.scopeFilter)
-                .size() > sqliteplus::kQueryLimit)
-            return std::nullopt;
-    // A log is in a mode when its mid equals the mode's; a session is in
-    // its log's mode when its lid equals the log's.
-    std::unordered_map<int64_t, std::size_t> modeOfLog;
-    std::unordered_map<int64_t, std::size_t> modeOfSession;  // by did; modes.size(): none
-    constexpr int64_t kExact = int64_t{1000000000000000};    // 10^15
-    int64_t total = 0;
-    std::vector<int64_t> perMode(modes.size() + 1, 0);
-    bool exact = true;
-    bool read = sqliteplus::forEachRow(
-        db, fmt::sprintf("SELECT lid, mid FROM log_id WHERE uid=%d", request.uid),
-        [&](const sqliteplus::SqliteCursor& c) {
-            const auto lid = c.getInteger(0), mid = c.getInteger(1);
-            if (!lid || !mid) return;
-            auto at = std::lower_bound(modes.begin(), modes.end(), *mid);
-            if (at != modes.end() && *at == *mid)
-                modeOfLog[*lid] = static_cast<std::size_t>(at - modes.begin());
-        },
-        true);
-    read = read && sqliteplus::forEachRow(
-                       db, "SELECT did, lid " + sessions,
-                       [&](const sqliteplus::SqliteCursor& c) {
-                           const auto did = c.getInteger(0), lid = c.getInteger(1);
-                           if (!did) {
-                               exact = false;
-                               return;
-                           }
-                           auto mode = lid ? modeOfLog.find(*lid) : modeOfLog.end();
-                           modeOfSession[*did] =
-                               mode == modeOfLog.end() ? modes.size() : mode->second;
-                       },
-                       true);
-    read = read && exact &&
-           sqliteplus::forEachRow(
-               db,
-               fmt::sprintf("SELECT did, ReplySec FROM daily_question_log WHERE did IN  (SELECT "
-                            "did %s) %s AND ReplySec>0",
-                            sessions, request.scopeFilter),
-               [&](const sqliteplus::SqliteCursor& c) {
-                   const auto did = c.getInteger(0), seconds = c.getInteger(1);
-                   auto session = did ? modeOfSession.find(*did) : modeOfSession.end();
-                   if (!exact || !seconds || session == modeOfSession.end() || *seconds > kExact) {
-                       exact = false;
-                       return;
-                   }
-                   total += *seconds;
-                   perMode[session->second] += *seconds;
-                   exact = total < kExact;
-               },
-               true);
-    if (!read || !exact) return std::nullopt;
-    auto asRead = [](int64_t sum) {
-        return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
-    };
-    std::pair<int32_t, std::vector<int32_t>> seconds{asRead(total), {}};
-    for (std::size_t m = 0; m < modes.size(); ++m) seconds.second.push_back(asRead(perMode[m]));
-    return seconds;
-}
-
-}  // namespace
-
 void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                      std::FILE* diagnostics, ReportFigures& figures) {
+                      std::FILE* diagnostics, ReportFigures& figures, FigurePath path) {
     std::vector<int32_t> mids;
     for (const ReportFigures::Mode& mode : figures.modes) mids.push_back(mode.mid);
-    const auto counted = StudySecondsInOnePass(request, db, mids);
-    int32_t total = counted
-                        ? counted->first
-                        : sqliteplus::tryGetSqlInt(db, kStudySeconds, SessionsInPeriodSql(request),
-                                                   request.scopeFilter);
+    const auto counted =
+        path == FigurePath::Sweep ? StudySecondsInOnePass(request, db, mids) : std::nullopt;
+    int32_t total =
+        counted ? counted->first : sqliteplus::tryGetSqlInt(db, "%s", StudySecondsSql(request));
     Diag(diagnostics, "学習時間 : %d [sec] : %s\n", total, FormatDuration(total));
     figures.studySeconds = total;
     figures.studySecondsPerDay = PerDay(total, request.start, request.end);
 
     for (std::size_t m = 0; m < figures.modes.size(); ++m) {
         ReportFigures::Mode& mode = figures.modes[m];
-        mode.studySeconds = counted
-                                ? counted->second[m]
-                                : sqliteplus::tryGetSqlInt(
-                                      db, kStudySeconds,
-                                      SessionsInPeriodSql(request, ModeLogsSql(request, mode.mid)),
-                                      request.scopeFilter);
+        mode.studySeconds =
+            counted ? counted->second[m]
+                    : sqliteplus::tryGetSqlInt(
+                          db, "%s", StudySecondsSql(request, ModeLogsSql(request, mode.mid)));
     }
 }
 
@@ -380,9 +241,10 @@ ReportFigures ReportGenerator::Compute(const AnalysisRequest& request,
 
     if (onCaption) onCaption("生成中");
 
-    figures.sets = SetsUsed(request, db);
-    ComputeStudyTime(request, db, diagnostics, figures);
-    ComputeLowRateCounts(request, db, diagnostics, figures, sharedAnswers);
+    figures.sets = SetsUsed(request, db, figurePath);
+    ComputeStudyTime(request, db, diagnostics, figures, figurePath);
+    ComputeLowRateCounts(request, db, diagnostics, figures,
+                         figurePath == FigurePath::Sweep ? sharedAnswers : nullptr, figurePath);
     ComputeMemoryGrades(request, db, diagnostics, figures, sharedAnswers);
     if (request.scope == ScopeKind::OneSet) ComputeProgress(request, db, figures);
     return figures;

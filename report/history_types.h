@@ -36,8 +36,10 @@ inline constexpr std::optional<std::size_t> GradeOfLevel(int level) {
 // Question counts per grade, in the order of kGradeLevels.
 using GradeCounts = std::array<int64_t, kGradeCount>;
 
-// The largest correct-answer rate that still counts as low.
+// The largest correct-answer rate that still counts as low, and the same
+// as a percentage, as the report's heading and the study page show it.
 inline constexpr double kLowRateThreshold = 0.9;
+inline constexpr double kLowRatePercent = kLowRateThreshold * 100;
 
 enum class SeriesStep { Day, Week, Month, Auto };
 

@@ -5,13 +5,13 @@
 //
 // The rule, per mode and question at a moment T: the sums of nc1 (correct)
 // and ni1 (incorrect) over the user's sessions of that mode that ended
-// before T (EndTime < T, T's low 32 bits) are low when they come to a rate
-// of kLowRateThreshold or less, or when the question has rows with no
-// answers at all (the report's HAVING clause).  A question without rows
-// before T was not met; with never-studied questions counted, every row of
-// `section` in scope whose question was not met counts once (the report's
-// NOT IN count: the list holds the question ids as read, NULL as 0, and with
-// nothing met even the rows without a question id count).
+// before T (EndTime < T, T's low 32 bits) are low by IsLowRate, the report's
+// HAVING clause (report/figures.h holds both forms).  A question without
+// rows before T was not met; with never-studied questions counted, every row
+// of `section` in scope whose question was not met counts once
+// (NeverStudiedRows, the report's NOT IN count: the list holds the question
+// ids as read, NULL as 0, and with nothing met even the rows without a
+// question id count).
 //
 // The answers are read with two statements for any number of moments: those
 // of the sessions that ended before the earliest moment summed per log and
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "db/sqliteplus.h"
+#include "report/figures.h"
 #include "report/history_types.h"
 #include "report/report.h"
 #include "report/sections.h"
@@ -45,12 +46,6 @@ struct Answers {
     double correct = 0;
     double incorrect = 0;
 };
-
-// The report's HAVING clause on a question's sums.
-inline bool IsLowRate(double correct, double incorrect) {
-    double total = correct + incorrect;
-    return (total > 0 && correct / total <= kLowRateThreshold) || total == 0;
-}
 
 // The low-rate counts of every mode at one moment, as answers are added.
 class LowRateTally {
@@ -87,8 +82,8 @@ class LowRateTally {
     int64_t NeverStudied(std::size_t mode) const {
         const Mode& m = modes_[mode];
         if (!sectionRows_) return 0;
-        if (m.questions.empty()) return sectionTotal_;
-        return sectionTotal_ - sectionNullRows_ - m.metSectionRows;
+        return NeverStudiedRows(sectionTotal_, sectionNullRows_, m.metSectionRows,
+                                !m.questions.empty());
     }
 
     // Calls `visit(qid, qidNull, correct, incorrect, low)` for every

@@ -29,6 +29,7 @@
 
 #include "db/query.h"
 #include "model/schema.h"
+#include "report/figures.h"
 #include "report/format.h"
 #include "report/history.h"
 #include "report/low_rate.h"
@@ -39,43 +40,19 @@ namespace report::detail {
 
 namespace {
 
-constexpr double kLowRateHeadingPercent = 90.0;
-
 // The never-studied counts already read in this report, by statement text.
 using CountsRead = std::map<std::string, int32_t, std::less<>>;
 
 int32_t LowRateCount(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                      int32_t mid, int64_t moment, CountsRead& countsRead, std::FILE* diagnostics) {
     std::vector<int32_t> lowRate;
-    sqliteplus::getSqlIntList(
-        db, lowRate,
-        "SELECT qid FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND "
-        "EndTime<%d  AND lid IN (SELECT lid FROM log_id WHERE uid=%d AND mid=%d) %s GROUP BY qid "
-        "HAVING (sum(nc1)+sum(ni1)>0 AND sum(nc1)/(sum(nc1)+sum(ni1)) <= %.6f)  OR "
-        "sum(nc1)+sum(ni1)==0",
-        Low32(moment), request.uid, mid, request.scopeFilter, kLowRateThreshold);
+    sqliteplus::getSqlIntList(db, lowRate, "%s", LowRateSql(request, mid, moment));
 
     int32_t neverStudied = 0;
     if (request.includeUnlearned) {
         std::vector<int32_t> met;
-        sqliteplus::getSqlIntList(
-            db, met,
-            "SELECT qid FROM daily_log AS dl, daily_question_log AS dql WHERE dl.did=dql.did  AND "
-            "EndTime<%d  AND lid IN (SELECT lid FROM log_id WHERE uid=%d AND mid=%d) %s GROUP BY "
-            "qid",
-            Low32(moment), request.uid, mid, request.scopeFilter);
-        std::string ids;
-        for (int32_t qid : met) {
-            if (!ids.empty()) ids += ',';
-            ids += std::to_string(qid);
-        }
-        // This statement grows with the number of studied questions and has
-        // no length limit.
-        std::string sql =
-            request.sid > 0
-                ? fmt::sprintf("SELECT count(*) FROM section WHERE qid NOT IN (%s) AND sid=%d", ids,
-                               request.sid)
-                : fmt::sprintf("SELECT count(*) FROM section WHERE qid NOT IN (%s)", ids);
+        sqliteplus::getSqlIntList(db, met, "%s", MetQuestionsSql(request, mid, moment));
+        std::string sql = NeverStudiedSql(request, met);
         try {
             auto known = countsRead.find(sql);
             if (known != countsRead.end()) {
@@ -124,11 +101,14 @@ std::string MemoryRateSqlOfEveryUser(const AnalysisRequest& request) {
 }
 
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                          std::FILE* diagnostics, ReportFigures& figures, SharedAnswers* keep) {
+                          std::FILE* diagnostics, ReportFigures& figures, SharedAnswers* keep,
+                          FigurePath path) {
     if (figures.modes.empty()) return;
     std::vector<int32_t> mids;
     for (const ReportFigures::Mode& mode : figures.modes) mids.push_back(mode.mid);
-    if (auto counts = ComputeLowRateAtEnds(request, db, mids, keep)) {
+    std::optional<std::vector<LowRateAtEnds>> counts;
+    if (path == FigurePath::Sweep) counts = ComputeLowRateAtEnds(request, db, mids, keep);
+    if (counts) {
         for (std::size_t m = 0; m < mids.size(); ++m) {
             std::array<int32_t, 2> total{};
             for (std::size_t k = 0; k < 2; ++k) {
@@ -143,8 +123,9 @@ void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::Stat
         }
         return;
     }
-    // A statement of the history failed: the fixed statements, mode by mode
-    // and moment by moment, give the failure's own lines and message.
+    // A statement of the history failed (or the statements were asked for):
+    // the fixed statements, mode by mode and moment by moment, give the
+    // failure's own lines and message.
     CountsRead countsRead;
     for (ReportFigures::Mode& mode : figures.modes) {
         mode.lowRateAtStart =
@@ -184,7 +165,7 @@ std::string GradeLine(const ReportFigures::Grade& grade) {
 }  // namespace
 
 void AppendLowRateCounts(const ReportFigures& figures, std::string& report) {
-    report += fmt::sprintf("正答率が %.0f %%以下の問題数\r\n", kLowRateHeadingPercent);
+    report += fmt::sprintf("正答率が %.0f %%以下の問題数\r\n", kLowRatePercent);
     for (const ReportFigures::Mode& mode : figures.modes) report += LowRateLine(mode) + "\r\n";
     report += "\r\n";
 }

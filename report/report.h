@@ -141,6 +141,13 @@ std::string ReportJson(const ReportFigures& figures, const sqliteplus::Statement
 
 class SharedAnswers;  // report/history.h
 
+// Where the figures that the host file gives two ways come from
+// (report/figures.h): the sweeps over rows read once, each falling back to
+// its statement where it cannot give exactly the statement's answer, or
+// every figure from its statements, as on a damaged file (to check that both
+// ways give one report).
+enum class FigurePath { Sweep, Statements };
+
 class ReportGenerator {
   public:
     // Called with "生成中" once the preliminary queries are done.
@@ -152,6 +159,9 @@ class ReportGenerator {
     // Where set, keeps the answers the low-rate counts were read from, for
     // a history of the same request computed next (report/history.h).
     SharedAnswers* sharedAnswers = nullptr;
+    // Statements: every figure of report/figures.h from its statement; no
+    // answers are kept then.
+    FigurePath figurePath = FigurePath::Sweep;
 
     // The figures of the report for `request` (prepared: PrepareRequest).
     // Throws AnalysisError when the never-studied count cannot be read.

@@ -11,7 +11,7 @@
 
 #include "model/model.h"
 #include "model/schema.h"
-#include "report/answered.h"
+#include "report/figures.h"
 #include "report/report.h"
 #include "report/sections.h"
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "report/answered.h"
+#include "report/figures.h"
 #include "report/history.h"
 #include "report/history_types.h"
 #include "report/report.h"
@@ -166,13 +166,17 @@ class SessionModes {
 // per-mode study time (writes the total's diagnostic line); the low-rate
 // counts (throws AnalysisError when the never-studied count fails); the
 // memory grades; the progress of the chosen set.
+// `path`: the figures of report/figures.h from their sweeps or their
+// statements.
 std::vector<std::string> SetsUsed(const AnalysisRequest& request,
-                                  const sqliteplus::StatementPtr& db);
+                                  const sqliteplus::StatementPtr& db,
+                                  FigurePath path = FigurePath::Sweep);
 void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                      std::FILE* diagnostics, ReportFigures& figures);
+                      std::FILE* diagnostics, ReportFigures& figures,
+                      FigurePath path = FigurePath::Sweep);
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                           std::FILE* diagnostics, ReportFigures& figures,
-                          SharedAnswers* keep = nullptr);
+                          SharedAnswers* keep = nullptr, FigurePath path = FigurePath::Sweep);
 // `keep`: where a report keeps its answers there, the memory_rate rows it
 // read whole are kept with them.
 void ComputeMemoryGrades(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,

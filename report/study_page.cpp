@@ -264,7 +264,7 @@ std::string QuestionsTable(const std::vector<StudyPageQuestion>& questions) {
     std::string html = fmt::format(
         "<p class=\"note\">期間の終わりにどれかのモードで正答率が {:g} %以下の問題から、"
         "復習したい順に {} 問まで（正答率は全モードを合わせたもの）。</p>\n",
-        kLowRateThreshold * 100, kStudyPageQuestions);
+        kLowRatePercent, kStudyPageQuestions);
     if (questions.empty()) return html + "<p class=\"missing\">苦手な問題はありません。</p>\n";
     html +=
         "<table>\n<thead><tr><th scope=\"col\" class=\"number\">#</th><th "

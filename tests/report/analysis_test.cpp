@@ -5,6 +5,7 @@
 // caption callback, and the one failure the analysis cannot absorb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -422,7 +423,9 @@ struct Observed {
     int statements = 0;
 };
 
-Observed RunObserved(Host& host, std::string_view head) {
+Observed RunObserved(Host& host, std::string_view head,
+                     report::FigurePath path = report::FigurePath::Sweep,
+                     std::vector<std::string>* statements = nullptr) {
     AnalysisRequest request;
     request.start = k0900;
     request.end = k0900 + 30 * kMinute;
@@ -431,10 +434,13 @@ Observed RunObserved(Host& host, std::string_view head) {
     sqliteplus::SqliteConnection connection(schema::importPlan());
     connection.open(host.path());
     Observed run;
-    connection.setStatementObserver(
-        [&](std::string_view sql) { run.statements += sql.starts_with(head); });
+    connection.setStatementObserver([&](std::string_view sql) {
+        run.statements += sql.starts_with(head);
+        if (statements) statements->emplace_back(sql);
+    });
     report::ReportGenerator generator;
     generator.diagnostics = nullptr;
+    generator.figurePath = path;
     run.figures = generator.Compute(request, connection.createStatement());
     run.text = report::FormatReport(run.figures);
     return run;
@@ -491,6 +497,48 @@ TEST(Analysis, StudyTimeReadsTheAnswersOnceWhereItsSumsAreExact) {
         EXPECT_EQ(figures.modes[0].studySeconds, c.mode3);
         EXPECT_EQ(figures.modes[1].studySeconds, c.mode5);
     }
+}
+
+// The switch of the figures' path: on the sweep path every figure that has
+// both forms is read by its sweep's statements and none of its own; with
+// FigurePath::Statements by its own statements and none of the sweep's, and
+// the report is the same.  (The golden reports hold on both paths:
+// golden_test.cpp.)
+TEST(Analysis, TheStatementPathRunsEachFiguresOwnStatements) {
+    const struct {
+        const char* figure;
+        const char* head;  // of the statements that read it on that path
+        bool sweep;
+    } statements[] = {
+        {"low-rate count", "SELECT qid FROM daily_log AS dl", false},
+        {"never-studied count", "SELECT count(*) FROM section WHERE qid NOT IN", false},
+        {"study time", "SELECT sum(ReplySec) FROM daily_question_log", false},
+        {"sets' counts", "SELECT sid, count(qid) FROM section", false},
+        {"low-rate count", "SELECT lid, qid, sum(nc1), sum(ni1), max(EndTime)", true},
+        {"study time", "SELECT did, ReplySec FROM daily_question_log", true},
+        {"sets' counts", "SELECT sid, typeof(sid), qid, typeof(qid) FROM section", true},
+    };
+    Host host("figure-paths");
+    std::vector<std::string> sweepRan, statementsRan;
+    const Observed sweep = RunObserved(host, "", report::FigurePath::Sweep, &sweepRan);
+    const Observed statement =
+        RunObserved(host, "", report::FigurePath::Statements, &statementsRan);
+    EXPECT_EQ(statement.text, sweep.text);
+    ASSERT_EQ(sweep.figures.modes.size(), 2u);
+    EXPECT_EQ(sweep.figures.studySeconds, 135);
+    auto ran = [](const std::vector<std::string>& all, const char* head) {
+        return std::count_if(all.begin(), all.end(),
+                             [&](const std::string& sql) { return sql.starts_with(head); });
+    };
+    for (const auto& c : statements) {
+        SCOPED_TRACE(std::string(c.figure) + ": " + c.head);
+        EXPECT_EQ(ran(sweepRan, c.head) > 0, c.sweep);
+        EXPECT_EQ(ran(statementsRan, c.head) > 0, !c.sweep);
+    }
+    // Per mode (two) and moment (two): the low-rate statement and the
+    // questions met; the study time of the whole and of each mode.
+    EXPECT_EQ(ran(statementsRan, "SELECT qid FROM daily_log AS dl"), 8);
+    EXPECT_EQ(ran(statementsRan, "SELECT sum(ReplySec) FROM daily_question_log"), 3);
 }
 
 }  // namespace

@@ -7,10 +7,16 @@
 // name (the chosen user and set) are not the analysis's and are left out.
 // A request the command line refuses (exit 2: a user the database does not
 // list, a reversed period) is analysed in the test process instead.
+//
+// Each request runs twice: with the figures from their sweeps, as
+// orvtamo-report takes them, and with every figure that has a statement
+// from its statement (report::FigurePath::Statements, in the test process),
+// so that both forms of each figure (report/figures.h) owe the golden texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
+#include <tuple>
 
 #include "in_process.h"
 #include "support.h"
@@ -38,17 +44,28 @@ bool DiagLineMatches(const std::string& expected, const std::string& got) {
     return expected == got;
 }
 
-class GoldenReport : public ::testing::TestWithParam<std::string> {};
+using report::FigurePath;
+
+class GoldenReport : public ::testing::TestWithParam<std::tuple<std::string, FigurePath>> {
+  protected:
+    const std::string& Name() const { return std::get<0>(GetParam()); }
+    FigurePath Path() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
-    std::string base = std::string(ORV_TEST_DATA) + "/reports/" + GetParam();
-    FixtureRequest request = LoadFixtureRequest(GetParam());
+    std::string base = std::string(ORV_TEST_DATA) + "/reports/" + Name();
+    FixtureRequest request = LoadFixtureRequest(Name());
     ASSERT_EQ(request.tz, "Asia/Tokyo");
 
-    std::vector<std::string> args = CliArguments(request);
-    args.insert(args.end(), {"--crlf", "--verbose"});
-    RunResult run = RunReportCli(args);
-    if (RefusedOnTheCommandLine(request)) {
+    RunResult run;
+    if (Path() == FigurePath::Statements) {
+        run = AnalyseInProcess(request, "", FigurePath::Statements);
+    } else {
+        std::vector<std::string> args = CliArguments(request);
+        args.insert(args.end(), {"--crlf", "--verbose"});
+        run = RunReportCli(args);
+    }
+    if (Path() == FigurePath::Sweep && RefusedOnTheCommandLine(request)) {
         // orvtamo-report refuses it (in_process.h); the analysis itself
         // still owes the golden report.
         EXPECT_EQ(run.status, 2) << run.err;
@@ -68,22 +85,35 @@ TEST_P(GoldenReport, MatchesTextAndDiagnostics) {
 // The golden file read and written again by our SQLite 2 writer gives the
 // same report.
 TEST_P(GoldenReport, SameFromTheFileWrittenAgain) {
-    FixtureRequest request = LoadFixtureRequest(GetParam());
-    std::vector<std::string> args = CliArguments(request);
-    auto database = std::find(args.begin(), args.end(), "--database");
-    ASSERT_NE(database, args.end());
-    database[1] = testsupport::rewrittenGolden(request.database).string();
-    args.push_back("--crlf");
-    RunResult run = RunReportCli(args);
-    if (RefusedOnTheCommandLine(request)) {
-        EXPECT_EQ(run.status, 2) << run.err;
-        run = AnalyseInProcess(request, database[1]);
+    FixtureRequest request = LoadFixtureRequest(Name());
+    const std::string rewritten = testsupport::rewrittenGolden(request.database).string();
+    RunResult run;
+    if (Path() == FigurePath::Statements) {
+        run = AnalyseInProcess(request, rewritten, FigurePath::Statements);
+    } else {
+        std::vector<std::string> args = CliArguments(request);
+        auto database = std::find(args.begin(), args.end(), "--database");
+        ASSERT_NE(database, args.end());
+        database[1] = rewritten;
+        args.push_back("--crlf");
+        run = RunReportCli(args);
+        if (RefusedOnTheCommandLine(request)) {
+            EXPECT_EQ(run.status, 2) << run.err;
+            run = AnalyseInProcess(request, rewritten);
+        }
     }
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, readFile(std::string(ORV_TEST_DATA) + "/reports/" + GetParam() + ".txt"));
+    EXPECT_EQ(run.out, readFile(std::string(ORV_TEST_DATA) + "/reports/" + Name() + ".txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::ValuesIn(FixtureRequestNames()),
-                         FixtureTestName());
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GoldenReport,
+    ::testing::Combine(::testing::ValuesIn(FixtureRequestNames()),
+                       ::testing::Values(FigurePath::Sweep, FigurePath::Statements)),
+    [](const auto& info) {
+        std::string name = FixtureTestName()(
+            ::testing::TestParamInfo<std::string>(std::get<0>(info.param), info.index));
+        return name + (std::get<1>(info.param) == FigurePath::Sweep ? "_sweep" : "_statements");
+    });
 
 }  // namespace

@@ -18,7 +18,8 @@ bool RefusedOnTheCommandLine(const FixtureRequest& request) {
     return ("\n" + run.out).find("\n" + std::to_string(request.uid) + "\t") == std::string::npos;
 }
 
-RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& database) {
+RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& database,
+                           report::FigurePath path) {
     sqliteplus::SqliteConnection connection(schema::importPlan());
     connection.open(database.empty() ? GoldenDatabase(fixture.database) : database);
     sqliteplus::StatementPtr db = connection.createStatement();
@@ -29,6 +30,7 @@ RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& dat
     report::PrepareRequest(request, db, fixture.sid, diagnostics.get());
     report::ReportGenerator generator;
     generator.diagnostics = diagnostics.get();
+    generator.figurePath = path;
     generator.Generate(request, db, result.out);
     std::rewind(diagnostics.get());
     char buf[4096];

@@ -31,7 +31,8 @@ bool RefusedOnTheCommandLine(const FixtureRequest& request);
 
 // The report (CR LF lines) as `out` and the diagnostic lines as `err`, as
 // orvtamo-report --crlf --verbose would write them, of the request's golden
-// database or of `database`.
-RunResult AnalyseInProcess(const FixtureRequest& request, const std::string& database = "");
+// database or of `database`, its figures taken by `path`.
+RunResult AnalyseInProcess(const FixtureRequest& request, const std::string& database = "",
+                           report::FigurePath path = report::FigurePath::Sweep);
 
 }  // namespace testsupport
