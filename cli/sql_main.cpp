@@ -4,6 +4,9 @@
 //   orvtamo-sql FILE       runs one statement per line of standard input
 //   orvtamo-sql -h | --help | --version
 //
+// The arguments are parsed by CLI11, as those of the two other programs are;
+// options come before FILE, and what follows FILE is SQL whatever it begins
+// with.
 // Exit status: 0 done; 1 the file cannot be opened, a statement failed (in
 // either mode) or standard output cannot be written; 2 a usage error.
 //
@@ -23,11 +26,15 @@
 // \t, \n, \r and \\.
 #include <sqlite3.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/standard_output.h"
 #include "cli/exit_status.h"
@@ -39,15 +46,27 @@ namespace {
 using enum cli::ExitStatus;
 
 constexpr const char* kProgram = "orvtamo-sql";
-constexpr const char* kUsageText =
-    "usage: orvtamo-sql FILE [SQL]\n"
+// The help: the usage line, what the program does, the arguments and options
+// (CLI11's list), the exit statuses.  A usage error prints it on standard error.
+constexpr const char* kUsageLine = "usage: orvtamo-sql FILE [SQL]\n";
+constexpr const char* kDescription =
     "Runs read-only SQL on a host database (SQLite 2 or 3) and prints the rows,\n"
     "tab-separated, NULL as \\N.  Without SQL, reads one statement per line\n"
     "of standard input and prints '-- N rows' or '-- error: MESSAGE' after each.\n"
     "Rows that tie on an ORDER BY come in SQLite 3's order, which may differ\n"
-    "from the order the host program's engine gave them.\n"
+    "from the order the host program's engine gave them.\n";
+constexpr const char* kHelpFooter =
     "Exit status: 0 done; 1 the file cannot be opened, a statement failed or the\n"
-    "output cannot be written; 2 a usage error.\n";
+    "output cannot be written; 2 a usage error.";
+
+// CLI11's help beginning with the usage line, the description under it.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_description(const CLI::App*) const override { return ""; }
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return std::string(kUsageLine) + kDescription;
+    }
+};
 
 // Why `sql` may not run: more than one statement, or one that writes; empty
 // when it may.
@@ -118,44 +137,73 @@ long runStatement(sqliteplus::SqliteConnection& connection, const std::string& s
     return rows;
 }
 
-}  // namespace
+// A usage error: its line, when it has one, then the help, on standard error.
+int UsageError(const CLI::App& app, const std::string& line) {
+    if (!line.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+    std::fputs(app.help().c_str(), stderr);
+    return kUsage;
+}
 
-int main(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && (first == "-h" || first == "--help" || first == "--version")) {
-        std::fputs(first == "--version" ? "orvtamo-sql " ORV_VERSION "\n" : kUsageText, stdout);
-        return app::FinishStandardOutput(kProgram) ? kOk : kFailure;
-    }
-    if (argc < 2 || argc > 3 || (first.size() > 1 && first[0] == '-')) {
-        if (first.size() > 1 && first[0] == '-' && first != "-h" && first != "--help" &&
-            first != "--version")
-            std::fprintf(stderr, "orvtamo-sql: unknown option %s (a file named so: ./%s)\n",
-                         first.c_str(), first.c_str());
-        std::fputs(kUsageText, stderr);
-        return kUsage;
-    }
-    sqliteplus::SqliteConnection connection(schema::importPlan());
+// What the command line names: the file and, when given, the one statement.
+struct CommandLine {
+    std::string file;
+    std::optional<std::string> sql;
+};
+
+// Parses the arguments into `line`: the status the run ends with when it ends
+// here (--help, --version, a usage error), nothing when it goes on.
+std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
+    CLI::App app{"", kProgram};
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer(kHelpFooter);
+    app.add_option("FILE", line.file, "the host database (a name beginning with - as ./-name)")
+        ->required()
+        ->type_name("");
+    app.add_option("SQL", line.sql,
+                   "one statement that only reads; without it, one a line of input")
+        ->type_name("");
+    app.set_version_flag("--version", std::string(kProgram) + " " + ORV_VERSION);
+    // After FILE every argument is SQL, whatever it begins with; an unknown
+    // option before it is named (kept aside rather than thrown, so that it
+    // is told even when a surplus argument ends the parse).
+    app.positionals_at_end();
+    app.allow_extras();
+    auto unknownOption = [&app]() -> std::string {
+        const std::vector<std::string> rest = app.remaining();
+        if (rest.empty()) return "";
+        return "unknown option " + rest.front() + " (a file named so: ./" + rest.front() + ")";
+    };
     try {
-        connection.open(argv[1]);
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {  // --help, --version
+        const int status = app.exit(e);
+        return app::FinishStandardOutput(kProgram) ? status : kFailure;
+    } catch (const CLI::ParseError&) {  // no FILE, or more than FILE and SQL
+        return UsageError(app, unknownOption());
+    }
+    if (const std::string unknown = unknownOption(); !unknown.empty())
+        return UsageError(app, unknown);
+    return std::nullopt;
+}
+
+// Runs the one statement of the command line.
+int RunOne(sqliteplus::SqliteConnection& connection, const std::string& sql) {
+    if (std::string why = Refusal(connection.handle(), sql); !why.empty()) {
+        std::cerr << "orvtamo-sql: " << why << '\n';
+        return kFailure;
+    }
+    try {
+        runStatement(connection, sql);
     } catch (const sqliteplus::SqliteException& e) {
+        if (!app::FinishStandardOutput(kProgram)) return kFailure;
         std::cerr << e.message << '\n';
         return kFailure;
     }
-    if (argc == 3) {
-        const std::string sql = argv[2];
-        if (std::string why = Refusal(connection.handle(), sql); !why.empty()) {
-            std::cerr << "orvtamo-sql: " << why << '\n';
-            return kFailure;
-        }
-        try {
-            runStatement(connection, sql);
-        } catch (const sqliteplus::SqliteException& e) {
-            if (!app::FinishStandardOutput(kProgram)) return kFailure;
-            std::cerr << e.message << '\n';
-            return kFailure;
-        }
-        return app::FinishStandardOutput(kProgram) ? kOk : kFailure;
-    }
+    return app::FinishStandardOutput(kProgram) ? kOk : kFailure;
+}
+
+// Runs each line of standard input, the file read again first when it changed.
+int RunEachLine(sqliteplus::SqliteConnection& connection) {
     bool failed = false;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -176,4 +224,19 @@ int main(int argc, char** argv) {
         if (!app::FinishStandardOutput(kProgram)) return kFailure;
     }
     return failed ? kFailure : kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    if (const std::optional<int> ended = ParseCommandLine(argc, argv, line)) return *ended;
+    sqliteplus::SqliteConnection connection(schema::importPlan());
+    try {
+        connection.open(line.file);
+    } catch (const sqliteplus::SqliteException& e) {
+        std::cerr << e.message << '\n';
+        return kFailure;
+    }
+    return line.sql ? RunOne(connection, *line.sql) : RunEachLine(connection);
 }

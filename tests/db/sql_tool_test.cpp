@@ -84,6 +84,16 @@ TEST(SqlTool, CommandLines) {
          "-- error: more than one statement; give one at a time\n3\n-- 1 rows\n"},
         {db, "DELETE FROM user_info\n", 1, "-- error: read-only: "},
         {db, "SELECT 1\n", 0, "1\n-- 1 rows\n"},
+        // Options come before FILE; what follows FILE is SQL, whatever it begins with.
+        {"-x " + db, "", 2,
+         "orvtamo-sql: unknown option -x (a file named so: ./-x)\nusage: orvtamo-sql FILE [SQL]"},
+        {"--bogus " + db + " 'SELECT 1' extra", "", 2, "orvtamo-sql: unknown option --bogus"},
+        {"-- " + db, "", 2, "orvtamo-sql: unknown option --"},
+        {db + " -h", "", 1, "near \"-\": syntax error"},
+        {db + " '--version'", "", 1, "Can't compile sql."},
+        {"- 'SELECT 1'", "", 1, "Can't open -: "},
+        {"-h " + db, "", 0, "usage: orvtamo-sql FILE [SQL]\n"},
+        {"--version " + db, "", 0, "orvtamo-sql 1.0.0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args + " < " + c.input);
@@ -93,6 +103,33 @@ TEST(SqlTool, CommandLines) {
     }
     // Nothing was written.
     EXPECT_EQ(run(db + " 'SELECT count(*) FROM user_info'").out, "3\n");
+}
+
+// The help lists both arguments, the options and the exit statuses, on
+// standard output when asked for and on standard error (only) after a usage error.
+TEST(SqlTool, HelpAndWhereItGoes) {
+    const std::string tool = std::string(ORV_BINARY_DIR) + "/cli/orvtamo-sql";
+    auto output = [](const std::string& command, int& status) {
+        FILE* p = ::popen(command.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        status = WEXITSTATUS(::pclose(p));
+        return out;
+    };
+    int status = -1;
+    const std::string help = output(tool + " --help 2>/dev/null", status);
+    EXPECT_EQ(status, 0);
+    for (const char* part : {"usage: orvtamo-sql FILE [SQL]\n", "FILE", "SQL", "-h,--help",
+                             "--version", "Exit status: 0 done; 1 the file cannot be opened"})
+        EXPECT_NE(help.find(part), std::string::npos) << part << " in\n" << help;
+    for (const std::string args : {"", " --bogus x", " a b c"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(output(tool + args + " 2>/dev/null", status), "");
+        EXPECT_EQ(status, 2);
+        const std::string error = output(tool + args + " 2>&1 >/dev/null", status);
+        EXPECT_NE(error.find(help), std::string::npos) << error;
+    }
 }
 
 // A full standard output is one line and exit 1, in both modes.
