@@ -78,6 +78,9 @@ std::string StudySecondsSql(const AnalysisRequest& request, const std::string& l
     return StudyAnswersSql(request, "sum(ReplySec)", logsSql);
 }
 
+// Long because its three readings (the logs' modes, the sessions' logs, the
+// answers) fill and read the same maps and flags: apart, each would take
+// them all.
 std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
     const std::vector<int32_t>& modes) {
