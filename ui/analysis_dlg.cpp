@@ -19,7 +19,6 @@
 #include "report/format.h"
 #include "report/period.h"
 #include "ui/about_dlg.h"
-#include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/select_section_dlg.h"
@@ -284,12 +283,7 @@ void CAnalysisDlg::SaveSettingsNow() {
 void CAnalysisDlg::OnSelectSection() {
     if (!m_chooseSection) return;
     UpdateData(true);
-    try {
-        FollowHostFile();
-    } catch (const sqliteplus::SqliteException& e) {
-        ShowDatabaseError(this, e);
-        return;
-    }
+    if (!FollowHostFileOrTell()) return;
     sqliteplus::StatementPtr db = m_context.connection->createStatement();
     const std::optional<int32_t> chosen = m_chooseSection(db, m_sectionId, this);
     if (chosen) ShowChosenSet(db, *chosen);

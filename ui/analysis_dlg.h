@@ -183,6 +183,16 @@ class CAnalysisDlg : public TemplateDialog {
     void ShowProgress(const QString& caption);
     int CheckedScopeButton() const;
     bool FollowHostFile();
+    // FollowHostFile, telling the user when the file could not be read
+    // again: false then.
+    bool FollowHostFileOrTell();
+    // The host file followed, `request` prepared on it (its diagnostic lines
+    // to `diagnostics`) and `work` run on the same statement: nothing when
+    // all of it went well, else the one text saying what failed (the
+    // analysis's own words, or the database's), for the caller to tell.
+    std::optional<QString> PrepareOnHostFile(
+        report::AnalysisRequest& request, std::FILE* diagnostics,
+        const std::function<void(const sqliteplus::StatementPtr&)>& work = {});
     void FollowChosenSet(const sqliteplus::StatementPtr& db);
     // The request the controls ask for now (after UpdateData(true)), not yet
     // prepared; nothing, once the user has been told, when no user is

@@ -12,7 +12,6 @@
 #include "report/format.h"
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
-#include "ui/database_error.h"
 #include "ui/history_charts_wnd.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
@@ -98,23 +97,16 @@ void CAnalysisDlg::OnAnalyze() {
         return;
     }
 
-    std::optional<QString> failure;
-    try {
-        FollowHostFile();
-        sqliteplus::StatementPtr db = m_context.connection->createStatement();
-        report::PrepareRequest(*request, db, m_sectionId);
-        report::ReportGenerator generator;
-        generator.onCaption = [this](const std::string& caption) {
-            ShowProgress(QString::fromStdString(caption));
-        };
-        report::ReportFigures figures = generator.Compute(*request, db);
-        m_report = report::FormatReport(figures);
-        m_figures = std::move(figures);
-    } catch (const report::AnalysisError& e) {
-        failure = QString::fromUtf8(e.what());
-    } catch (const sqliteplus::SqliteException& e) {
-        failure = DatabaseErrorText(e);
-    }
+    const std::optional<QString> failure =
+        PrepareOnHostFile(*request, stdout, [&](const sqliteplus::StatementPtr& db) {
+            report::ReportGenerator generator;
+            generator.onCaption = [this](const std::string& caption) {
+                ShowProgress(QString::fromStdString(caption));
+            };
+            report::ReportFigures figures = generator.Compute(*request, db);
+            m_report = report::FormatReport(figures);
+            m_figures = std::move(figures);
+        });
     if (failure) {
         m_report.clear();
         m_figures.reset();
@@ -133,12 +125,8 @@ void CAnalysisDlg::OnCharts() {
     UpdateData(true);
     std::optional<report::AnalysisRequest> request = CurrentRequest();
     if (!request) return;
-    try {
-        FollowHostFile();
-        sqliteplus::StatementPtr db = m_context.connection->createStatement();
-        report::PrepareRequest(*request, db, m_sectionId, nullptr);
-    } catch (const sqliteplus::SqliteException& e) {
-        ShowDatabaseError(this, e);
+    if (const std::optional<QString> failure = PrepareOnHostFile(*request, nullptr)) {
+        TellUser(this, *failure);
         return;
     }
     auto* window =

@@ -15,7 +15,6 @@
 #include "report/calendar.h"
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
-#include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/study_calendar_wnd.h"
@@ -31,16 +30,7 @@ std::optional<report::AnalysisRequest> CAnalysisDlg::CalendarRequest(int64_t sta
     if (!request) return std::nullopt;
     request->start = start;
     request->end = end;
-    std::optional<QString> failure;
-    try {
-        FollowHostFile();
-        report::PrepareRequest(*request, m_context.connection->createStatement(), m_sectionId,
-                               nullptr);
-    } catch (const report::AnalysisError& e) {
-        failure = QString::fromUtf8(e.what());
-    } catch (const sqliteplus::SqliteException& e) {
-        failure = DatabaseErrorText(e);
-    }
+    const std::optional<QString> failure = PrepareOnHostFile(*request, nullptr);
     if (!failure) return request;
     TellUser(this, *failure);
     return std::nullopt;

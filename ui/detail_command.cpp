@@ -54,12 +54,7 @@ CDetailAnalysisWnd& CAnalysisDlg::DetailWindow() {
 
 void CAnalysisDlg::OnDetailAnalysis() {
     if (m_detailTabKinds.empty()) return;
-    try {
-        FollowHostFile();
-    } catch (const sqliteplus::SqliteException& e) {
-        ShowDatabaseError(this, e);
-        return;
-    }
+    if (!FollowHostFileOrTell()) return;
     CDetailAnalysisWnd& window = DetailWindow();
     window.show();
     window.raise();

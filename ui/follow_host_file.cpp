@@ -1,7 +1,9 @@
 // The window follows the host file.  Before an analysis and before the
 // chooser reads the folder tree, the connection's copy of the host file is
 // made again when the host changed the file since (SqliteConnection::refresh);
-// a failed read throws and the caller reports it, the old copy kept.
+// a failed read throws, the old copy kept.  The commands go through
+// FollowHostFileOrTell, or PrepareOnHostFile when they prepare a request on
+// the copy, so that each failure reaches the user as the same one box.
 //
 // The user list stays as it was read when the window opened.  The chosen set
 // is the one whose path the box shows: after a new read its id still stands
@@ -10,6 +12,8 @@
 // window follows the new copy.
 #include "model/model.h"
 #include "ui/analysis_dlg.h"
+#include "ui/database_error.h"
+#include "ui/message_box.h"
 
 namespace ui {
 
@@ -19,6 +23,32 @@ bool CAnalysisDlg::FollowHostFile() {
     FollowChosenSet(m_context.connection->createStatement());
     FollowDetailSoon();
     return true;
+}
+
+bool CAnalysisDlg::FollowHostFileOrTell() {
+    try {
+        FollowHostFile();
+        return true;
+    } catch (const sqliteplus::SqliteException& e) {
+        ShowDatabaseError(this, e);
+        return false;
+    }
+}
+
+std::optional<QString> CAnalysisDlg::PrepareOnHostFile(
+    report::AnalysisRequest& request, std::FILE* diagnostics,
+    const std::function<void(const sqliteplus::StatementPtr&)>& work) {
+    try {
+        FollowHostFile();
+        sqliteplus::StatementPtr db = m_context.connection->createStatement();
+        report::PrepareRequest(request, db, m_sectionId, diagnostics);
+        if (work) work(db);
+    } catch (const report::AnalysisError& e) {
+        return QString::fromUtf8(e.what());
+    } catch (const sqliteplus::SqliteException& e) {
+        return DatabaseErrorText(e);
+    }
+    return std::nullopt;
 }
 
 void CAnalysisDlg::FollowChosenSet(const sqliteplus::StatementPtr& db) {

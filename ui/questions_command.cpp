@@ -14,7 +14,6 @@
 #include <QTextCursor>
 
 #include "ui/analysis_dlg.h"
-#include "ui/database_error.h"
 #include "ui/detail_analysis_wnd.h"
 #include "ui/questions_tab.h"
 #include "ui/resources.h"
@@ -56,12 +55,7 @@ void CAnalysisDlg::ShowCountedQuestions(const report::CountLine& line) {
     } else {
         grade = line.index;
     }
-    try {
-        FollowHostFile();
-    } catch (const sqliteplus::SqliteException& e) {
-        ShowDatabaseError(this, e);
-        return;
-    }
+    if (!FollowHostFileOrTell()) return;
     auto* tab =
         qobject_cast<CQuestionsTab*>(DetailWindow().showTab(QString::fromUtf8(kQuestionsTab)));
     if (tab) tab->ShowQuestions(mid, show, grade);

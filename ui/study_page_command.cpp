@@ -52,12 +52,10 @@ void CAnalysisDlg::OnSavePage() {
 
     std::optional<QString> failure;
     std::string html;
+    bool drawn = false;
     {
         WaitCursor busy;
-        try {
-            FollowHostFile();
-            sqliteplus::StatementPtr db = m_context.connection->createStatement();
-            report::PrepareRequest(*request, db, m_sectionId, nullptr);
+        failure = PrepareOnHostFile(*request, nullptr, [&](const sqliteplus::StatementPtr& db) {
             report::StudyPageOptions options;
             options.questions = choice->includeQuestions;
             const report::StudyPage page = report::ComputeStudyPage(
@@ -65,16 +63,11 @@ void CAnalysisDlg::OnSavePage() {
                 m_context.restDays ? m_context.restDays() : 0, CurrentTime());
             report::StudyPagePictures pictures;
             QString error;
-            if (charts::RenderStudyPagePictures(page, pictures, error))
-                html = report::StudyPageHtml(page, pictures);
-            else
-                failure = QString::fromUtf8(kNotDrawn);
-        } catch (const report::AnalysisError& e) {
-            failure = QString::fromUtf8(e.what());
-        } catch (const sqliteplus::SqliteException& e) {
-            failure = DatabaseErrorText(e);
-        }
+            drawn = charts::RenderStudyPagePictures(page, pictures, error);
+            if (drawn) html = report::StudyPageHtml(page, pictures);
+        });
     }
+    if (!failure && !drawn) failure = QString::fromUtf8(kNotDrawn);
     if (failure) return tell(*failure);
     std::string why;
     if (!files::replaceFileContents(path, html, &why))
