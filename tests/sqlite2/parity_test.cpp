@@ -12,12 +12,26 @@
 // compared as multisets.  Lines marked sqlite2_only record the one known
 // divergence and are skipped.  The golden files read and written again by
 // our SQLite 2 writer answer the same.
+//
+// The figures the report takes from a statement or from a sweep over rows
+// read once (report/figures.h) answer so on both paths: each statement of
+// the figure table, written for every user, period, scope, mode and moment
+// the answers hold, is looked up among them, and each one found is answered
+// by its figure's sweep as well, which owes the host engine's answer (or,
+// where the statement failed, gives way to it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 
+#include "model/schema.h"
+#include "report/figures.h"
+#include "report/history.h"
+#include "report/report.h"
 #include "rows.h"
 #include "support/host_file.h"
 
@@ -118,6 +132,202 @@ TEST_P(ParityTest, EveryStatementAnswersAsTheHostEngineDid) {
         failed += got != expected;
     }
     EXPECT_GT(checked, 100);
+    EXPECT_EQ(failed, 0);
+}
+
+// The host engine's answers of a parity file, by statement: its rows, or
+// that it failed.
+struct Answer {
+    bool error = false;
+    Rows rows;
+};
+std::map<std::string, Answer> ReadAnswers(const std::string& file) {
+    std::map<std::string, Answer> answers;
+    std::ifstream in(testsupport::dataPath("parity/" + file));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        const auto answer = nlohmann::json::parse(line);
+        if (answer.value("sqlite2_only", false)) continue;
+        Answer& a = answers[answer.at("sql").get<std::string>()];
+        a.error = answer.contains("error");
+        if (!a.error) a.rows = rowsFromJson(answer.at("rows"));
+    }
+    return answers;
+}
+
+// The users, periods, scopes and modes the statements of `answers` name.
+struct Grid {
+    std::set<std::pair<int64_t, int64_t>> periods;
+    std::set<int32_t> uids;
+    std::set<int32_t> sids{0};
+    std::vector<int32_t> modes;  // ascending
+};
+Grid GridOf(const std::map<std::string, Answer>& answers) {
+    static const std::regex period(R"((-?\d+) <= StartTime AND EndTime <= (-?\d+))");
+    static const std::regex uid(R"(uid=(-?\d+))");
+    static const std::regex sid(R"(qid IN \(SELECT qid FROM section WHERE sid=(-?\d+)\))");
+    static const std::regex mid(R"(mid=(-?\d+))");
+    Grid grid;
+    std::set<int32_t> modes;
+    for (const auto& [sql, answer] : answers) {
+        auto each = [&](const std::regex& re, auto&& take) {
+            for (std::sregex_iterator m(sql.begin(), sql.end(), re), end; m != end; ++m) take(*m);
+        };
+        each(period, [&](const std::smatch& m) {
+            grid.periods.emplace(std::stoll(m[1]), std::stoll(m[2]));
+        });
+        each(uid, [&](const std::smatch& m) { grid.uids.insert(std::stoi(m[1])); });
+        each(sid, [&](const std::smatch& m) { grid.sids.insert(std::stoi(m[1])); });
+        each(mid, [&](const std::smatch& m) { modes.insert(std::stoi(m[1])); });
+    }
+    grid.modes.assign(modes.begin(), modes.end());
+    return grid;
+}
+
+// The answer's rows as one text, in the given order.
+std::string RowsText(const Rows& rows) {
+    std::string text;
+    for (const auto& row : rows) {
+        for (const auto& value : row) text += (value ? *value : "NULL") + ",";
+        text += ";";
+    }
+    return text;
+}
+std::string SortedRowsText(Rows rows) {
+    std::sort(rows.begin(), rows.end());
+    return RowsText(rows);
+}
+
+TEST_P(ParityTest, EveryFigureSweepAnswersAsTheHostEngineDid) {
+    using namespace report::detail;
+    const std::string database = GetParam().database;
+    sqliteplus::SqliteConnection connection(schema::importPlan());
+    connection.open(
+        GetParam().rewritten
+            ? testsupport::rewrittenGolden(database.substr(0, database.rfind('.'))).string()
+            : testsupport::dataPath(database).string());
+    const sqliteplus::StatementPtr db = connection.createStatement();
+    const auto answers = ReadAnswers(GetParam().answers);
+    const Grid grid = GridOf(answers);
+
+    // Per figure: the statements found and compared, and those whose sweep
+    // gave way to the statement although it ran.
+    struct Count {
+        int compared = 0;
+        int gaveWay = 0;
+    };
+    std::map<std::string, Count> counts;
+    int failed = 0;
+    // `swept`: the sweep's answer as `asText` writes the host engine's rows.
+    auto check = [&](const std::string& figure, const std::string& sql,
+                     const std::optional<std::string>& swept, auto&& asText) {
+        auto answer = answers.find(sql);
+        if (answer == answers.end() || failed >= 20) return;
+        Count& count = counts[figure];
+        if (answer->second.error) {
+            ++count.compared;
+            EXPECT_FALSE(swept) << figure << ": the statement failed, the sweep did not: " << sql;
+            failed += swept.has_value();
+            return;
+        }
+        if (!swept) {
+            ++count.gaveWay;
+            return;
+        }
+        ++count.compared;
+        const std::string expected = asText(answer->second.rows);
+        EXPECT_EQ(*swept, expected) << figure << ": " << sql;
+        failed += *swept != expected;
+    };
+    auto rowCount = [](const Rows& rows) { return std::to_string(rows.size()); };
+    auto firstValue = [](const Rows& rows) {
+        return rows.empty() || rows[0].empty() || !rows[0][0] ? std::string("NULL") : *rows[0][0];
+    };
+    auto asNumber = [](const std::optional<int64_t>& n) {
+        return n ? std::optional(std::to_string(*n)) : std::nullopt;
+    };
+
+    for (const auto& [start, end] : grid.periods)
+        for (int32_t uid : grid.uids)
+            for (int32_t sid : grid.sids) {
+                report::AnalysisRequest request;
+                request.start = start;
+                request.end = end;
+                request.uid = uid;
+                request.sid = sid;
+                request.includeUnlearned = true;
+                report::BuildSqlFragments(request);
+
+                // The questions answered and the sets' counts.
+                const auto ids = AnsweredQuestionIds(request, db);
+                std::optional<std::string> answered;
+                if (ids) {
+                    std::set<int64_t> distinct(ids->begin(), ids->end());
+                    Rows rows;
+                    for (int64_t id : distinct) rows.push_back({std::to_string(id)});
+                    answered = SortedRowsText(rows);
+                }
+                check("answered questions", request.studiedQuestionsSql, answered, SortedRowsText);
+                std::optional<std::string> sets;
+                if (auto counted = ids ? CountAnsweredBySet(db, *ids) : std::nullopt) {
+                    Rows rows;
+                    for (const auto& group : *counted)
+                        rows.push_back({group.group, std::to_string(group.count)});
+                    sets = SortedRowsText(rows);
+                }
+                if (auto sql = SetCountsSql(request))
+                    check("sets' counts", *sql, sets, SortedRowsText);
+
+                // The study time, in all and per mode.
+                const auto seconds = StudySecondsInOnePass(request, db, grid.modes);
+                check("study time", StudySecondsSql(request),
+                      asNumber(seconds ? std::optional<int64_t>(seconds->first) : std::nullopt),
+                      firstValue);
+                for (std::size_t m = 0; m < grid.modes.size(); ++m)
+                    check("study time",
+                          StudySecondsSql(request, ModeLogsSql(request, grid.modes[m])),
+                          asNumber(seconds ? std::optional<int64_t>(seconds->second[m])
+                                           : std::nullopt),
+                          firstValue);
+
+                // The low-rate and never-studied counts at the period's two
+                // moments; the never-studied statement lists the questions
+                // met as the host engine gave them.
+                const auto lowRates = report::ComputeLowRateAtEnds(request, db, grid.modes);
+                for (std::size_t m = 0; m < grid.modes.size(); ++m)
+                    for (std::size_t k = 0; k < 2; ++k) {
+                        const int64_t moment = k == 0 ? start : end;
+                        const int32_t mid = grid.modes[m];
+                        auto part = [&](int64_t report::LowRateParts::*field) {
+                            return lowRates ? std::optional<int64_t>((*lowRates)[m][k].*field)
+                                            : std::nullopt;
+                        };
+                        check("low-rate count", LowRateSql(request, mid, moment),
+                              asNumber(part(&report::LowRateParts::lowRate)), rowCount);
+                        const std::string metSql = MetQuestionsSql(request, mid, moment);
+                        auto met = answers.find(metSql);
+                        if (met == answers.end()) continue;
+                        if (met->second.error) {  // nor can the sweep count them
+                            check("never-studied count", metSql,
+                                  asNumber(part(&report::LowRateParts::neverStudied)), firstValue);
+                            continue;
+                        }
+                        std::vector<int32_t> metIds;
+                        for (const auto& row : met->second.rows)
+                            metIds.push_back(row[0] ? std::stoi(*row[0]) : 0);
+                        check("never-studied count", NeverStudiedSql(request, metIds),
+                              asNumber(part(&report::LowRateParts::neverStudied)), firstValue);
+                    }
+            }
+
+    for (const auto& [figure, count] : counts)
+        std::printf("%s: %d compared, %d given way\n", figure.c_str(), count.compared,
+                    count.gaveWay);
+    // Every figure's statements are among the answers (the figure table
+    // writes them as the host engine was sent them).
+    for (const char* figure : {"answered questions", "sets' counts", "study time", "low-rate count",
+                               "never-studied count"})
+        EXPECT_GT(counts[figure].compared, 0) << figure;
     EXPECT_EQ(failed, 0);
 }
 
