@@ -86,13 +86,15 @@ report::AnalysisRequest Request(const Bench& b, report::ScopeKind scope, int64_t
     return request;
 }
 
-void Analysis(benchmark::State& state, report::ScopeKind scope, int64_t days) {
+void Analysis(benchmark::State& state, report::ScopeKind scope, int64_t days,
+              report::FigurePath path = report::FigurePath::Sweep) {
     Bench& b = Shared();
     std::size_t bytes = 0;
     for (auto _ : state) {
         report::AnalysisRequest request = Request(b, scope, days);
         report::ReportGenerator generator;
         generator.diagnostics = nullptr;
+        generator.figurePath = path;
         std::string text;
         generator.Generate(request, b.db, text);
         bytes = text.size();
@@ -191,6 +193,15 @@ const int kRegistered = [] {
                     Analysis(state, scope, days);
                 })
                 ->Unit(benchmark::kMillisecond);
+    // The same reports with every figure from its statements, as on a
+    // damaged file: what the sweeps save.
+    for (const auto& scope : kScopes)
+        benchmark::RegisterBenchmark(
+            (std::string("Generate/") + scope.name + "/5years/statements").c_str(),
+            [scope = scope.scope](benchmark::State& state) {
+                Analysis(state, scope, 5 * 365 + 1, report::FigurePath::Statements);
+            })
+            ->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

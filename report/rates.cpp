@@ -1,20 +1,22 @@
 // The two sections that compare the moments `start` and `end`: per study
-// mode the number of questions at or below a correct-answer rate of 90 %,
-// and the distribution of the user's questions over the memory grades.
+// mode the number of questions at or below a correct-answer rate of
+// kLowRatePercent, and the distribution of the user's questions over the
+// memory grades.
 //
 // Low-rate count at a moment T, per mode: questions whose answers in the
-// user's sessions of that mode ended before T come to a rate of 0.9 or less
-// (or have rows with no answers at all), plus, when never-studied questions
-// count, the rows of `section` (in scope) the user never met in that mode
-// before T.
+// user's sessions of that mode ended before T come to a rate of
+// kLowRateThreshold or less (or have rows with no answers at all), plus,
+// when never-studied questions count, the rows of `section` (in scope) the
+// user never met in that mode before T.  Both counts' statements and
+// sweeps are report/figures.h's.
 //
 // The counts are taken from the history engine at the two moments
 // (ComputeLowRateAtEnds: a handful of statements that read the answers once,
-// where the fixed statements below read every answer before each moment
-// once per mode and moment, 2.5 to 5 ms each on five years).  The engine
-// counts exactly as these statements do; only when one of its statements
-// fails do the fixed statements run, so that a failure shows their own
-// lines and message.  Where the questions met at the start and at the end
+// where the fixed statements read every answer before each moment once per
+// mode and moment, 2.5 to 5 ms each on five years).  The engine counts
+// exactly as these statements do; only when one of its statements fails (or
+// on FigurePath::Statements) do the fixed statements run, so that a failure
+// shows their own lines and message.  Where the questions met at the start and at the end
 // of the period are the same, the never-studied count is the same statement
 // twice; within one report it is read once and its figure reused (the
 // database does not change while the report is written).
