@@ -260,6 +260,7 @@ ExitStatus Run(ReportOptions& o) {
         report::SharedAnswers answers;
         if (o.seriesPath || o.chartPath || o.pagePath || o.questionsPath || o.setsPath)
             generator.sharedAnswers = &answers;
+        answers.keepPeriodAnswers = o.questionsPath.has_value();
         const report::ReportFigures figures = generator.Compute(request, db);
         if (o.json) {
             out = report::ReportJson(figures, db, *o.json == "pretty") + "\n";

@@ -83,7 +83,7 @@ std::string StudySecondsSql(const AnalysisRequest& request, const std::string& l
 // them all.
 std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-    const std::vector<int32_t>& modes) {
+    const std::vector<int32_t>& modes, std::vector<PeriodAnswerRow>* kept) {
     if (StudySecondsSql(request).size() > sqliteplus::kQueryLimit) return std::nullopt;
     if (std::adjacent_find(modes.begin(), modes.end()) != modes.end()) return std::nullopt;
     for (int32_t mid : modes)
@@ -120,21 +120,33 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
                                mode == modeOfLog.end() ? modes.size() : mode->second;
                        },
                        true);
-    read = read && exact &&
-           sqliteplus::forEachRow(
-               db, StudyAnswersSql(request, "did, ReplySec", ""),
-               [&](const sqliteplus::SqliteCursor& c) {
-                   const auto did = c.getInteger(0), seconds = c.getInteger(1);
-                   auto session = did ? modeOfSession.find(*did) : modeOfSession.end();
-                   if (!exact || !seconds || session == modeOfSession.end() || *seconds > kExact) {
-                       exact = false;
-                       return;
-                   }
-                   total += *seconds;
-                   perMode[session->second] += *seconds;
-                   exact = total < kExact;
-               },
-               true);
+    // The plain reading (the rows of ReplySec>0, did and ReplySec) or the
+    // kept one (every row of PeriodAnswersSql, those of ReplySec>0 added).
+    auto add = [&](const sqliteplus::SqliteCursor& c, int didColumn, int secondsColumn) {
+        const auto did = c.getInteger(didColumn), seconds = c.getInteger(secondsColumn);
+        auto session = did ? modeOfSession.find(*did) : modeOfSession.end();
+        if (!exact || !seconds || session == modeOfSession.end() || *seconds > kExact) {
+            exact = false;
+            return;
+        }
+        total += *seconds;
+        perMode[session->second] += *seconds;
+        exact = total < kExact;
+    };
+    if (read && exact && kept)
+        read = sqliteplus::forEachRow(
+            db, PeriodAnswersSql(request),
+            [&](const sqliteplus::SqliteCursor& c) {
+                kept->push_back(PeriodAnswerRowOf(c));
+                if (kept->back().counted) add(c, kPeriodAnswerDid, kPeriodAnswerSeconds);
+            },
+            true);
+    else
+        read = read && exact &&
+               sqliteplus::forEachRow(
+                   db, StudyAnswersSql(request, "did, ReplySec", ""),
+                   [&](const sqliteplus::SqliteCursor& c) { add(c, 0, 1); }, true);
+    if (kept && !read) kept->clear();
     if (!read || !exact) return std::nullopt;
     auto asRead = [](int64_t sum) {
         return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));

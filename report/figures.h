@@ -31,6 +31,7 @@
 #include "db/sqliteplus.h"
 #include "db/tie_order.h"
 #include "report/history_types.h"
+#include "report/period_answers.h"
 #include "report/report.h"
 
 namespace report::detail {
@@ -92,10 +93,13 @@ std::string StudySecondsSql(const AnalysisRequest& request, const std::string& l
 // every ReplySec summed an integer, so that the statements' floating-point
 // sums are exact in any order, and each sum under 10^15, so that it reads
 // back as its digits.  Nothing otherwise, or when a statement fails or one
-// of the statements would be too long to run: they run then.
+// of the statements would be too long to run: they run then.  With `kept`,
+// the answers are read by PeriodAnswersSql (report/period_answers.h; its
+// rows of ReplySec>0 summed) and every row of it is put into `kept`, left
+// empty unless the statement ran to its end.
 std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-    const std::vector<int32_t>& modes);
+    const std::vector<int32_t>& modes, std::vector<PeriodAnswerRow>* kept = nullptr);
 
 // --- Question sets' counts ------------------------------------------------------
 //

@@ -21,6 +21,7 @@
 #include "report/figures.h"
 #include "report/format.h"
 #include "report/period.h"
+#include "report/period_answers.h"
 #include "report/report.h"
 #include "report/sections.h"
 
@@ -136,11 +137,17 @@ std::vector<std::string> SetsUsed(const AnalysisRequest& request,
 }
 
 void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                      std::FILE* diagnostics, ReportFigures& figures, FigurePath path) {
+                      std::FILE* diagnostics, ReportFigures& figures, FigurePath path,
+                      SharedAnswers* keep) {
     std::vector<int32_t> mids;
     for (const ReportFigures::Mode& mode : figures.modes) mids.push_back(mode.mid);
+    std::vector<PeriodAnswerRow> kept;
     const auto counted =
-        path == FigurePath::Sweep ? StudySecondsInOnePass(request, db, mids) : std::nullopt;
+        path == FigurePath::Sweep
+            ? StudySecondsInOnePass(request, db, mids,
+                                    keep && keep->keepPeriodAnswers ? &kept : nullptr)
+            : std::nullopt;
+    if (!kept.empty()) KeepPeriodAnswers(keep, request, std::move(kept));
     int32_t total =
         counted ? counted->first : sqliteplus::tryGetSqlInt(db, "%s", StudySecondsSql(request));
     Diag(diagnostics, "学習時間 : %d [sec] : %s\n", total, FormatDuration(total));
@@ -242,7 +249,7 @@ ReportFigures ReportGenerator::Compute(const AnalysisRequest& request,
     if (onCaption) onCaption("生成中");
 
     figures.sets = SetsUsed(request, db, figurePath);
-    ComputeStudyTime(request, db, diagnostics, figures, figurePath);
+    ComputeStudyTime(request, db, diagnostics, figures, figurePath, sharedAnswers);
     ComputeLowRateCounts(request, db, diagnostics, figures,
                          figurePath == FigurePath::Sweep ? sharedAnswers : nullptr, figurePath);
     ComputeMemoryGrades(request, db, diagnostics, figures, sharedAnswers);

@@ -41,6 +41,7 @@
 
 #include "db/query.h"
 #include "report/low_rate.h"
+#include "report/period_answers.h"
 #include "report/sections.h"
 
 namespace report::detail {

@@ -41,6 +41,14 @@ class SharedAnswers {
 
     struct Rows;  // the answers and what they were read for (history.cpp)
     std::unique_ptr<Rows> rows;
+
+    // Set before the report where the question engine of the same request
+    // follows (report/questions.h): the report's study time then reads the
+    // answers of the period's sessions as that engine does and keeps them
+    // here for it (report/period_answers.h).
+    bool keepPeriodAnswers = false;
+    struct PeriodAnswers;
+    std::unique_ptr<PeriodAnswers> periodAnswers;
 };
 
 // The history of `request` (prepared as for the report: PrepareRequest) over

@@ -23,6 +23,7 @@
 #include "db/query.h"
 #include "model/model.h"
 #include "report/history.h"
+#include "report/period_answers.h"
 #include "report/question_source.h"
 #include "report/sections.h"
 
@@ -165,9 +166,12 @@ namespace detail {
 namespace {
 
 // The answers of the sessions wholly inside the period, once per mode of
-// each session: two statements, the sessions and their answers in scope.
+// each session: two statements, the sessions and their answers in scope
+// (or, for the answers, those a report of the same request kept: `kept`).
 void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                       const LogModes& logModes, std::vector<QuestionSource::PeriodAnswer>& out) {
+                       const LogModes& logModes,
+                       const std::optional<std::vector<PeriodAnswerRow>>& kept,
+                       std::vector<QuestionSource::PeriodAnswer>& out) {
     const std::string sessions = SessionsInPeriodSql(request);
     struct Session {
         std::vector<int> modes;
@@ -184,26 +188,27 @@ void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
             s.endTime = std::max<int64_t>(s.endTime, c.getInt(2));
             counted.ForEachNewMode(logModes, session, [&](int mode) { s.modes.push_back(mode); });
         });
-    sqliteplus::forEachRow(
-        db,
-        fmt::sprintf("SELECT did, qid, nc1, ni1, ReplySec, ReplySec>0 FROM daily_question_log "
-                     "WHERE did IN  (SELECT did %s) %s",
-                     sessions, request.scopeFilter),
-        [&](const sqliteplus::SqliteCursor& c) {
-            if (c.isNull(1)) return;
-            auto session = byDid.find(c.getInt(0));
-            if (session == byDid.end()) return;
-            QuestionSource::PeriodAnswer a;
-            a.qid = c.getInt(1);
-            a.endTime = session->second.endTime;
-            a.correct = c.getNumber(2);
-            a.incorrect = c.getNumber(3);
-            a.seconds = c.getInt(5) != 0 ? c.getNumber(4) : 0;
-            for (int mode : session->second.modes) {
-                a.mode = mode;
-                out.push_back(a);
-            }
-        });
+    auto add = [&](const PeriodAnswerRow& row) {
+        if (row.qidNull) return;
+        auto session = byDid.find(row.did);
+        if (session == byDid.end()) return;
+        QuestionSource::PeriodAnswer a;
+        a.qid = row.qid;
+        a.endTime = session->second.endTime;
+        a.correct = row.correct;
+        a.incorrect = row.incorrect;
+        a.seconds = row.seconds;
+        for (int mode : session->second.modes) {
+            a.mode = mode;
+            out.push_back(a);
+        }
+    };
+    if (kept) {
+        for (const PeriodAnswerRow& row : *kept) add(row);
+        return;
+    }
+    sqliteplus::forEachRow(db, PeriodAnswersSql(request),
+                           [&](const sqliteplus::SqliteCursor& c) { add(PeriodAnswerRowOf(c)); });
 }
 
 // The questions that will have a row: answered, with a memory_rate row, or
@@ -228,11 +233,12 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
     QuestionSource source;
     // What a report of the same request kept (`shared`) is taken rather
     // than read again: its study modes, the rows of `section` and of
-    // memory_rate, then its answers.
+    // memory_rate, the answers of the period's sessions, then its answers.
     std::optional<std::vector<int32_t>> sharedModes = SharedStudyModes(shared, request);
     source.modes = sharedModes ? std::move(*sharedModes) : StudyModes(request, db);
     std::optional<SectionRows> section = TakeSharedSectionRows(shared, request, source.members);
     std::optional<std::vector<MemoryRow>> sharedMemory = TakeSharedMemoryRows(shared, request);
+    const auto keptInPeriod = TakeSharedPeriodAnswers(shared, request);
     // Without a mode studied in the period there is no low-rate count or
     // study time to explain, as in the report: no answers are read.
     if (!source.modes.empty()) {
@@ -242,7 +248,7 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
             TakeSharedAnswers(shared, request, source.modes, thresholds);
         source.answers =
             kept ? std::move(*kept) : ReadAnswers(request, db, logModes, thresholds, false);
-        ReadPeriodAnswers(request, db, logModes, source.inPeriod);
+        ReadPeriodAnswers(request, db, logModes, keptInPeriod, source.inPeriod);
     }
     if (!section) section = ReadSectionRows(request, db, &source.members);
     if (!section && request.includeUnlearned)

@@ -171,9 +171,11 @@ class SessionModes {
 std::vector<std::string> SetsUsed(const AnalysisRequest& request,
                                   const sqliteplus::StatementPtr& db,
                                   FigurePath path = FigurePath::Sweep);
+// `keep`: where it asks for the answers of the period (keepPeriodAnswers),
+// the sweep keeps them there.
 void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                       std::FILE* diagnostics, ReportFigures& figures,
-                      FigurePath path = FigurePath::Sweep);
+                      FigurePath path = FigurePath::Sweep, SharedAnswers* keep = nullptr);
 void ComputeLowRateCounts(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                           std::FILE* diagnostics, ReportFigures& figures,
                           SharedAnswers* keep = nullptr, FigurePath path = FigurePath::Sweep);

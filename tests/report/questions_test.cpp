@@ -448,11 +448,14 @@ TEST_F(SmallQuestions, TheAnswersOfOneQuestion) {
 // report read (no answer statement of its own), its study modes (where the
 // user and period are the same) and the rows of `section` with their sets
 // (where the report counted never-studied questions of the same scope) and
-// the memory_rate rows (same user and scope), and gives the rows it gives
-// alone; what the report read for another request the engine reads itself.
+// the memory_rate rows (same user and scope) and, where asked for, the
+// answers of the period's sessions (same user, period and scope), and gives
+// the rows it gives alone; what the report read for another request the
+// engine reads itself.  The report that keeps the period's answers reads
+// its study time from them: its figures stay those of a report alone.
 TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
     struct Read {
-        int answers = 0, modes = 0, section = 0, memory = 0;
+        int answers = 0, modes = 0, section = 0, memory = 0, period = 0;
     };
     auto statementsOf = [&](const std::function<void()>& run) {
         Read read;
@@ -461,6 +464,7 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
             read.modes += sql.starts_with("SELECT mid FROM log_id");
             read.section += sql.starts_with("SELECT qid, sid FROM section");
             read.memory += sql.find("FROM memory_rate") != std::string_view::npos;
+            read.period += sql.starts_with("SELECT did, qid, nc1, ni1, ReplySec");
         });
         run();
         connection.setStatementObserver({});
@@ -479,22 +483,31 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
         const char* name;
         report::AnalysisRequest reported;
         const report::AnalysisRequest& asked;
-        bool answersTaken, modesTaken, sectionTaken, memoryTaken;
+        bool keepPeriod;
+        bool answersTaken, modesTaken, sectionTaken, memoryTaken, periodTaken;
     } cases[] = {
-        {"the same request", request, request, true, true, true, true},
-        {"without never-studied questions", Request(false), request, true, true, false, true},
-        {"another user", otherUser, request, false, false, true, false},
-        {"another period", otherStart, request, false, false, true, true},
-        {"another scope", request, inSet, false, true, false, false},
+        {"the same request", request, request, true, true, true, true, true, true},
+        {"the period's answers not asked for", request, request, false, true, true, true, true,
+         false},
+        {"without never-studied questions", Request(false), request, true, true, true, false, true,
+         true},
+        {"another user", otherUser, request, true, false, false, true, false, false},
+        {"another period", otherStart, request, true, false, false, true, true, false},
+        {"another scope", request, inSet, true, false, true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         report::SharedAnswers shared;
+        shared.keepPeriodAnswers = c.keepPeriod;
         report::ReportGenerator generator;
         generator.diagnostics = nullptr;
         generator.sharedAnswers = &shared;
-        generator.Compute(c.reported, db);
+        const std::string reportText = report::FormatReport(generator.Compute(c.reported, db));
         ASSERT_TRUE(shared.rows);
+        EXPECT_EQ(shared.periodAnswers != nullptr, c.keepPeriod);
+        report::ReportGenerator withoutKeeping;
+        withoutKeeping.diagnostics = nullptr;
+        EXPECT_EQ(reportText, report::FormatReport(withoutKeeping.Compute(c.reported, db)));
         QuestionTable taken;
         const Read read =
             statementsOf([&] { taken = report::ComputeQuestions(c.asked, db, &shared); });
@@ -502,8 +515,69 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
         EXPECT_EQ(read.modes == 0, c.modesTaken) << read.modes;
         EXPECT_EQ(read.section == 0, c.sectionTaken) << read.section;
         EXPECT_EQ(read.memory == 0, c.memoryTaken) << read.memory;
+        EXPECT_EQ(read.period == 0, c.periodTaken) << read.period;
         EXPECT_FALSE(shared.rows);
+        EXPECT_FALSE(shared.periodAnswers);
         EXPECT_EQ(report::QuestionsCsv(taken), &c.asked == &inSet ? aloneInSet : alone);
+    }
+}
+
+// The period's answers kept by a report whose study time reads them, where
+// their values are odd: ReplySec not a whole number, text, NULL, 0, below 0
+// or past the sums the study time adds exactly; a NULL question id; counts
+// as text.  The report keeps them, its text is that of a report alone, and
+// the engine after it reads no answer of the period and gives the rows it
+// gives alone.
+TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
+    const char* const oddRows[] = {
+        "(2,1,NULL,1,0)",
+        "(2,1,'4',1,0)",
+        "(2,2,2.5,1,1)",
+        "(2,2,0,0,1)",
+        "(2,3,-7,1,0)",
+        "(2,NULL,6,1,0)",
+        "(2,1,6,'2',' 1')",
+        "(2,1,999999999999999,1,0)",
+        "(2,1,1000000000000000,1,0)",
+    };
+    int n = 0;
+    for (const char* odd : oddRows) {
+        SCOPED_TRACE(odd);
+        const std::string path = ScratchPath(fmt::format("questions-odd-{}.db", n++));
+        BuildDatabase(path, SmallSql() +
+                                "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
+                                "VALUES" +
+                                odd + ";\n");
+        sqliteplus::SqliteConnection c;
+        c.open(path);
+        const sqliteplus::StatementPtr odb = c.createStatement();
+        report::AnalysisRequest request;
+        request.start = Jan(4);
+        request.end = Jan(8);
+        request.uid = 1;
+        request.includeUnlearned = true;
+        report::PrepareRequest(request, odb, 0, nullptr);
+        report::ReportGenerator alone;
+        alone.diagnostics = nullptr;
+        const std::string reportAlone = report::FormatReport(alone.Compute(request, odb));
+        const std::string csvAlone = report::QuestionsCsv(report::ComputeQuestions(request, odb));
+
+        report::SharedAnswers shared;
+        shared.keepPeriodAnswers = true;
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        generator.sharedAnswers = &shared;
+        EXPECT_EQ(report::FormatReport(generator.Compute(request, odb)), reportAlone);
+        EXPECT_TRUE(shared.periodAnswers);
+        int periodReads = 0;
+        c.setStatementObserver([&](std::string_view sql) {
+            periodReads += sql.starts_with("SELECT did, qid, nc1, ni1, ReplySec");
+        });
+        const std::string csv =
+            report::QuestionsCsv(report::ComputeQuestions(request, odb, &shared));
+        c.setStatementObserver({});
+        EXPECT_EQ(periodReads, 0);
+        EXPECT_EQ(csv, csvAlone);
     }
 }
 
