@@ -1,41 +1,29 @@
-// SettingsStore: SimpleIni reads, a line editor writes.
+// SettingsStore: option.ini through one INI layer (app/ini_document.h),
+// SimpleIni reading it and a change spliced in where SimpleIni read.
 //
-// Each read opens the file afresh, as the platform's profile functions do,
-// and SimpleIni parses it.  A write loads the file, changes one key and
-// replaces the whole file (see replace_file.h).  loadAll() reads its eleven
-// settings from one loaded copy; saveAll() collects its eleven writes and
-// replaces the file once.
-//
-// A write changes only the lines of the keys it writes: the file's other
-// bytes (blank lines, comments, other sections, lines that are neither a
-// section, an entry nor a comment, a UTF-8 byte-order mark, the line ends)
-// stay as they were.  The line editor reads lines as SimpleIni does: a
-// comment starts with ';' or '#', a section line with '[' up to the first
-// ']', an entry is a non-empty key before the first '='; names compare
-// without regard to ASCII case, and the first entry of a key in the first
-// of the section's blocks is the one read and the one written.  A written
-// value replaces what followed the '=' (and the spaces after it, when spaces
-// stand before it too: "key = value" stays so spaced); a new key goes after
-// the last entry of the section's first block, and a new section at the end
-// of the file, in the line ends the file already uses.
+// Each read opens the file afresh, as the platform's profile functions do.
+// A write loads the file, changes one key and replaces the whole file (see
+// files/replace_file.h).  loadAll() reads its eleven settings from one
+// loaded copy; saveAll() makes its eleven changes on one copy and replaces
+// the file once.  A write changes only the line of its key, or adds one;
+// every other byte of the file stays as it was.
 //
 // SimpleIni stops reading at a NUL byte, so a file holding one is read up to
 // it and never written over.  A file that exists but cannot be read is never
 // written over either: writes then fail.
 #include "app/settings.h"
 
+#include <cctype>
+#include <charconv>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "app/ini_document.h"
 #include "app/paths.h"
 #include "app/read_file.h"
-#include "app/replace_file.h"
-#include "db/sqliteplus.h"
-
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
+#include "files/replace_file.h"
 
 namespace app {
 namespace {
@@ -68,107 +56,6 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
-// One line of the file as the editor sees it: its bytes with their line
-// end, and what SimpleIni makes of it.
-struct IniLine {
-    enum Kind { Other, Section, Entry } kind = Other;
-    std::string text;    // the line with its line end
-    std::string name;    // the section's or the key's name
-    size_t valueAt = 0;  // an entry's value: from here to the line end
-};
-
-IniLine classify(std::string text, bool first) {
-    IniLine line;
-    line.text = std::move(text);
-    std::string_view body(line.text);
-    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
-    size_t at = first && body.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    at = body.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos || body[at] == ';' || body[at] == '#') return line;
-    if (body[at] == '[') {
-        size_t close = body.find(']', at);
-        if (close == std::string_view::npos) return line;
-        line.kind = IniLine::Section;
-        line.name = trim(body.substr(at + 1, close - at - 1));
-        return line;
-    }
-    size_t eq = body.find('=', at);
-    if (eq == std::string_view::npos || eq == at) return line;
-    line.kind = IniLine::Entry;
-    line.name = trim(body.substr(at, eq - at));
-    // "key = value" keeps its spaces; "key= value" is written "key=value".
-    line.valueAt = eq + 1;
-    if (body[eq - 1] == ' ' || body[eq - 1] == '\t') {
-        line.valueAt = body.find_first_not_of(" \t", eq + 1);
-        if (line.valueAt == std::string_view::npos) line.valueAt = body.size();
-    }
-    return line;
-}
-
-// `text` with `key` of `section` set to `value`, every other byte kept.
-std::string setIniValue(const std::string& text, const std::string& section, const std::string& key,
-                        const std::string& value) {
-    std::vector<IniLine> lines;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        lines.push_back(classify(text.substr(start, end - start), start == 0));
-        start = end;
-    }
-    const size_t firstEnd = text.find('\n');
-    const std::string eol =
-        firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
-    const std::string entry = key + "=" + value + eol;
-    auto joined = [&lines] {
-        std::string out;
-        for (const IniLine& line : lines) out += line.text;
-        return out;
-    };
-
-    bool inSection = section.empty();
-    std::optional<size_t> insertAfter;  // the first block's last entry, or its header
-    bool firstBlockDone = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        IniLine& line = lines[i];
-        if (line.kind == IniLine::Section) {
-            if (inSection && insertAfter) firstBlockDone = true;
-            inSection = equalIgnoringCase(line.name, section);
-            if (inSection && !firstBlockDone && !insertAfter) insertAfter = i;
-            continue;
-        }
-        if (line.kind != IniLine::Entry || !inSection) continue;
-        if (equalIgnoringCase(line.name, key)) {
-            size_t bodyEnd = line.text.size();
-            while (bodyEnd > line.valueAt &&
-                   (line.text[bodyEnd - 1] == '\n' || line.text[bodyEnd - 1] == '\r'))
-                --bodyEnd;
-            line.text = line.text.substr(0, line.valueAt) + value + line.text.substr(bodyEnd);
-            return joined();
-        }
-        if (!firstBlockDone) insertAfter = i;
-    }
-    auto endLine = [&eol](IniLine& line) {
-        if (!line.text.empty() && line.text.back() != '\n') line.text += eol;
-    };
-    if (insertAfter || section.empty()) {
-        size_t at = insertAfter ? *insertAfter + 1 : 0;
-        if (at > 0) endLine(lines[at - 1]);
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), classify(entry, false));
-        return joined();
-    }
-    if (!lines.empty()) endLine(lines.back());
-    return joined() + "[" + section + "]" + eol + entry;
-}
-
 // The first `limit` code points of UTF-8 `text`.
 std::string cutToCodePoints(std::string text, size_t limit) {
     size_t count = 0;
@@ -186,14 +73,14 @@ std::string cutToCodePoints(std::string text, size_t limit) {
 
 class SettingsStore::Document {
   public:
-    Document() : ini(false, true, false) {}  // no conversion, duplicate keys kept, no multi-line
+    // Sets `key` of `section`; a change the file cannot take is kept as the
+    // first failure, and the file is then not written.
     void set(const std::string& section, const std::string& key, const std::string& value) {
-        ini.SetValue(section.c_str(), key.c_str(), value.c_str(), nullptr, true);
-        writes.emplace_back(key, value);
+        if (!failedKey.empty() || ini.set(section, key, value)) return;
+        failedKey = key;
     }
-    CSimpleIniA ini;
-    std::string original;                                     // the file's bytes as loaded
-    std::vector<std::pair<std::string, std::string>> writes;  // key and value, in order
+    IniDocument ini;
+    std::string failedKey;  // the first key that could not be set
 };
 
 namespace {
@@ -212,6 +99,25 @@ std::optional<int32_t> parseCount(std::string_view text, int32_t most) {
 }
 
 }  // namespace
+
+int32_t parseSettingInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Unsigned: a second sign is not a digit.
+    uint64_t magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(text.data() + i, text.data() + text.size(), magnitude);
+    if (error == std::errc::invalid_argument) return 0;
+    if (error == std::errc::result_out_of_range) magnitude = std::numeric_limits<uint64_t>::max();
+    constexpr uint64_t kMost = std::numeric_limits<int32_t>::max();
+    if (negative)
+        return magnitude > kMost ? std::numeric_limits<int32_t>::min()
+                                 : -static_cast<int32_t>(magnitude);
+    return magnitude > kMost ? std::numeric_limits<int32_t>::max()
+                             : static_cast<int32_t>(magnitude);
+}
 
 std::optional<int32_t> parseDailyGoal(std::string_view text) {
     return parseCount(text, kMaxDailyGoalMinutes);
@@ -235,9 +141,10 @@ std::unique_ptr<SettingsStore::Document> SettingsStore::openDocument(bool& reada
                                                                      std::string* reason) const {
     auto doc = std::make_unique<Document>();
     bool exists = false;
-    readable = !filePath_.empty() && !section_.empty() &&
-               readWholeFile(filePath_, doc->original, exists, reason);
-    if (readable && doc->ini.LoadData(doc->original) < 0) {
+    std::string text;
+    readable =
+        !filePath_.empty() && !section_.empty() && readWholeFile(filePath_, text, exists, reason);
+    if (readable && !doc->ini.load(std::move(text))) {
         readable = false;
         if (reason) *reason = "it cannot be parsed";
     }
@@ -254,9 +161,9 @@ std::string SettingsStore::readString(const std::string& key,
         doc = opened.get();
     }
     if (!readable) return cutToCodePoints(defaultText, kSettingTextLimit);
-    const char* found = doc->ini.GetValue(section_.c_str(), key.c_str(), nullptr);
+    const std::optional<std::string> found = doc->ini.value(section_, key);
     if (!found) return cutToCodePoints(defaultText, kSettingTextLimit);
-    std::string_view text = trim(found);
+    std::string_view text = trim(*found);
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
         text.back() == text.front()) {
         text = text.substr(1, text.size() - 2);
@@ -267,7 +174,7 @@ std::string SettingsStore::readString(const std::string& key,
 int32_t SettingsStore::readInt(const std::string& key, int32_t fallback) const {
     std::string text = readString(key, "default");
     if (text == "default") return fallback;
-    return sqliteplus::parseLeadingInt(text);
+    return parseSettingInt(text);
 }
 
 bool SettingsStore::writeString(const std::string& key, const std::string& text) {
@@ -297,17 +204,21 @@ bool SettingsStore::writeInt(const std::string& key, int32_t value) {
 }
 
 bool SettingsStore::commit(const Document& document) {
-    if (document.original.find('\0') != std::string::npos) {
+    if (document.ini.holdsNul()) {
         lastError_ = filePath_ + " holds a NUL byte; it is not written over";
         return false;
     }
-    std::string out = document.original;
-    for (const auto& [key, value] : document.writes) out = setIniValue(out, section_, key, value);
+    if (!document.failedKey.empty()) {
+        lastError_ = "cannot write " + document.failedKey + " into " + filePath_ +
+                     ": it would not read back as written (its name or value cannot stand on one "
+                     "line of the file)";
+        return false;
+    }
     if (createFolder_) {
         const std::string::size_type slash = filePath_.rfind('/');
         if (slash != std::string::npos && slash > 0) makeDirectories(filePath_.substr(0, slash));
     }
-    return replaceFileContents(filePath_, out, &lastError_);
+    return files::replaceFileContents(filePath_, document.ini.text(), &lastError_);
 }
 
 void SettingsStore::loadAll() {

@@ -16,11 +16,13 @@
 // their `value` fields directly.
 //
 // Integer texts read as Windows reads them: the text "default" (the key is
-// absent or holds that word) gives the caller's fallback; otherwise leading
-// white space, an optional sign and the digits up to the first other
-// character, a text without digits giving 0.  Loading passes
-// kSettingSentinel as the fallback, so an absent key and a stored
-// -2147483647 both load the setting's default.
+// absent or holds that word) gives the caller's fallback; otherwise
+// parseSettingInt's rule.  Loading passes kSettingSentinel as the fallback,
+// so an absent key and a stored -2147483647 both load the setting's default.
+//
+// The file is read by SimpleIni and changed through one INI layer over it
+// (app/ini_document.h), which keeps the bytes SimpleIni's own writer would
+// not.
 //
 // The daily goal and the rest days are not among the eleven: it is read when asked for and
 // written only when the user sets it, so a value the program cannot read
@@ -54,6 +56,12 @@ inline constexpr int32_t kMaxRestDaysPerWeek = 3;
 // A count of rest days as written by the user (decimal digits, surrounding
 // white space allowed) from 0 to kMaxRestDaysPerWeek; nothing for any other text.
 std::optional<int32_t> parseRestDaysPerWeek(std::string_view text);
+
+// An integer text as readInt reads it: leading white space, an optional sign
+// and the decimal digits up to the first other character; a text without
+// digits gives 0, and a number beyond 32 bits the nearest of INT32_MIN and
+// INT32_MAX.
+int32_t parseSettingInt(std::string_view text);
 
 class SettingsStore;
 

@@ -248,6 +248,19 @@ TEST(SettingsStore, WriteChangesOnlyTheLineOfItsKey) {
         {"the same key elsewhere", "[X]\na=1\n[Tamo]\n", "[X]\na=1\n[Tamo]\na=5\n"},
         {"garbage and comments", "[Tamo]\ngarbage\n# c\na=1\n", "[Tamo]\ngarbage\n# c\na=5\n"},
         {"the first of a duplicate key", "[Tamo]\na=1\na=2\n", "[Tamo]\na=5\na=2\n"},
+        {"CR line ends", "[Tamo]\ra=1\rb=2\r", "[Tamo]\ra=5\rb=2\r"},
+        {"new key in CR", "[Tamo]\rb=1\r[X]\r", "[Tamo]\rb=1\ra=5\r[X]\r"},
+        {"new key in CR LF", "[Tamo]\r\nb=1\r\n", "[Tamo]\r\nb=1\r\na=5\r\n"},
+        {"an empty value", "[Tamo]\na=\nb=1\n", "[Tamo]\na=5\nb=1\n"},
+        {"spaces after '=' only", "[Tamo]\na=  1 \n", "[Tamo]\na=5\n"},
+        {"spaces before '=' only", "[Tamo]\na =1\n", "[Tamo]\na =5\n"},
+        {"a header with spaces inside", "[ tamo ]\nb=1\n", "[ tamo ]\nb=1\na=5\n"},
+        {"the last line without its end", "[Tamo]\nb=1", "[Tamo]\nb=1\na=5\n"},
+        {"an entry of another block between", "[X]\nk=1\n[Tamo]\nb=1\n[X]\nj=1\n[Tamo]\nc=1\n",
+         "[X]\nk=1\n[Tamo]\nb=1\na=5\n[X]\nj=1\n[Tamo]\nc=1\n"},
+        {"a byte-order mark and a new section", "\xEF\xBB\xBF[X]\nk=v\n",
+         "\xEF\xBB\xBF[X]\nk=v\n[Tamo]\na=5\n"},
+        {"a header line without ']' is not a section", "[Tamo\nb=1\n", "[Tamo\nb=1\n[Tamo]\na=5\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,6 +272,77 @@ TEST(SettingsStore, WriteChangesOnlyTheLineOfItsKey) {
         ASSERT_TRUE(store.lastWriteSucceeded()) << store.lastWriteError();
         EXPECT_EQ(readFile(dir / "option.ini"), c.after);
         EXPECT_EQ(store.readInt("a", 0), 5);
+    }
+}
+
+// A name or value the file cannot hold on one line, as it would be read
+// back, is not written: the write fails with one line and the file stays.
+TEST(SettingsStore, WriteThatWouldNotReadBackIsRefused) {
+    const struct {
+        std::string key, value;
+    } cases[] = {
+        {"a", "1\n[Other]\nb=2"},
+        {"a", "1\r2"},
+        {"a\nb", "1"},
+        {"a=b", "1"},
+        {";a", "1"},
+        {"[a]", "1"},
+    };
+    const std::string original = "[Tamo]\na=0\n[Other]\nb=1\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.value);
+        TempDir dir;
+        writeFile(dir / "option.ini", original);
+        SettingsStore store;
+        pointAt(store, dir);
+        EXPECT_TRUE(store.writeString(c.key, c.value));
+        EXPECT_FALSE(store.lastWriteSucceeded());
+        EXPECT_NE(store.lastWriteError().find("cannot write"), std::string::npos)
+            << store.lastWriteError();
+        EXPECT_EQ(readFile(dir / "option.ini"), original);
+        // A save of the eleven is unaffected by the refused write before it.
+        store.loadAll();
+        EXPECT_TRUE(store.saveAll()) << store.lastWriteError();
+    }
+}
+
+// The integer rule of readInt, and the texts of option.ini that show it.
+TEST(SettingsStore, IntegerTextsReadByTheLeadingIntegerRule) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"12abc", 12},
+        {" 7", 7},
+        {"\t\v 9", 9},
+        {"-3", -3},
+        {"+5", 5},
+        {"007", 7},
+        {"-0", 0},
+        {"12.7", 12},
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"- 3", 0},
+        {"--3", 0},
+        {"+-3", 0},
+        {"0x1F", 0},
+        {"\xD9\xA1", 0},  // a digit of another script
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN},
+        {"99999999999999999999999", INT32_MAX},
+        {"-99999999999999999999999", INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(app::parseSettingInt(c.text), c.value);
+        TempDir dir;
+        writeFile(dir / "option.ini", std::string("[Tamo]\nn=") + c.text + "\n");
+        SettingsStore store;
+        pointAt(store, dir);
+        EXPECT_EQ(store.readInt("n", 42), c.value);
     }
 }
 
