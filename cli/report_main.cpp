@@ -14,10 +14,10 @@
 // time forms, which user a name means, the host's tables) live below,
 // shared with the window.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -31,9 +31,9 @@
 #include "cli/report_options.h"
 #include "cli/report_outputs.h"
 #include "cli/report_request.h"
+#include "cli/report_rules.h"
 #include "cli/report_settings.h"
 #include "db/sqliteplus.h"
-#include "files/replace_file.h"
 #include "model/model.h"
 #include "model/schema.h"
 #include "report/clipboard.h"
@@ -142,86 +142,81 @@ void NameScope(report::ScopeKind scope, int32_t chosenSet, const sqliteplus::Sta
     std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
 }
 
-std::string WithLineEnds(const std::string& report, bool crlf) {
-    return crlf ? report : report::WithLfLineEnds(report);
-}
-
-// The options a run for every user takes beside --all-users or
-// --hard-questions: the period, the scope, the 未学習 flag and the
-// calendar's rules of the streaks.
-void CheckEveryUserOptions(const ReportOptions& o) {
-    const std::string mode = o.allUsersPath ? "--all-users" : "--hard-questions";
-    static const std::vector<std::string> withEveryUser = {"--all-users",
-                                                           "--hard-questions",
-                                                           "--database",
-                                                           "--from",
-                                                           "--to",
-                                                           "--preset",
-                                                           "--scope",
-                                                           "--set",
-                                                           "--sid",
-                                                           "--include-unlearned",
-                                                           "--exclude-unlearned",
-                                                           "--goal",
-                                                           "--rest-days",
-                                                           "--settings",
-                                                           "--verbose"};
-    for (const std::string& name : o.given) {
-        if (name == "--user" || name == "--uid")
-            throw UsageError(name + " has no effect with " + mode + ": it writes every user");
-        if (std::find(withEveryUser.begin(), withEveryUser.end(), name) == withEveryUser.end())
-            throw UsageError(name + " has no effect with " + mode);
+// The report of the prepared request, as --json, --html and --crlf shape
+// it, after which the outputs beside it are written.
+std::string WriteReport(const ReportOptions& o, const report::AnalysisRequest& request,
+                        const sqliteplus::StatementPtr& db, app::AppContext& host) {
+    report::ReportGenerator generator;
+    generator.diagnostics = o.verbose ? stderr : nullptr;
+    // A history or the sets after the report take the answers it read.
+    report::SharedAnswers answers;
+    if (o.seriesPath || o.chartPath || o.pagePath || o.questionsPath || o.setsPath)
+        generator.sharedAnswers = &answers;
+    answers.keepPeriodAnswers = o.questionsPath.has_value();
+    const report::ReportFigures figures = generator.Compute(request, db);
+    std::string out;
+    if (o.json) {
+        out = report::ReportJson(figures, db, *o.json == "pretty") + "\n";
+    } else {
+        std::string text = report::FormatReport(figures);
+        out = o.html   ? report::BuildClipboardText(text)
+              : o.crlf ? text
+                       : report::WithLfLineEnds(text);
     }
+    if (o.seriesPath || o.chartPath) WriteHistory(o, request, db, answers);
+    if (o.calendarPath) WriteCalendar(o, request, db, host);
+    if (o.setsPath || o.hoursPath) WriteBreakdown(o, request, db, answers);
+    if (o.pagePath) WritePage(o, request, db, host, figures, answers);
+    if (o.questionsPath) WriteQuestions(*o.questionsPath, request, db, answers);
+    return out;
 }
 
-ExitStatus Run(ReportOptions& o) {
-    report::AnalysisRequest request;
+// The run of the checked options on the open database: the user, the set,
+// the prepared request and what the run writes.
+ExitStatus Analyse(const ReportOptions& o, const CheckedOptions& checked,
+                   report::AnalysisRequest request, const sqliteplus::StatementPtr& db,
+                   app::AppContext& host) {
+    const bool everyUser = checked.kind == RunKind::EveryUser;
+    const model::User user = everyUser ? model::User{} : ChooseUser(o, db, host);
+    request.uid = user.uid;
+    const int32_t chosenSet =
+        request.scope == report::ScopeKind::OneSet ? ChooseSet(o, db, host) : 0;
+    if (o.verbose) NameScope(request.scope, chosenSet, db);
+    std::string out;
+    try {
+        report::PrepareRequest(request, db, chosenSet, o.verbose ? stderr : nullptr);
+        if (everyUser) {
+            WriteEveryUser(o, request, db, host);
+            return kOk;
+        }
+        if (checked.kind == RunKind::Today)
+            return WriteToday(o, request, db, host, user) ? kOk : kGoalNotMet;
+        out = WriteReport(o, request, db, host);
+    } catch (const report::AnalysisError& e) {
+        throw Failure(e.what());
+    }
+    if (!checked.onStandardOutput.empty()) out.clear();  // standard output carries that output
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        throw Failure("cannot write the report to standard output");
+    if (o.recordCopy) RecordCopy(host, o.settingsFile, request.end);
+    return kOk;
+}
+
+ExitStatus Run(const ReportOptions& o) {
     app::AppContext host;
     const std::string databasePath = host.databasePath(o.database);
     if (databasePath.empty())
         throw UsageError("no database given (--database FILE), and the host's registry names none");
-    if (o.userName && o.userName->empty()) throw UsageError("--user needs a name");
-    if (o.has("--step") && !o.seriesPath && !o.chartPath)
-        throw UsageError("--step needs --series or --chart");
-    const bool everyUser = o.allUsersPath || o.hardQuestionsPath;
-    if (everyUser) CheckEveryUserOptions(o);
-    if ((o.has("--page-sets") || o.has("--no-page-sets")) && !o.pagePath)
-        throw UsageError("--page-sets and --no-page-sets need --page");
-    if (o.pageQuestions && !o.pagePath) throw UsageError("--page-questions needs --page");
-    if (o.goalMinutes && !o.calendarPath && !o.pagePath && !o.today && !o.allUsersPath)
-        throw UsageError("--goal needs --calendar, --page, --today or --all-users");
-    if (o.restDays && !o.calendarPath && !o.pagePath && !o.today && !o.allUsersPath)
-        throw UsageError("--rest-days needs --calendar, --page, --today or --all-users");
-    if (o.today) {
-        static const std::vector<std::string> withToday = {
-            "--today", "--json", "--database", "--user",      "--uid",      "--scope",
-            "--set",   "--sid",  "--goal",     "--rest-days", "--settings", "--verbose"};
-        for (const std::string& name : o.given)
-            if (std::find(withToday.begin(), withToday.end(), name) == withToday.end())
-                throw UsageError(name + " has no effect with --today");
+    const std::variant<CheckedOptions, RuleBroken> rules = CheckOptionRules(o);
+    if (const RuleBroken* broken = std::get_if<RuleBroken>(&rules)) {
+        PrintError(broken->message);
+        return broken->status;
     }
-    const std::vector<std::string> onStandardOutput =
-        files::standardOutputOptions({{"--series", o.seriesPath},
-                                      {"--chart", o.chartPath},
-                                      {"--calendar", o.calendarPath},
-                                      {"--sets", o.setsPath},
-                                      {"--hours", o.hoursPath},
-                                      {"--page", o.pagePath},
-                                      {"--all-users", o.allUsersPath},
-                                      {"--questions", o.questionsPath},
-                                      {"--hard-questions", o.hardQuestionsPath}});
-    if (onStandardOutput.size() > 1)
-        throw UsageError(files::standardOutputConflict(onStandardOutput));
-    const bool listing = o.listUsers || o.listSets;
-    if (listing) {
-        if (o.listUsers && o.listSets)
-            throw UsageError("--list-users and --list-sets cannot be given together");
-        for (const std::string& name : o.given)
-            if (name != "--database" && name != "--list-users" && name != "--list-sets")
-                throw UsageError(name + " has no effect with " +
-                                 (o.listUsers ? "--list-users" : "--list-sets"));
-    } else {
-        request = RequestOfOptions(o, host);
+    const CheckedOptions& checked = std::get<CheckedOptions>(rules);
+    const bool listing = checked.kind == RunKind::ListUsers || checked.kind == RunKind::ListSets;
+    report::AnalysisRequest request;
+    if (!listing) {
+        request = RequestOfOptions(o, checked.scope, host);
         if (o.recordCopy) LoadCopyHistory(host, o.settingsFile);
     }
 
@@ -238,49 +233,7 @@ ExitStatus Run(ReportOptions& o) {
         WriteLists(o, db);
         return kOk;
     }
-
-    const model::User user = everyUser ? model::User{} : ChooseUser(o, db, host);
-    request.uid = user.uid;
-    const int32_t chosenSet =
-        request.scope == report::ScopeKind::OneSet ? ChooseSet(o, db, host) : 0;
-    if (o.verbose) NameScope(request.scope, chosenSet, db);
-
-    std::FILE* diagnostics = o.verbose ? stderr : nullptr;
-    std::string out;
-    try {
-        report::PrepareRequest(request, db, chosenSet, diagnostics);
-        if (everyUser) {
-            WriteEveryUser(o, request, db, host);
-            return kOk;
-        }
-        if (o.today) return WriteToday(o, request, db, host, user) ? kOk : kGoalNotMet;
-        report::ReportGenerator generator;
-        generator.diagnostics = diagnostics;
-        // A history or the sets after the report take the answers it read.
-        report::SharedAnswers answers;
-        if (o.seriesPath || o.chartPath || o.pagePath || o.questionsPath || o.setsPath)
-            generator.sharedAnswers = &answers;
-        answers.keepPeriodAnswers = o.questionsPath.has_value();
-        const report::ReportFigures figures = generator.Compute(request, db);
-        if (o.json) {
-            out = report::ReportJson(figures, db, *o.json == "pretty") + "\n";
-        } else {
-            std::string text = report::FormatReport(figures);
-            out = o.html ? report::BuildClipboardText(text) : WithLineEnds(text, o.crlf);
-        }
-        if (o.seriesPath || o.chartPath) WriteHistory(o, request, db, answers);
-        if (o.calendarPath) WriteCalendar(o, request, db, host);
-        if (o.setsPath || o.hoursPath) WriteBreakdown(o, request, db, answers);
-        if (o.pagePath) WritePage(o, request, db, host, figures, answers);
-        if (o.questionsPath) WriteQuestions(*o.questionsPath, request, db, answers);
-    } catch (const report::AnalysisError& e) {
-        throw Failure(e.what());
-    }
-    if (!onStandardOutput.empty()) out.clear();  // standard output carries that output
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        throw Failure("cannot write the report to standard output");
-    if (o.recordCopy) RecordCopy(host, o.settingsFile, request.end);
-    return kOk;
+    return Analyse(o, checked, request, db, host);
 }
 
 }  // namespace

@@ -38,11 +38,9 @@ int64_t ParseTimeOption(const char* option, const std::string& text, report::Dat
 const std::string kMomentRange =
     std::string("outside the times a report can show (") + report::kMomentRangeText + ")";
 
-report::AnalysisRequest RequestOfOptions(const ReportOptions& o, app::AppContext& host) {
+report::AnalysisRequest RequestOfOptions(const ReportOptions& o, report::ScopeKind scope,
+                                         app::AppContext& host) {
     report::AnalysisRequest request;
-    const bool setChosen = o.setPath || o.sid;
-    const std::string scopeName = !o.has("--scope") && setChosen ? "set" : o.scopeName;
-    if (scopeName != "set" && setChosen) throw UsageError("--set and --sid need --scope set");
 
     auto period = report::ComputePreset(static_cast<int>(*report::FindPreset(o.presetName)),
                                         static_cast<int64_t>(std::time(nullptr)));
@@ -66,9 +64,7 @@ report::AnalysisRequest RequestOfOptions(const ReportOptions& o, app::AppContext
         throw UsageError("the period ends before it starts: from " +
                          report::FormatMoment(request.start) + " to " +
                          report::FormatMoment(request.end));
-    request.scope = scopeName == "all"     ? report::ScopeKind::AllSets
-                    : scopeName == "smart" ? report::ScopeKind::SmartLearningList
-                                           : report::ScopeKind::OneSet;
+    request.scope = scope;
     if (o.includeUnlearned || o.excludeUnlearned) {
         request.includeUnlearned = o.includeUnlearned;
     } else {

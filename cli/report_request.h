@@ -17,9 +17,10 @@ namespace cli {
 // The end of a usage error about a moment the host's times cannot hold.
 extern const std::string kMomentRange;
 
-// The period, scope and never-studied flag of the options; a UsageError
-// names the option and what is wrong with it, a Failure the settings file
-// that cannot be read.
-report::AnalysisRequest RequestOfOptions(const ReportOptions& o, app::AppContext& host);
+// The period and never-studied flag of the options, with the scope their
+// rules gave (report_rules.h); a UsageError names the option and what is
+// wrong with it, a Failure the settings file that cannot be read.
+report::AnalysisRequest RequestOfOptions(const ReportOptions& o, report::ScopeKind scope,
+                                         app::AppContext& host);
 
 }  // namespace cli
