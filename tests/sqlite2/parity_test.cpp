@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -31,6 +32,7 @@
 #include "model/schema.h"
 #include "report/figures.h"
 #include "report/history.h"
+#include "report/low_rate.h"
 #include "report/report.h"
 #include "rows.h"
 #include "support/host_file.h"
@@ -141,7 +143,7 @@ struct Answer {
     bool error = false;
     Rows rows;
 };
-std::map<std::string, Answer> ReadAnswers(const std::string& file) {
+std::map<std::string, Answer> HostAnswers(const std::string& file) {
     std::map<std::string, Answer> answers;
     std::ifstream in(testsupport::dataPath("parity/" + file));
     for (std::string line; std::getline(in, line);) {
@@ -207,7 +209,7 @@ TEST_P(ParityTest, EveryFigureSweepAnswersAsTheHostEngineDid) {
             ? testsupport::rewrittenGolden(database.substr(0, database.rfind('.'))).string()
             : testsupport::dataPath(database).string());
     const sqliteplus::StatementPtr db = connection.createStatement();
-    const auto answers = ReadAnswers(GetParam().answers);
+    const auto answers = HostAnswers(GetParam().answers);
     const Grid grid = GridOf(answers);
 
     // Per figure: the statements found and compared, and those whose sweep
@@ -294,6 +296,28 @@ TEST_P(ParityTest, EveryFigureSweepAnswersAsTheHostEngineDid) {
                 // moments; the never-studied statement lists the questions
                 // met as the host engine gave them.
                 const auto lowRates = report::ComputeLowRateAtEnds(request, db, grid.modes);
+                // Which questions are low, from the same tally.
+                std::vector<std::array<Rows, 2>> low(grid.modes.size());
+                bool tallied = false;
+                bool logsRead = true;
+                const LogModes logModes = ReadLogModes(request, db, grid.modes, &logsRead);
+                const std::vector<int64_t> thresholds = Thresholds({start, end});
+                const AnswerRows read = ReadAnswers(request, db, logModes, thresholds, true);
+                if (logsRead && read.whole) {
+                    tallied = true;
+                    TallyLowRates(
+                        grid.modes.size(), thresholds, read, nullptr,
+                        [&](std::size_t k, const LowRateTally& tally) {
+                            for (std::size_t m = 0; m < grid.modes.size(); ++m)
+                                tally.ForEachQuestion(
+                                    m, [&](int32_t qid, bool qidNull, double, double, bool isLow) {
+                                        if (isLow)
+                                            low[m][k].push_back(
+                                                {qidNull ? std::nullopt
+                                                         : std::optional(std::to_string(qid))});
+                                    });
+                        });
+                }
                 for (std::size_t m = 0; m < grid.modes.size(); ++m)
                     for (std::size_t k = 0; k < 2; ++k) {
                         const int64_t moment = k == 0 ? start : end;
@@ -304,6 +328,9 @@ TEST_P(ParityTest, EveryFigureSweepAnswersAsTheHostEngineDid) {
                         };
                         check("low-rate count", LowRateSql(request, mid, moment),
                               asNumber(part(&report::LowRateParts::lowRate)), rowCount);
+                        check("low-rate questions", LowRateSql(request, mid, moment),
+                              tallied ? std::optional(SortedRowsText(low[m][k])) : std::nullopt,
+                              SortedRowsText);
                         const std::string metSql = MetQuestionsSql(request, mid, moment);
                         auto met = answers.find(metSql);
                         if (met == answers.end()) continue;
@@ -326,7 +353,7 @@ TEST_P(ParityTest, EveryFigureSweepAnswersAsTheHostEngineDid) {
     // Every figure's statements are among the answers (the figure table
     // writes them as the host engine was sent them).
     for (const char* figure : {"answered questions", "sets' counts", "study time", "low-rate count",
-                               "never-studied count"})
+                               "low-rate questions", "never-studied count"})
         EXPECT_GT(counts[figure].compared, 0) << figure;
     EXPECT_EQ(failed, 0);
 }
