@@ -37,6 +37,7 @@
 
 #include "db/query.h"
 #include "db/sqliteplus.h"
+#include "model/model.h"
 #include "model/schema.h"
 #include "report/report.h"
 
@@ -64,9 +65,8 @@ Plan makePlan(sqliteplus::SqliteConnection& connection) {
     auto db = connection.createStatement();
     Plan plan;
     sqliteplus::getSqlIntList(db, plan.users, "SELECT uid FROM user_info ORDER BY uid");
-    sqliteplus::getSqlIntList(db, plan.sets,
-                              "SELECT eid FROM element_info WHERE type=%d ORDER BY eid",
-                              static_cast<int32_t>(schema::ElementKind::QuestionSet));
+    for (const model::QuestionSetEntry& set : model::listQuestionSets(db))
+        plan.sets.push_back(set.eid);
     plan.first = sqliteplus::tryGetSqlInt(db, "SELECT min(StartTime) FROM daily_log");
     plan.last = sqliteplus::tryGetSqlInt(db, "SELECT max(EndTime) FROM daily_log");
     return plan;
