@@ -16,6 +16,7 @@
 #include "report/report.h"
 #include "support.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class Host {
     explicit Host(const std::string& name, const std::string& extraSql = kStudySql,
                   const std::string& schemaSql = HostSchemaSql())
         : path_(ScratchPath(name + ".db")) {
-        BuildDatabase(path_, schemaSql + extraSql);
+        testsupport::buildHostFile(schemaSql + extraSql, path_);
         connection_.open(path_);
         db = connection_.createStatement();
     }

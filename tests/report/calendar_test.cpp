@@ -204,9 +204,6 @@ INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
 class SmallCalendar : public ::testing::Test {
   protected:
     void SetUp() override { db = OpenScratchDatabase(connection, "calendar.db", CalendarSql()); }
-    report::AnalysisRequest Request(int64_t start, int64_t end) {
-        return PreparedRequest(db, start, end);
-    }
     ScopedTimeZone zone{"America/New_York"};
     sqliteplus::SqliteConnection connection;
     sqliteplus::StatementPtr db;
@@ -267,7 +264,7 @@ TEST_F(SmallCalendar, DaysStreaksAndGoal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // 5 March 00:00 to 12 March 00:00: 167 hours, seven days.
-        auto request = Request(Mar(5), Mar(12));
+        auto request = PreparedRequest(db, Mar(5), Mar(12));
         ASSERT_EQ(request.end - request.start, 167 * 3600);
         report::Calendar calendar = report::ComputeCalendar(request, db, c.goal, c.now);
         EXPECT_EQ(calendar.modes, (std::vector<int32_t>{3, 5}));
@@ -302,7 +299,7 @@ TEST_F(SmallCalendar, DaysStreaksAndGoal) {
 // The shares and averages are of the days up to today: a period that runs
 // on past it (the year shown in the window) counts no day still to come.
 TEST_F(SmallCalendar, SummaryCountsTheDaysUpToToday) {
-    auto request = Request(Mar(5), Mar(12));
+    auto request = PreparedRequest(db, Mar(5), Mar(12));
     const struct {
         const char* name;
         int64_t now;
@@ -326,7 +323,7 @@ TEST_F(SmallCalendar, SummaryCountsTheDaysUpToToday) {
 }
 
 TEST_F(SmallCalendar, CurrentStreakEndsTodayOrYesterday) {
-    auto request = Request(Mar(1), Mar(15));
+    auto request = PreparedRequest(db, Mar(1), Mar(15));
     const struct {
         int64_t now;
         int64_t current;
@@ -348,7 +345,7 @@ TEST_F(SmallCalendar, RowsAgreeWithTheReportOnEdgeDays) {
     // are touched in part.  The sessions across its ends (from 23:50, and
     // 08:00 to 08:10) stay out, as they do in the report, though they still
     // carry the streaks.
-    auto request = Request(Mar(5, 23, 55), Mar(11, 8, 5));
+    auto request = PreparedRequest(db, Mar(5, 23, 55), Mar(11, 8, 5));
     report::Calendar calendar = report::ComputeCalendar(request, db, 0, Mar(20));
     ASSERT_EQ(calendar.days.size(), 7u);
     EXPECT_EQ(report::DateText(calendar.days.front().date), "2024-03-05");
@@ -374,7 +371,7 @@ TEST_F(SmallCalendar, StatementsDoNotGrowWithTheDays) {
     auto count = [&](int64_t end) {
         int statements = 0;
         connection.setStatementObserver([&](std::string_view) { ++statements; });
-        auto calendar = report::ComputeCalendar(Request(Mar(5), end), db, 0, end);
+        auto calendar = report::ComputeCalendar(PreparedRequest(db, Mar(5), end), db, 0, end);
         connection.setStatementObserver({});
         return std::make_pair(statements, calendar.days.size());
     };
@@ -394,7 +391,7 @@ TEST_F(SmallCalendar, TheYearAsDrawn) {
     ASSERT_TRUE(year);
     EXPECT_EQ(year->start, report::MakeLocalTime(2024, 1, 1, 0, 0, 0));
     EXPECT_EQ(year->end, report::MakeLocalTime(2025, 1, 1, 0, 0, 0));
-    const auto request = Request(year->start, year->end);
+    const auto request = PreparedRequest(db, year->start, year->end);
     const int64_t now = Mar(12, 0, 1);
 
     const report::CalendarYear drawn =

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "support.h"
+#include "support/host_file.h"
 #include "support/wine_prefix.h"
 
 namespace {
@@ -102,8 +103,8 @@ TEST(Cli, DatabaseThatCannotBeOpenedExitsOne) {
 TEST(Cli, FailedAnalysisExitsOne) {
     // Without a `section` table the never-studied count cannot be read.
     std::string path = ScratchPath("cli-no-section.db");
-    BuildDatabase(path,
-                  readFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
+    testsupport::buildHostFile(
+        readFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;", path);
     RunResult run = RunReportCli({"--database", path, "--uid", "1", "--from", kFrom, "--to", kTo});
     std::remove(path.c_str());
     EXPECT_EQ(run.status, 1);
@@ -269,8 +270,9 @@ std::string Chosen(const RunResult& run, const std::string& what) {
 TEST(Cli, PicksUserByWholeNameThenByPrefix) {
     // Users in table order: 1 Suzuki Zero, 2 suzuki, 3 Suzuki Hanako.
     const std::string path = ScratchPath("cli-suzuki-zero.db");
-    BuildDatabase(path, readFile(std::string(ORV_TEST_DATA) + "/basic.sql") +
-                            ";UPDATE user_info SET name='Suzuki Zero' WHERE uid=1;");
+    testsupport::buildHostFile(readFile(std::string(ORV_TEST_DATA) + "/basic.sql") +
+                                   ";UPDATE user_info SET name='Suzuki Zero' WHERE uid=1;",
+                               path);
     struct Case {
         std::vector<std::string> who;
         const char* chosen;

@@ -33,6 +33,7 @@
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ class SmallHistory : public ::testing::Test {
     void SetUp() override {
         static const std::string path = [] {
             std::string p = ScratchPath("history.db");
-            BuildDatabase(p, StudySql());
+            testsupport::buildHostFile(StudySql(), p);
             return p;
         }();
         connection.open(path);

@@ -8,6 +8,7 @@
 #include "db/sqliteplus.h"
 #include "model/schema.h"
 #include "report/report.h"
+#include "support/host_file.h"
 
 namespace testsupport {
 
@@ -43,7 +44,7 @@ RunResult AnalyseInProcess(const FixtureRequest& fixture, const std::string& dat
 sqliteplus::StatementPtr OpenScratchDatabase(sqliteplus::SqliteConnection& connection,
                                              const std::string& name, const std::string& sql) {
     const std::string path = ScratchPath(name);
-    if (!std::filesystem::exists(path)) BuildDatabase(path, sql);
+    if (!std::filesystem::exists(path)) testsupport::buildHostFile(sql, path);
     connection.open(path);
     return connection.createStatement();
 }

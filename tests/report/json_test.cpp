@@ -16,6 +16,7 @@
 
 #include "in_process.h"
 #include "support.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -227,9 +228,11 @@ TEST(JsonReport, ValidatorRejectsObjectsOutsideTheSchema) {
 // control character) and a byte that is not UTF-8.
 TEST(JsonReport, NamesThatNeedEscapingGiveValidJson) {
     const std::string db = ScratchPath("names.db");
-    BuildDatabase(db, HostSchemaSql() +
-                          "INSERT INTO user_info VALUES(1, 'say \"hi\" \\ back' || char(1) || "
-                          "char(9) || 'end' || CAST(x'ff' AS TEXT), 0);");
+    testsupport::buildHostFile(
+        HostSchemaSql() +
+            "INSERT INTO user_info VALUES(1, 'say \"hi\" \\ back' || char(1) || "
+            "char(9) || 'end' || CAST(x'ff' AS TEXT), 0);",
+        db);
     for (const char* form : {"--json", "--json=pretty"}) {
         SCOPED_TRACE(form);
         RunResult run = RunReportCli({"--database", db, "--uid", "1", "--from", "@1", "--to",

@@ -38,6 +38,7 @@
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ class SmallOverview : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string path = ScratchPath("overview.db");
-        if (!std::filesystem::exists(path)) BuildDatabase(path, UsersSql());
+        if (!std::filesystem::exists(path)) testsupport::buildHostFile(UsersSql(), path);
         connection.open(path);
         db = connection.createStatement();
         request.start = Day(3, 0);
@@ -334,7 +335,7 @@ INSERT INTO log_id(lid,uid,eid,mid) VALUES(30,3,103,3);
 TEST(HardQuestions, MostUsersLowFirstThenTheLowestJointRate) {
     ScopedTimeZone zone{"Asia/Tokyo"};
     const std::string path = ScratchPath("hard.db");
-    BuildDatabase(path, HardSql());
+    testsupport::buildHostFile(HardSql(), path);
     sqliteplus::SqliteConnection connection;
     connection.open(path);
     auto db = connection.createStatement();

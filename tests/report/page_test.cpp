@@ -16,6 +16,7 @@
 
 #include "support.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST(Page, OfEveryFixtureHoldsTheHtmlTextTheCalendarAndTheCharts) {
 TEST(Page, NamesFromTheDatabaseAreShownAsText) {
     ScopedTimeZone tz("Asia/Tokyo");
     const std::string db = ScratchPath("names.db");
-    BuildDatabase(db, HostSchemaSql() + R"(
+    testsupport::buildHostFile(HostSchemaSql() + R"(
 INSERT INTO user_info(uid,name) VALUES(1,'<b>alice</b>');
 INSERT INTO element_info(eid,type,name) VALUES(201,2,'A<b>&amp; "q" ''x''' || char(10) || '</pre><script>x</script>');
 INSERT INTO folder(eid,fid) VALUES(201,0);
@@ -218,7 +219,8 @@ INSERT INTO section(sid,qid) VALUES(201,1);
 INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,201,3);
 INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,1141950600);
 INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(100,1,60,1,2);
-)");
+)",
+                               db);
     const std::string open = ScratchPath("names.html"), listed = ScratchPath("names-q.html");
     const std::vector<std::string> args = {"--database", db,     "--uid",      "1",     "--from",
                                            "2006-03-10", "--to", "2006-03-10", "--html"};
@@ -276,7 +278,7 @@ INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(100,10,1141948800,114195
             q, q <= 25 ? 1 : 10, q <= 25 ? q : 0);
     }
     const std::string db = ScratchPath("weak.db"), path = ScratchPath("weak.html");
-    BuildDatabase(db, sql);
+    testsupport::buildHostFile(sql, db);
     const RunResult run = RunReportCli({"--database", db, "--uid", "1", "--from", "2006-03-10",
                                         "--to", "2006-03-10", "--page", path, "--page-questions"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support.h"
+#include "support/host_file.h"
 
 extern char** environ;
 
@@ -136,9 +137,10 @@ const Demo& TheDemo() {
 std::string FoldingFixture() {
     static const std::string path = [] {
         const std::string db = ScratchPath("folding.db");
-        BuildDatabase(db, HostSchemaSql() +
-                              "INSERT INTO user_info VALUES(1, 'straße', 0);"
-                              "INSERT INTO user_info VALUES(2, 'ärztin', 0);");
+        testsupport::buildHostFile(HostSchemaSql() +
+                                       "INSERT INTO user_info VALUES(1, 'straße', 0);"
+                                       "INSERT INTO user_info VALUES(2, 'ärztin', 0);",
+                                   db);
         return db;
     }();
     return path;

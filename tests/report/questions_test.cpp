@@ -44,6 +44,7 @@
 #include "report/report.h"
 #include "report/utf8.h"
 #include "support.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ class SmallQuestions : public ::testing::Test {
     void SetUp() override {
         static const std::string path = [] {
             std::string p = ScratchPath("questions.db");
-            BuildDatabase(p, SmallSql());
+            testsupport::buildHostFile(SmallSql(), p);
             return p;
         }();
         connection.open(path);
@@ -544,10 +545,11 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
     for (const char* odd : oddRows) {
         SCOPED_TRACE(odd);
         const std::string path = ScratchPath(fmt::format("questions-odd-{}.db", n++));
-        BuildDatabase(path, SmallSql() +
-                                "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
-                                "VALUES" +
-                                odd + ";\n");
+        testsupport::buildHostFile(SmallSql() +
+                                       "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
+                                       "VALUES" +
+                                       odd + ";\n",
+                                   path);
         sqliteplus::SqliteConnection c;
         c.open(path);
         const sqliteplus::StatementPtr odb = c.createStatement();
@@ -606,7 +608,7 @@ TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
             "INSERT INTO memory_rate(uid,qid,level) VALUES(1,{0},1);\n",
             q);
     const std::string morePath = ScratchPath("questions-more.db");
-    BuildDatabase(morePath, more);
+    testsupport::buildHostFile(more, morePath);
     const auto small = count(ScratchPath("questions.db"));
     const auto large = count(morePath);
     EXPECT_EQ(large.second, small.second + 300);
@@ -855,7 +857,7 @@ TEST_F(SmallQuestions, CommandLineFilesAndBadInput) {
         "INSERT INTO question(qid,question,answer) VALUES(8,CAST(X'61FF62C3' AS TEXT),'ok');\n"
         "INSERT INTO section(sid,qid) VALUES(103,8);\n";
     const std::string database = ScratchPath("questions-utf8.db");
-    BuildDatabase(database, sql);
+    testsupport::buildHostFile(sql, database);
     const std::vector<std::string> base = {"--database",
                                            database,
                                            "--uid",

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "support.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -224,8 +225,8 @@ TEST(RecordCopy, FailedSaveExitsOneAndLeavesTheFileWhole) {
 
 TEST(RecordCopy, FailedReportRecordsNothing) {
     const std::string noSection = ScratchPath("no-section.db");
-    BuildDatabase(noSection,
-                  readFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;");
+    testsupport::buildHostFile(
+        readFile(std::string(ORV_TEST_DATA) + "/basic.sql") + ";DROP TABLE section;", noSection);
     const std::string settings = ScratchPath("untouched.ini");
     const std::string old = IniWithHistory({1142000000, -1, -1, -1, -1, -1, -1, -1, -1, -1});
     const struct {

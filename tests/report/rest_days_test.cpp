@@ -66,9 +66,6 @@ class RestDays : public ::testing::Test {
         path = ScratchPath("rest-days.db");
         db = OpenScratchDatabase(connection, "rest-days.db", RestDaysSql());
     }
-    report::AnalysisRequest Request(int64_t start, int64_t end) {
-        return PreparedRequest(db, start, end);
-    }
     ScopedTimeZone zone{"America/New_York"};
     std::string path;
     sqliteplus::SqliteConnection connection;
@@ -106,7 +103,7 @@ TEST_F(RestDays, WeeksOfOneTwoAndFourMissedDays) {
         {2, "S1 S2 S3 S4 R4 S5 S6 S7 S8 S9 R9 S10 R10 S11 S12 S13 R13 R13 M0 S1 M0 S1 S2 F0", 13,
          "2024-06-01", "2024-06-16", 2, "今週の休息日 : 残り 2 日 (週 2 日まで)"},
     };
-    const auto request = Request(Jun(1), Jun(25));
+    const auto request = PreparedRequest(db, Jun(1), Jun(25));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.restDays);
         const report::Calendar calendar =
@@ -132,8 +129,8 @@ TEST_F(RestDays, WeeksOfOneTwoAndFourMissedDays) {
         // 18 to 24 June: three days of 600 seconds, 257 a day: 4 minutes.
         const auto yearPeriod = report::YearPeriod(2024);
         const report::CalendarYear year = report::CalendarYearOf(
-            report::ComputeCalendar(Request(yearPeriod->start, yearPeriod->end), db, 5, Jun(24, 12),
-                                    c.restDays),
+            report::ComputeCalendar(PreparedRequest(db, yearPeriod->start, yearPeriod->end), db, 5,
+                                    Jun(24, 12), c.restDays),
             2024, Jun(24, 12));
         std::vector<std::string> tail(year.summary.end() - (c.restDays > 0 ? 2 : 1),
                                       year.summary.end());
@@ -153,7 +150,7 @@ TEST_F(RestDays, WeeksOfOneTwoAndFourMissedDays) {
 // Today, not yet studied, is still to come: it takes no rest day and
 // breaks nothing; the streak stands on yesterday's.
 TEST_F(RestDays, TodayWithoutStudyTakesNoRestDay) {
-    const auto request = Request(Jun(1), Jun(25));
+    const auto request = PreparedRequest(db, Jun(1), Jun(25));
     const struct {
         int restDays;
         int64_t now;
@@ -187,7 +184,7 @@ TEST_F(RestDays, TodayWithoutStudyTakesNoRestDay) {
 // history: a period that begins on 3 June still sees 1 and 2 June.
 TEST_F(RestDays, SevenDaysAverage) {
     const report::Calendar calendar =
-        report::ComputeCalendar(Request(Jun(3), Jun(10)), db, 5, Jun(9, 12));
+        report::ComputeCalendar(PreparedRequest(db, Jun(3), Jun(10)), db, 5, Jun(9, 12));
     ASSERT_EQ(calendar.days.size(), 7u);
     EXPECT_DOUBLE_EQ(calendar.days[0].average7Seconds, 3 * 600 / 7.0);          // 1 to 3 June
     EXPECT_DOUBLE_EQ(calendar.days[5].average7Seconds, (6 * 600 + 120) / 7.0);  // 2 to 8 June

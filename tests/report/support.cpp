@@ -23,15 +23,10 @@
 #include <stdexcept>
 
 #include "support/fixtures.h"
-#include "support/host_file.h"
 
 extern char** environ;
 
 namespace testsupport {
-
-void BuildDatabase(const std::string& path, const std::string& sql) {
-    testsupport::buildHostFile(sql, path);
-}
 
 std::string GoldenDatabase(const std::string& name) {
     return testsupport::dataPath(name + ".db").string();

@@ -13,11 +13,6 @@
 
 namespace testsupport {
 
-// An SQLite 2 host file at `path` (replaced if present) holding what `sql`
-// makes (support/host_file.h).  Fails the test (via an exception) when the
-// script does not run.
-void BuildDatabase(const std::string& path, const std::string& sql);
-
 // The path of the named golden host database (SQLite 2) of tests/data (e.g. "basic").
 std::string GoldenDatabase(const std::string& name);
 

@@ -17,6 +17,7 @@
 #include "report/calendar.h"
 #include "report/period.h"
 #include "support.h"
+#include "support/host_file.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class TodayStatus : public ::testing::TestWithParam<Zone> {
         const int64_t dayEnd = At(1, 0, 0);
         ASSERT_EQ(dayEnd - dayStart, (GetParam().dstBeginsToday ? 23 : 25) * 3600) << tz;
         database = ScratchPath(std::string("today-") + GetParam().name + ".db");
-        BuildDatabase(database, Sql());
+        testsupport::buildHostFile(Sql(), database);
         settings = ScratchPath(std::string("today-") + GetParam().name + ".ini");
         std::FILE* f = std::fopen(settings.c_str(), "w");
         ASSERT_TRUE(f);

@@ -13,6 +13,7 @@
 #include "model/text_case.h"
 #include "report/support.h"
 #include "support/fixtures.h"
+#include "support/host_file.h"
 #include "support/wine_prefix.h"
 
 namespace {
@@ -57,11 +58,11 @@ TEST(SameUser, ForAHostNameInAnotherCase) {
     testsupport::TempDir dir;
     const std::string database = (dir / "users.db").string();
     // Byte for byte, "ÄRZTIN" begins only the second name; folded, the first.
-    testsupport::BuildDatabase(database,
-                               testsupport::HostSchemaSql() +
+    testsupport::buildHostFile(testsupport::HostSchemaSql() +
                                    ";INSERT INTO user_info(uid,name) VALUES (1, 'ärztin');"
                                    "INSERT INTO user_info(uid,name) VALUES (2, 'Ärztin Zwei');"
-                                   "INSERT INTO user_info(uid,name) VALUES (3, 'ΣΟΦΊΑ');");
+                                   "INSERT INTO user_info(uid,name) VALUES (3, 'ΣΟΦΊΑ');",
+                               database);
     struct Case {
         const char* hostUser;
         int uid;
