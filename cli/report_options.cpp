@@ -13,6 +13,7 @@
 #include "files/replace_file.h"
 #include "report/history.h"
 #include "report/period.h"
+#include "report/report.h"
 #include "report/study_page.h"
 
 namespace cli {
@@ -98,9 +99,11 @@ void AddRequestOptions(CLI::App& app, ReportOptions& o) {
     app.add_option("--preset", o.presetName, "period preset (default last24h)")
         ->type_name("NAME")
         ->check(CLI::IsMember(presetNames));
+    std::vector<std::string> scopeNames;
+    for (const report::ScopeName& scope : report::kScopeNames) scopeNames.push_back(scope.name);
     app.add_option("--scope", o.scopeName, "all, smart or set (default all)")
         ->type_name("all|smart|set")
-        ->check(CLI::IsMember({"all", "smart", "set"}));
+        ->check(CLI::IsMember(scopeNames));
     auto* setOpt =
         app.add_option("--set", o.setPath, "element path of the chosen set, e.g. Folder/Set")
             ->type_name("PATH");

@@ -86,6 +86,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report.h"
+
 namespace CLI {
 class App;
 }
@@ -101,7 +103,7 @@ struct ReportOptions {
     std::optional<int32_t> uid;
     std::optional<std::string> fromText, toText;
     std::string presetName = "last24h";
-    std::string scopeName = "all";
+    std::string scopeName = report::ScopeNameOf(report::ScopeKind::AllSets);
     std::optional<std::string> setPath;
     std::optional<int32_t> sid;
     bool includeUnlearned = false, excludeUnlearned = false;

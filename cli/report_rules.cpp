@@ -99,20 +99,17 @@ Breach ListOptions(const ReportOptions& o) {
     return std::nullopt;
 }
 
-// --set or --sid without --scope means --scope set.
-std::string ScopeName(const ReportOptions& o) {
-    return !o.has("--scope") && (o.setPath || o.sid) ? "set" : o.scopeName;
+// The scope of --scope (the parser took only a scope's name); --set or --sid
+// without --scope means --scope set.
+report::ScopeKind ScopeOf(const ReportOptions& o) {
+    if (!o.has("--scope") && (o.setPath || o.sid)) return report::ScopeKind::OneSet;
+    return report::FindScope(o.scopeName).value_or(report::ScopeKind::AllSets);
 }
 
 Breach SetWithoutSetScope(const ReportOptions& o) {
-    if ((o.setPath || o.sid) && ScopeName(o) != "set") return "--set and --sid need --scope set";
+    if ((o.setPath || o.sid) && ScopeOf(o) != report::ScopeKind::OneSet)
+        return "--set and --sid need --scope set";
     return std::nullopt;
-}
-
-report::ScopeKind ScopeOf(const std::string& name) {
-    return name == "all"     ? report::ScopeKind::AllSets
-           : name == "smart" ? report::ScopeKind::SmartLearningList
-                             : report::ScopeKind::OneSet;
 }
 
 RunKind KindOf(const ReportOptions& o) {
@@ -137,7 +134,7 @@ std::variant<CheckedOptions, RuleBroken> CheckOptionRules(const ReportOptions& o
         if (Breach breach = rule(o)) return RuleBroken{*breach};
     checked.kind = KindOf(o);
     if (checked.kind != RunKind::ListUsers && checked.kind != RunKind::ListSets)
-        checked.scope = ScopeOf(ScopeName(o));
+        checked.scope = ScopeOf(o);
     return checked;
 }
 

@@ -38,19 +38,6 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr int kSchemaVersion = 1;
 
-const char* ScopeName(ScopeKind scope) {
-    switch (scope) {
-        case ScopeKind::SmartLearningList:
-            return "smart";
-        case ScopeKind::OneSet:
-            return "set";
-        case ScopeKind::AllSets:
-        case ScopeKind::None:
-            break;
-    }
-    return "all";
-}
-
 Json FromTo(int32_t atStart, int32_t atEnd) { return Json{{"start", atStart}, {"end", atEnd}}; }
 
 }  // namespace
@@ -58,7 +45,7 @@ Json FromTo(int32_t atStart, int32_t atEnd) { return Json{{"start", atStart}, {"
 std::string ReportJson(const ReportFigures& figures, const sqliteplus::StatementPtr& db,
                        bool pretty) {
     using detail::Low32;
-    Json scope = {{"kind", ScopeName(figures.scope)}, {"sid", figures.sid}, {"path", nullptr}};
+    Json scope = {{"kind", ScopeNameOf(figures.scope)}, {"sid", figures.sid}, {"path", nullptr}};
     if (std::string path; figures.sid > 0 && model::getElementPath(db, figures.sid, path))
         scope["path"] = path;
 
@@ -151,7 +138,7 @@ std::string UsersOverviewJson(const UsersOverview& overview, bool pretty) {
                   {"end", overview.end},
                   {"start_text", FormatDateTime(Low32(overview.start))},
                   {"end_text", FormatDateTime(Low32(overview.end))}}},
-                {"scope", {{"kind", ScopeName(overview.scope)}, {"sid", overview.sid}}},
+                {"scope", {{"kind", ScopeNameOf(overview.scope)}, {"sid", overview.sid}}},
                 {"include_unlearned", overview.includeUnlearned},
                 {"goal_minutes", overview.goalMinutes},
                 {"rest_days_per_week", overview.restDaysPerWeek},

@@ -31,6 +31,31 @@ namespace report {
 
 enum class ScopeKind { None, AllSets, SmartLearningList, OneSet };
 
+// The scopes by the name the command line and the JSON outputs give them.
+struct ScopeName {
+    const char* name;
+    ScopeKind kind;
+};
+inline constexpr std::array<ScopeName, 3> kScopeNames = {{
+    {"all", ScopeKind::AllSets},
+    {"smart", ScopeKind::SmartLearningList},
+    {"set", ScopeKind::OneSet},
+}};
+
+// The scope of a name; nothing for an unknown name.
+constexpr std::optional<ScopeKind> FindScope(std::string_view name) {
+    for (const ScopeName& scope : kScopeNames)
+        if (name == scope.name) return scope.kind;
+    return std::nullopt;
+}
+
+// The name of `scope`; ScopeKind::None, which takes in all sets, is "all".
+constexpr const char* ScopeNameOf(ScopeKind scope) {
+    for (const ScopeName& named : kScopeNames)
+        if (named.kind == scope) return named.name;
+    return kScopeNames[0].name;
+}
+
 struct AnalysisRequest {
     int64_t start = 0;
     int64_t end = 0;

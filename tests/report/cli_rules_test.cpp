@@ -158,4 +158,20 @@ TEST(CliRules, OptionsThatGoTogether) {
     }
 }
 
+// --scope takes each name of the scopes' table, and only those, as the scope
+// the JSON outputs then name the same way.
+TEST(CliRules, ScopeNamesAreTheTables) {
+    for (const report::ScopeName& scope : report::kScopeNames) {
+        SCOPED_TRACE(scope.name);
+        const auto result = cli::CheckOptionRules(Parse({"--scope", scope.name}));
+        ASSERT_TRUE(std::holds_alternative<CheckedOptions>(result));
+        EXPECT_EQ(std::get<CheckedOptions>(result).scope, scope.kind);
+        EXPECT_STREQ(report::ScopeNameOf(scope.kind), scope.name);
+    }
+    EXPECT_THROW(Parse({"--scope", "one"}), CLI::ValidationError);
+    EXPECT_EQ(report::FindScope("one"), std::nullopt);
+    // No scope takes in all sets, and is named so.
+    EXPECT_STREQ(report::ScopeNameOf(ScopeKind::None), "all");
+}
+
 }  // namespace
