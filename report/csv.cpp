@@ -2,8 +2,20 @@
 
 namespace report {
 
+namespace {
+
+// Whether `text` holds a comma, a quote or a line break (a plain loop: the
+// general search for any of a set looks each character up in the set).
+bool NeedsQuotes(std::string_view text) {
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
+}
+
+}  // namespace
+
 void AppendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!NeedsQuotes(text)) {
         out += text;
         return;
     }

@@ -134,30 +134,57 @@ QuestionFigures FiguresOf(const QuestionRow& row, std::optional<std::size_t> mod
     return f;
 }
 
-bool DrillsBefore(const QuestionRow& a, const QuestionFigures& fa, const QuestionRow& b,
-                  const QuestionFigures& fb) {
-    const bool lowA = fa.stateAtEnd == QuestionState::Low;
-    const bool lowB = fb.stateAtEnd == QuestionState::Low;
-    if (lowA != lowB) return lowA;
-    if (fa.inPeriod.incorrect != fb.inPeriod.incorrect)
-        return fa.inPeriod.incorrect > fb.inPeriod.incorrect;
-    const std::optional<double> rateA = fa.atEnd.rate();
-    const std::optional<double> rateB = fb.atEnd.rate();
-    if (rateA.has_value() != rateB.has_value()) return rateA.has_value();
-    if (rateA && *rateA != *rateB) return *rateA < *rateB;
-    if (fa.secondsInPeriod != fb.secondsInPeriod) return fa.secondsInPeriod > fb.secondsInPeriod;
+namespace {
+
+// What the drill order compares of a row, worked out once for it.
+struct DrillKey {
+    bool lowAtEnd = false;
+    bool hasRate = false;
+    int32_t qid = 0;
+    double incorrect = 0;
+    double rate = 0;
+    double seconds = 0;
+    std::size_t index = 0;  // the row's place in the table
+};
+
+DrillKey DrillKeyOf(const QuestionRow& row, const QuestionFigures& f, std::size_t index) {
+    const std::optional<double> rate = f.atEnd.rate();
+    return {f.stateAtEnd == QuestionState::Low,
+            rate.has_value(),
+            row.qid,
+            f.inPeriod.incorrect,
+            rate.value_or(0),
+            f.secondsInPeriod,
+            index};
+}
+
+bool KeyDrillsBefore(const DrillKey& a, const DrillKey& b) {
+    if (a.lowAtEnd != b.lowAtEnd) return a.lowAtEnd;
+    if (a.incorrect != b.incorrect) return a.incorrect > b.incorrect;
+    if (a.hasRate != b.hasRate) return a.hasRate;
+    if (a.hasRate && a.rate != b.rate) return a.rate < b.rate;
+    if (a.seconds != b.seconds) return a.seconds > b.seconds;
     return a.qid < b.qid;
 }
 
+}  // namespace
+
+bool DrillsBefore(const QuestionRow& a, const QuestionFigures& fa, const QuestionRow& b,
+                  const QuestionFigures& fb) {
+    return KeyDrillsBefore(DrillKeyOf(a, fa, 0), DrillKeyOf(b, fb, 0));
+}
+
 std::vector<std::size_t> DrillOrder(const QuestionTable& table, std::optional<std::size_t> mode) {
-    std::vector<QuestionFigures> figures;
-    figures.reserve(table.rows.size());
-    for (const QuestionRow& row : table.rows) figures.push_back(FiguresOf(row, mode));
-    std::vector<std::size_t> order(table.rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return DrillsBefore(table.rows[a], figures[a], table.rows[b], figures[b]);
-    });
+    // The keys sorted themselves, each comparison reading two small records
+    // rather than two rows.
+    std::vector<DrillKey> keys;
+    keys.reserve(table.rows.size());
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+        keys.push_back(DrillKeyOf(table.rows[i], FiguresOf(table.rows[i], mode), i));
+    std::sort(keys.begin(), keys.end(), KeyDrillsBefore);
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const DrillKey& key : keys) order.push_back(key.index);
     return order;
 }
 

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -38,6 +39,7 @@
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "in_process.h"
+#include "report/csv.h"
 #include "report/history.h"
 #include "report/period.h"
 #include "report/question_source.h"
@@ -580,6 +582,35 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
         c.setStatementObserver({});
         EXPECT_EQ(periodReads, 0);
         EXPECT_EQ(csv, csvAlone);
+
+        // The period's figures of mode 3 are the database's own sums over
+        // the answers with a question id (the seconds those of ReplySec>0).
+        struct Sums {
+            double answers = 0, correct = 0, seconds = 0;
+        };
+        std::map<int32_t, Sums> expected;
+        sqliteplus::forEachRow(
+            odb,
+            fmt::format("SELECT qid, sum(nc1)+sum(ni1), sum(nc1), total(CASE WHEN ReplySec>0 THEN "
+                        "ReplySec ELSE 0 END) FROM daily_question_log WHERE did IN (SELECT did "
+                        "FROM daily_log WHERE {} <= StartTime AND EndTime <= {} AND lid IN "
+                        "(SELECT lid FROM log_id WHERE uid=1 AND mid=3)) AND qid NOT NULL "
+                        "GROUP BY qid",
+                        Jan(4), Jan(8)),
+            [&](const sqliteplus::SqliteCursor& row) {
+                expected[row.getInt(0)] = {row.getNumber(1), row.getNumber(2), row.getNumber(3)};
+            });
+        ASSERT_FALSE(expected.empty());
+        for (const report::QuestionRow& row :
+             report::ComputeQuestions(request, odb, nullptr).rows) {
+            SCOPED_TRACE(fmt::format("question {}", row.qid));
+            const Sums want = expected.count(row.qid) ? expected[row.qid] : Sums{};
+            const report::QuestionMode& m3 = row.modes.at(0);
+            EXPECT_EQ(m3.inPeriod.answers(), want.answers);
+            EXPECT_EQ(m3.inPeriod.correct, want.correct);
+            // A real sum of 10^15 or more reads back in 15 digits.
+            if (want.seconds < 1e15) EXPECT_EQ(m3.secondsInPeriod, want.seconds);
+        }
     }
 }
 
@@ -613,6 +644,32 @@ TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
     const auto large = count(morePath);
     EXPECT_EQ(large.second, small.second + 300);
     EXPECT_EQ(large.first, small.first);
+}
+
+// A field is quoted where it holds a comma, a quote, a carriage return or a
+// line feed (its quotes doubled), wherever they stand, and only there.
+TEST(CsvField, QuotedWhereItMustBe) {
+    const struct {
+        std::string text, field;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"問題集/基本", "問題集/基本"},
+        {",", "\",\""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"end\r", "\"end\r\""},
+        {"\nstart", "\"\nstart\""},
+        {std::string("nul\0,", 5), std::string("\"nul\0,\"", 7)},
+        {"tab\tsemi;colon", "tab\tsemi;colon"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(report::CsvField(c.text), c.field) << c.text;
+        std::string appended = "x";
+        report::AppendCsvField(appended, c.text);
+        EXPECT_EQ(appended, "x" + c.field) << c.text;
+    }
 }
 
 // The CSV's figures are "%.15g" of their values, whole numbers too (which
