@@ -4,6 +4,8 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -18,15 +20,32 @@ std::string PeriodAnswersSql(const AnalysisRequest& request) {
         SessionsInPeriodSql(request), request.scopeFilter);
 }
 
+namespace {
+
+// An integer column as getInt reads it (clamped to 32 bits).
+int32_t Clamped(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
 PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row) {
+    // A value the engine holds as an integer (nearly all) is read once;
+    // any other by the general reads.
     PeriodAnswerRow a;
-    a.did = row.getInt(kPeriodAnswerDid);
-    a.qidNull = row.isNull(1);
-    a.qid = a.qidNull ? 0 : row.getInt(1);
+    const std::optional<int64_t> did = row.getInteger(kPeriodAnswerDid);
+    a.did = did ? Clamped(*did) : row.getInt(kPeriodAnswerDid);
+    const std::optional<int64_t> qid = row.getInteger(1);
+    a.qidNull = !qid && row.isNull(1);
+    a.qid = qid ? Clamped(*qid) : a.qidNull ? 0 : row.getInt(1);
     a.correct = row.getNumber(2);
     a.incorrect = row.getNumber(3);
-    a.counted = row.getInt(kPeriodAnswerCounted) != 0;
-    a.seconds = a.counted ? row.getNumber(kPeriodAnswerSeconds) : 0;
+    // An integer ReplySec is > 0 as the engine compares it by its sign.
+    const std::optional<int64_t> seconds = row.getInteger(kPeriodAnswerSeconds);
+    a.counted = seconds ? *seconds > 0 : row.getInt(kPeriodAnswerCounted) != 0;
+    if (a.counted)
+        a.seconds = seconds ? static_cast<double>(*seconds) : row.getNumber(kPeriodAnswerSeconds);
     return a;
 }
 
