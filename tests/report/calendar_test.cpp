@@ -27,6 +27,7 @@
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
+#include "support/host_script.h"
 
 namespace {
 
@@ -170,24 +171,14 @@ int64_t Mar(int day, int hour = 0, int minute = 0) {
 // Answers: nc1 + ni1 of each answer row.  An answer with ReplySec 0 counts
 // for nothing.
 std::string CalendarSql() {
-    std::string sql = HostSchemaSql();
-    sql += R"(
-INSERT INTO user_info(uid,name) VALUES(1,'alice');
-INSERT INTO user_info(uid,name) VALUES(2,'bob');
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
-)";
+    testsupport::HostScript db;
+    db.user(1, "alice").user(2, "bob");
+    db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3);
     auto session = [&](int did, int lid, int64_t start, int64_t end,
                        std::vector<std::pair<int, int>> answers) {
-        sql +=
-            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
-                        did, lid, start, end);
+        db.session(did, lid, start, end);
         int qid = 1;
-        for (auto [seconds, count] : answers)
-            sql += fmt::format(
-                "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES({},{},{},{},1);\n",
-                did, qid++, seconds, count - 1);
+        for (auto [seconds, count] : answers) db.answer(did, qid++, seconds, count - 1, 1);
     };
     session(1, 10, Mar(3, 10), Mar(3, 10, 20), {{600, 2}});
     session(2, 10, Mar(4, 10), Mar(4, 10, 10), {{300, 1}, {0, 4}});
@@ -198,7 +189,7 @@ INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
     session(7, 10, Mar(9, 9), Mar(9, 9, 30), {{100, 1}});
     session(8, 11, Mar(10, 23, 30), Mar(10, 23, 50), {{200, 1}});
     session(9, 10, Mar(11, 8), Mar(11, 8, 10), {{400, 1}});
-    return sql;
+    return db.sql();
 }
 
 class SmallCalendar : public ::testing::Test {

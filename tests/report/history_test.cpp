@@ -34,6 +34,7 @@
 #include "report/report.h"
 #include "support.h"
 #include "support/host_file.h"
+#include "support/host_script.h"
 
 namespace {
 
@@ -211,52 +212,28 @@ int64_t Jan(int day, int hour = 0, int minute = 0) {
 // after the period, session 7 is another user's.  Question 1 reached level 1
 // exactly at Jan 6 00:00 and level 2 on Jan 8 at noon.
 std::string StudySql() {
-    std::string sql = HostSchemaSql();
-    sql += R"(
-INSERT INTO user_info(uid,name) VALUES(1,'alice');
-INSERT INTO user_info(uid,name) VALUES(2,'bob');
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
-INSERT INTO section(sid,qid) VALUES(103,1);
-INSERT INTO section(sid,qid) VALUES(103,2);
-INSERT INTO section(sid,qid) VALUES(103,3);
-INSERT INTO section(sid,qid) VALUES(103,4);
-INSERT INTO section(sid,qid) VALUES(104,4);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(6,3,10,9,1);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(6,4,10,0,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,1,100,1,1);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,2,50,3,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,4,-5,0,1);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,2,40,0,3);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(3,1,70,1,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(4,1,30,1,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(5,2,25,0,5);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(7,1,999,0,9);
-)";
-    auto session = [&](int did, int lid, int64_t start, int64_t end) {
-        sql +=
-            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
-                        did, lid, start, end);
-    };
-    session(6, 10, Jan(1, 10), Jan(1, 10, 10));
-    session(1, 10, Jan(4, 10), Jan(4, 10, 30));
-    session(2, 10, Jan(5, 23, 50), Jan(6));
-    session(3, 11, Jan(6, 23, 30), Jan(7, 0, 30));
-    session(4, 10, Jan(7), Jan(7, 0, 20));
-    session(5, 10, Jan(10, 23, 50), Jan(11, 0, 10));
-    session(7, 20, Jan(5, 10), Jan(5, 10, 30));
-    auto memory = [&](int uid, int qid, int level, std::vector<int64_t> times) {
-        times.resize(10, 0);
-        sql += fmt::format("INSERT INTO memory_rate VALUES({},{},{},{});\n", uid, qid, level,
-                           fmt::join(times, ","));
-    };
-    memory(1, 1, 2, {Jan(6), Jan(8, 12)});
-    memory(1, 2, 1, {Jan(1)});
-    memory(1, 3, 9, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
-    memory(1, 4, 0, {});
-    memory(2, 1, 5, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
-    return sql;
+    testsupport::HostScript db;
+    db.user(1, "alice").user(2, "bob");
+    db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3);
+    for (int qid : {1, 2, 3, 4}) db.inSet(103, qid);
+    db.inSet(104, 4);
+    db.answer(6, 3, 10, 9, 1).answer(6, 4, 10, 0, 0);
+    db.answer(1, 1, 100, 1, 1).answer(1, 2, 50, 3, 0).answer(1, 4, -5, 0, 1);
+    db.answer(2, 2, 40, 0, 3).answer(3, 1, 70, 1, 0).answer(4, 1, 30, 1, 0);
+    db.answer(5, 2, 25, 0, 5).answer(7, 1, 999, 0, 9);
+    db.session(6, 10, Jan(1, 10), Jan(1, 10, 10));
+    db.session(1, 10, Jan(4, 10), Jan(4, 10, 30));
+    db.session(2, 10, Jan(5, 23, 50), Jan(6));
+    db.session(3, 11, Jan(6, 23, 30), Jan(7, 0, 30));
+    db.session(4, 10, Jan(7), Jan(7, 0, 20));
+    db.session(5, 10, Jan(10, 23, 50), Jan(11, 0, 10));
+    db.session(7, 20, Jan(5, 10), Jan(5, 10, 30));
+    db.memory(1, 1, 2, {Jan(6), Jan(8, 12)});
+    db.memory(1, 2, 1, {Jan(1)});
+    db.memory(1, 3, 9, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    db.memory(1, 4, 0, {});
+    db.memory(2, 1, 5, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    return db.sql();
 }
 
 class SmallHistory : public ::testing::Test {

@@ -47,6 +47,7 @@
 #include "report/utf8.h"
 #include "support.h"
 #include "support/host_file.h"
+#include "support/host_script.h"
 
 namespace {
 
@@ -210,64 +211,38 @@ int64_t Jan(int day, int hour = 0, int minute = 0) {
 //   q7: answered in mode 3 inside the period (3 of 3), no `question` row.
 // Another user's answers to q1 (log 20) do not count.
 std::string SmallSql() {
-    std::string sql = HostSchemaSql();
-    sql += R"(
-INSERT INTO user_info(uid,name) VALUES(1,'alice');
-INSERT INTO user_info(uid,name) VALUES(2,'bob');
-INSERT INTO element_info(eid,type,name) VALUES(100,0,'問題集');
+    testsupport::HostScript db;
+    db.user(1, "alice").user(2, "bob");
+    db.add(R"(INSERT INTO element_info(eid,type,name) VALUES(100,0,'問題集');
 INSERT INTO element_info(eid,type,name) VALUES(103,2,'基本');
 INSERT INTO element_info(eid,type,name) VALUES(104,2,'応用');
 INSERT INTO folder(eid,fid) VALUES(100,0);
 INSERT INTO folder(eid,fid) VALUES(103,100);
-INSERT INTO folder(eid,fid) VALUES(104,100);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
-INSERT INTO question(qid,question,answer) VALUES(1,'one','1');
+INSERT INTO folder(eid,fid) VALUES(104,100);)");
+    db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3);
+    db.add(R"(INSERT INTO question(qid,question,answer) VALUES(1,'one','1');
 INSERT INTO question(qid,question,answer) VALUES(2,'two','2');
 INSERT INTO question(qid,question,answer) VALUES(3,'three','3');
 INSERT INTO question(qid,question,answer) VALUES(4,'four','4');
 INSERT INTO question(qid,question,answer) VALUES(5,'five','5');
 INSERT INTO question(qid,question,answer) VALUES(6,'a, "quoted"
-line','x,y');
-INSERT INTO section(sid,qid) VALUES(103,1);
-INSERT INTO section(sid,qid) VALUES(103,2);
-INSERT INTO section(sid,qid) VALUES(103,3);
-INSERT INTO section(sid,qid) VALUES(103,4);
-INSERT INTO section(sid,qid) VALUES(104,4);
-INSERT INTO section(sid,qid) VALUES(103,5);
-INSERT INTO section(sid,qid) VALUES(103,6);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,1,30,9,1);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,2,10,3,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(1,3,10,0,2);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,1,12,0,1);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,2,15,0,3);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,3,5,20,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,7,8,3,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(3,3,20,2,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(3,3,-5,0,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(4,4,7,4,0);
-INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(9,1,99,0,9);
-)";
-    auto session = [&](int did, int lid, int64_t start, int64_t end) {
-        sql +=
-            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
-                        did, lid, start, end);
-    };
-    session(1, 10, Jan(1, 10), Jan(1, 10, 30));
-    session(2, 10, Jan(5, 10), Jan(5, 10, 30));
-    session(3, 10, Jan(6, 10), Jan(6, 10, 30));
-    session(4, 11, Jan(6, 11), Jan(6, 11, 30));
-    session(9, 20, Jan(5, 10), Jan(5, 10, 30));
-    auto memory = [&](int uid, int qid, int level, std::vector<int64_t> times) {
-        times.resize(10, 0);
-        sql += fmt::format("INSERT INTO memory_rate VALUES({},{},{},{});\n", uid, qid, level,
-                           fmt::join(times, ","));
-    };
-    memory(1, 3, 3, {Jan(1), Jan(5, 11), Jan(6, 11)});
-    memory(1, 5, 2, {Jan(1), Jan(2)});
-    memory(2, 1, 5, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
-    return sql;
+line','x,y');)");
+    for (int qid : {1, 2, 3, 4}) db.inSet(103, qid);
+    db.inSet(104, 4).inSet(103, 5).inSet(103, 6);
+    db.answer(1, 1, 30, 9, 1).answer(1, 2, 10, 3, 0).answer(1, 3, 10, 0, 2);
+    db.answer(2, 1, 12, 0, 1).answer(2, 2, 15, 0, 3).answer(2, 3, 5, 20, 0).answer(2, 7, 8, 3, 0);
+    db.answer(3, 3, 20, 2, 0).answer(3, 3, -5, 0, 0);
+    db.answer(4, 4, 7, 4, 0);
+    db.answer(9, 1, 99, 0, 9);
+    db.session(1, 10, Jan(1, 10), Jan(1, 10, 30));
+    db.session(2, 10, Jan(5, 10), Jan(5, 10, 30));
+    db.session(3, 10, Jan(6, 10), Jan(6, 10, 30));
+    db.session(4, 11, Jan(6, 11), Jan(6, 11, 30));
+    db.session(9, 20, Jan(5, 10), Jan(5, 10, 30));
+    db.memory(1, 3, 3, {Jan(1), Jan(5, 11), Jan(6, 11)});
+    db.memory(1, 5, 2, {Jan(1), Jan(2)});
+    db.memory(2, 1, 5, {Jan(1), Jan(1), Jan(1), Jan(1), Jan(1)});
+    return db.sql();
 }
 
 class SmallQuestions : public ::testing::Test {
