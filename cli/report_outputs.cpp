@@ -61,7 +61,7 @@ void WriteCalendar(const ReportOptions& o, const report::AnalysisRequest& reques
         return;
     }
     // A picture: the year of the period's last moment, whole.
-    const int year = report::LastYearOf(request.start, request.end);
+    const int year = report::LastDayOf(request.start, request.end).year;
     const std::optional<report::CalendarYear> shown =
         report::ComputeCalendarYear(request, db, year, goal, now, restDays);
     if (!shown)

@@ -94,7 +94,7 @@ std::optional<Period> DaysPeriod(const CivilDate& first, const CivilDate& last) 
                       MakeLocalTime(last.year, last.month, last.day + 1, 0, 0, 0));
 }
 
-int LastYearOf(int64_t start, int64_t end) { return LocalDate(end > start ? end - 1 : end).year; }
+CivilDate LastDayOf(int64_t start, int64_t end) { return LocalDate(end > start ? end - 1 : end); }
 
 CalendarYear CalendarYearOf(const Calendar& calendar, int year, int64_t now) {
     CalendarYear out;

@@ -28,10 +28,12 @@ std::optional<Period> DaysPeriod(const CivilDate& first, const CivilDate& last);
 // "今週の平均 N 分／目標 M 分".
 std::string AverageLine(const Calendar& calendar);
 
-// The year a period's calendar picture shows: the year of the period's last
-// moment (the moment before `end`, for a period with a length: a period
-// ending at a new year's midnight is the old year's).
-int LastYearOf(int64_t start, int64_t end);
+// The day a period's calendar shows first, in the window and in the
+// picture of orvtamo-report --calendar (whose year is this day's): the local
+// day of the period's last moment (the moment before `end`, for a period
+// with a length: a period ending at midnight is the day before's, at a new
+// year's midnight the old year's).
+CivilDate LastDayOf(int64_t start, int64_t end);
 
 // The year of the calendar's days as drawn.  `calendar` was computed over
 // YearPeriod(year); today is the local day of `now`.

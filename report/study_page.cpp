@@ -304,7 +304,7 @@ StudyPage ComputeStudyPage(const AnalysisRequest& request, const sqliteplus::Sta
     page.history = ComputeHistory(
         request, db, SeriesMoments(request.start, request.end, SeriesStep::Auto), shared);
     for (int32_t mid : page.history.modes) page.modeNames.push_back(ModeName(mid));
-    page.calendarYear = LastYearOf(request.start, request.end);
+    page.calendarYear = LastDayOf(request.start, request.end).year;
     page.calendar =
         ComputeCalendarYear(request, db, page.calendarYear, goalMinutes, now, restDaysPerWeek);
     page.hasSets = options.sets;

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "report/calendar.h"
+#include "report/calendar_year.h"
 #include "report/report.h"
 #include "ui/analysis_dlg.h"
 #include "ui/message_box.h"
@@ -73,10 +73,8 @@ void CAnalysisDlg::OnCalendar() {
     hooks.restDays = m_context.restDays;
     hooks.setRestDays = m_context.setRestDays;
     hooks.reminder = m_context.reminder;
-    // The year of the period's last moment.
-    const int64_t last = request->end > request->start ? request->end - 1 : request->end;
     auto* window = new CStudyCalendarWnd(*m_context.connection, std::move(hooks),
-                                         report::LocalDate(last), this);
+                                         report::LastDayOf(request->start, request->end), this);
     m_calendar = window;
     WatchRequestControls(
         window, [window] { window->Refresh(); }, false);

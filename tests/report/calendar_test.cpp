@@ -461,6 +461,51 @@ TEST_F(SmallCalendar, TheYearAsDrawn) {
 
 // --- The command line's errors ------------------------------------------------
 
+// The day a period's calendar shows first (the window's focus, the picture's
+// and the page's year): the local day of the period's last moment.
+TEST(CalendarYear, TheLastDayOfAPeriod) {
+    using report::MakeLocalTime;
+    const struct {
+        int64_t start, end;
+        report::CivilDate day;
+    } cases[] = {
+        {MakeLocalTime(2006, 3, 7, 0, 0, 0), MakeLocalTime(2006, 3, 27, 23, 59, 59), {2006, 3, 27}},
+        // Ending at midnight: the day before; at a new year's midnight, the old year.
+        {MakeLocalTime(2006, 3, 7, 0, 0, 0), MakeLocalTime(2006, 3, 28, 0, 0, 0), {2006, 3, 27}},
+        {MakeLocalTime(2005, 12, 31, 23, 59, 59),
+         MakeLocalTime(2006, 1, 1, 0, 0, 0),
+         {2005, 12, 31}},
+        {MakeLocalTime(2005, 12, 1, 0, 0, 0), MakeLocalTime(2006, 1, 1, 0, 0, 1), {2006, 1, 1}},
+        // A moment alone is its own day, midnight included.
+        {MakeLocalTime(2006, 1, 1, 0, 0, 0), MakeLocalTime(2006, 1, 1, 0, 0, 0), {2006, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
+        EXPECT_EQ(report::LastDayOf(c.start, c.end), c.day);
+    }
+}
+
+// The picture's year is the period's last day's: a period ending at the
+// last new year's midnight the host's times hold draws 2037; one second later
+// it would be 2038, which they cannot hold whole.
+TEST(CalendarCommandLine, ThePicturesYearIsThePeriodsLastDays) {
+    const std::string folder = ScratchPath("calendar-year");
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> args = {
+        "--database", GoldenDatabase("basic"), "--uid", "1", "--from", "2037-12-01",
+        "--calendar", folder + "/year.svg",    "--to"};
+    std::vector<std::string> oldYear = args, newYear = args;
+    oldYear.push_back("2038-01-01 00:00:00");
+    newYear.push_back("2038-01-01 00:00:01");
+    const RunResult inOldYear = RunReportCli(oldYear);
+    EXPECT_EQ(inOldYear.err.find("the year"), std::string::npos) << inOldYear.err;
+    const RunResult inNewYear = RunReportCli(newYear);
+    EXPECT_EQ(inNewYear.status, 2);
+    EXPECT_EQ(inNewYear.err.rfind("orvtamo-report: --calendar: the year 2038 reaches outside", 0),
+              0u)
+        << inNewYear.err;
+}
+
 TEST(CalendarCommandLine, BadInputLeavesNoFile) {
     const std::string folder = ScratchPath("calendar-folder");
     std::filesystem::create_directories(folder);

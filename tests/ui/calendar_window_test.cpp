@@ -26,6 +26,7 @@
 #include "app/reminder.h"
 #include "harness.h"
 #include "report/calendar.h"
+#include "report/calendar_year.h"
 #include "support/fixtures.h"
 #include "ui/resources.h"
 #include "ui/study_calendar_wnd.h"
@@ -131,6 +132,24 @@ TEST(CalendarWindow, HasOneSquarePerDayOfEachYearShown) {
     EXPECT_EQ(window.year(), 2005);
     EXPECT_TRUE(f.Report().empty());
     EXPECT_TRUE(f.boxes.shown.empty());
+}
+
+// A period ending at a new year's midnight opens the old year on its last
+// day, as orvtamo-report --calendar draws that year (report::LastDayOf).
+TEST(CalendarWindow, OpensOnThePeriodsLastDay) {
+    MessageBoxScript boxes;
+    PinnedEnvironment env(Local("2006-03-27 12:00:00"));
+    WindowOnFixture w("basic", "山田", "");
+    const int64_t start = Local("2005-12-01 00:00:00"), end = Local("2006-01-01 00:00:00");
+    auto* window =
+        OpenToolWindow<ui::CStudyCalendarWnd>(w.open(), ui::ID_TOOL_CALENDAR, start, end);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->year(), 2005);
+    EXPECT_EQ(window->year(), report::LastDayOf(start, end).year);
+    const auto& squares = window->m_view->year().squares;
+    ASSERT_GE(window->m_view->focusIndex(), 0);
+    EXPECT_EQ(squares.at(static_cast<std::size_t>(window->m_view->focusIndex())).date,
+              (report::CivilDate{2005, 12, 31}));
 }
 
 TEST(CalendarWindow, AClickReportsOnThatDayAndAgreesWithIt) {
