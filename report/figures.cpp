@@ -181,12 +181,9 @@ std::optional<std::vector<sqliteplus::GroupCount>> CountAnsweredBySet(
             const std::string qidType = cursor->getString(3);
             if (sidType == "real" || qidType == "real" || sidType == "blob" || qidType == "blob")
                 return std::nullopt;
-            if (qidType != "integer") continue;  // NULL and text meet no integer
-            const std::string qid = cursor->getString(2);
-            int64_t id = 0;
-            auto [end, error] = std::from_chars(qid.data(), qid.data() + qid.size(), id);
-            if (error != std::errc() || end != qid.data() + qid.size()) return std::nullopt;
-            if (!ids.count(id)) continue;
+            const std::optional<int64_t> qid = cursor->getInteger(2);
+            if (!qid) continue;  // NULL and text meet no integer
+            if (!ids.count(*qid)) continue;
             const bool sidNull = sidType == "null";
             auto [group, added] = groupOf.try_emplace(
                 {sidType, sidNull ? std::string() : cursor->getString(0)}, rows.size());
