@@ -24,6 +24,7 @@
 #include <malloc.h>
 #endif
 
+#include "app/last_used_set.h"
 #include "app/standard_output.h"
 #include "app/startup.h"
 #include "cli/exit_status.h"
@@ -96,12 +97,14 @@ int32_t ChooseSet(const ReportOptions& o, const sqliteplus::StatementPtr& db,
         if (eid >= 1 && !isSet(eid))
             throw UsageError("--sid " + std::to_string(eid) + ": no question set has this id");
     } else {
-        std::string path = o.setPath ? *o.setPath : host.registry.getLastSection();
+        const app::SetAtPath named =
+            o.setPath ? app::resolveSetPath(*o.setPath, db) : app::lastUsedSet(host.registry, db);
+        const std::string& path = named.path;
         if (path.empty())
             throw UsageError(
                 "--scope set needs --set PATH or --sid N (the host's registry names no last-used "
                 "set)");
-        eid = model::resolveElementPath(db, schema::kRootFolder, path);
+        eid = named.eid;
         if (eid < 0) throw UsageError("no element at the path \"" + path + "\"");
         if (!isSet(eid))
             throw UsageError(

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "app/last_used_set.h"
 #include "model/model.h"
 #include "report/format.h"
 #include "report/period.h"
@@ -173,9 +174,12 @@ void CAnalysisDlg::OnInitDialog() {
     const std::optional<std::size_t> preselected = model::findUserByPrefix(users, userName);
     m_userCombo->setCurrentIndex(preselected ? static_cast<int>(*preselected) : -1);
 
-    m_sectionPath = m_context.hostLastSection ? m_context.hostLastSection() : std::string();
+    // The host's last-used set, as orvtamo-report --scope set takes it.
+    const app::SetAtPath lastSet = app::resolveSetPath(
+        m_context.hostLastSection ? m_context.hostLastSection() : std::string(), db);
+    m_sectionPath = lastSet.path;
     std::printf("last-section : /%s/\n", m_sectionPath.c_str());
-    m_sectionId = model::resolveElementPath(db, schema::kRootFolder, m_sectionPath);
+    m_sectionId = lastSet.eid;
 
     m_includeUnlearned = m_context.settings->includeUnlearned ? 1 : 0;
 
