@@ -3,6 +3,7 @@
 #include "app/wine_registry.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -47,6 +48,17 @@ char32_t decodeUtf8(std::string_view text, size_t& pos) {
     return cp;
 }
 
+// The unit a one-letter escape stands for ("\\n" is a line feed); nothing
+// for any other letter.
+std::optional<char16_t> letterEscape(char c) {
+    static constexpr std::pair<char, char16_t> kEscapes[] = {
+        {'a', u'\a'}, {'b', u'\b'}, {'e', char16_t{0x1B}}, {'f', u'\f'},
+        {'n', u'\n'}, {'r', u'\r'}, {'t', u'\t'},          {'v', u'\v'}};
+    for (const auto& [letter, unit] : kEscapes)
+        if (letter == c) return unit;
+    return std::nullopt;
+}
+
 // An escaped text from text[pos] up to the unescaped `end` character; pos
 // ends after it.  Nothing when `end` never comes.
 std::optional<std::u16string> parseEscaped(std::string_view text, size_t& pos, char end) {
@@ -64,31 +76,11 @@ std::optional<std::u16string> parseEscaped(std::string_view text, size_t& pos, c
         }
         if (++pos >= text.size()) return std::nullopt;
         c = text[pos++];
+        if (const std::optional<char16_t> unit = letterEscape(c)) {
+            out += *unit;
+            continue;
+        }
         switch (c) {
-            case 'a':
-                out += u'\a';
-                break;
-            case 'b':
-                out += u'\b';
-                break;
-            case 'e':
-                out += char16_t{0x1B};
-                break;
-            case 'f':
-                out += u'\f';
-                break;
-            case 'n':
-                out += u'\n';
-                break;
-            case 'r':
-                out += u'\r';
-                break;
-            case 't':
-                out += u'\t';
-                break;
-            case 'v':
-                out += u'\v';
-                break;
             case 'x': {
                 if (pos >= text.size() || hexValue(text[pos]) < 0) {
                     out += u'x';
@@ -180,6 +172,37 @@ class Reader {
     size_t index_ = 0;
 };
 
+// The hex data of a value line from line[pos] ("hex:" or "hex(TYPE):", the
+// bytes, continued on the following lines of `reader` after a '\\'); nothing
+// when it is malformed.
+std::optional<WineRegistryValue> parseHexValue(std::string_view line, size_t pos, Reader& reader) {
+    std::string_view rest = line.substr(pos);
+    uint32_t type = 0;
+    if (rest.substr(0, 4) == "hex:") {
+        type = 3;
+        pos += 4;
+    } else if (rest.substr(0, 4) == "hex(") {
+        size_t at = pos + 4, digits = 0;
+        for (; at < line.size() && hexValue(line[at]) >= 0; ++at, ++digits)
+            type = type * 16 + static_cast<uint32_t>(hexValue(line[at]));
+        if (digits == 0 || line.substr(at, 2) != "):") return std::nullopt;
+        pos = at + 2;
+    } else {
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::string_view current = line;
+    for (;;) {
+        if (!parseHexBytes(current, pos, bytes)) return std::nullopt;
+        while (pos < current.size() && isSpace(current[pos])) ++pos;
+        if (pos >= current.size()) break;
+        if (current[pos] != '\\' || !reader.next(current)) return std::nullopt;
+        pos = 0;
+        while (pos < current.size() && isSpace(current[pos])) ++pos;
+    }
+    return WineRegistryValue{type, std::move(bytes)};
+}
+
 // The value line `line` (from its '"' or '@') into `key`.  Hex data may
 // continue on the following lines of `reader`.
 void loadValue(std::string_view line, Reader& reader, WineRegistryKey& key) {
@@ -223,30 +246,8 @@ void loadValue(std::string_view line, Reader& reader, WineRegistryKey& key) {
         for (int i = 0; i < 4; ++i) value.bytes += static_cast<char>((dw >> (8 * i)) & 0xFF);
         return;
     }
-    uint32_t type = 0;
-    if (rest.substr(0, 4) == "hex:") {
-        type = 3;
-        pos += 4;
-    } else if (rest.substr(0, 4) == "hex(") {
-        size_t at = pos + 4, digits = 0;
-        for (; at < line.size() && hexValue(line[at]) >= 0; ++at, ++digits)
-            type = type * 16 + static_cast<uint32_t>(hexValue(line[at]));
-        if (digits == 0 || line.substr(at, 2) != "):") return;
-        pos = at + 2;
-    } else {
-        return;
-    }
-    std::string bytes;
-    std::string_view current = line;
-    for (;;) {
-        if (!parseHexBytes(current, pos, bytes)) return;
-        while (pos < current.size() && isSpace(current[pos])) ++pos;
-        if (pos >= current.size()) break;
-        if (current[pos] != '\\' || !reader.next(current)) return;
-        pos = 0;
-        while (pos < current.size() && isSpace(current[pos])) ++pos;
-    }
-    value = {type, std::move(bytes)};
+    if (std::optional<WineRegistryValue> hex = parseHexValue(line, pos, reader))
+        value = std::move(*hex);
 }
 
 }  // namespace

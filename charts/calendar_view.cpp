@@ -54,6 +54,16 @@ void DrawGoalOutline(QPainter& p, const QRect& square) {
 }
 
 // A rest day: pale blue with a stroke across, whatever its shade.
+// Today's square: framed, with a dot in its middle.
+void DrawToday(QPainter& p, const QRect& square) {
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(square.adjusted(-1, -1, 0, 0));
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRectF(square).center(), 2, 2);
+    p.setBrush(Qt::NoBrush);
+}
+
 void DrawRest(QPainter& p, const QRect& square) {
     p.fillRect(square, QColor(kRest));
     p.setPen(QPen(QColor(kRestMark), 1.5));
@@ -201,17 +211,18 @@ void CalendarView::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void CalendarView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+namespace {
+
+// The year, the months above the grid and the weekdays beside it.
+void DrawHeadings(QPainter& p, const report::CalendarYear& year, const QFont& font, int width) {
     p.setPen(Qt::black);
     p.setFont(ChartFont(17, true));
-    p.drawText(QRect(kMargin, kMargin, width() - 2 * kMargin, kTitleHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1年").arg(year_.year));
-    p.setFont(font());
+    p.drawText(QRect(kMargin, kMargin, width - 2 * kMargin, kTitleHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1年").arg(year.year));
+    p.setFont(font);
 
     p.setPen(Qt::darkGray);
-    for (const report::CalendarMonthLabel& label : year_.months)
+    for (const report::CalendarMonthLabel& label : year.months)
         p.drawText(QRect(kGridLeft + label.column * kPitch, kGridTop - kMonthHeight, 4 * kPitch,
                          kMonthHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1月").arg(label.month));
@@ -219,6 +230,60 @@ void CalendarView::paintEvent(QPaintEvent*) {
         p.drawText(QRect(kMargin, kGridTop + row * kPitch, kWeekdayWidth - 4, kCell),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromUtf8(report::kWeekdayNames[static_cast<std::size_t>(row)]));
+}
+
+// The legend under the average: the shades from least to most, the goal's
+// outline, the rest days, the average and the goal's line.
+void DrawLegend(QPainter& p, const report::CalendarYear& year, const QFontMetrics& metrics) {
+    const int y = kLegendTop;
+    int x = kGridLeft;
+    p.setPen(Qt::darkGray);
+    auto label = [&](const QString& text) {
+        p.setPen(Qt::darkGray);
+        const int w = metrics.horizontalAdvance(text);
+        p.drawText(QRect(x, y, w, kCell), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += w + 6;
+    };
+    label(QStringLiteral("少"));
+    for (QRgb shade : kShades) {
+        p.fillRect(QRect(x, y, kCell, kCell), QColor(shade));
+        x += kPitch;
+    }
+    label(QStringLiteral("多"));
+    if (year.goalMinutes > 0) {
+        x += 12;
+        const QRect sample(x, y, kCell, kCell);
+        p.fillRect(sample, QColor(kShades[0]));
+        DrawGoalOutline(p, sample);
+        x += kPitch + 2;
+        label(QStringLiteral("目標 %1 分を達成").arg(year.goalMinutes));
+    }
+    if (year.restDaysPerWeek > 0) {
+        x += 12;
+        const QRect sample(x, y, kCell, kCell);
+        DrawRest(p, sample);
+        x += kPitch + 2;
+        label(QStringLiteral("休息日 (週 %1 日まで)").arg(year.restDaysPerWeek));
+    }
+    x += 12;
+    p.setPen(QPen(QColor(kAverage), 1.5));
+    p.drawLine(x, y + kCell / 2, x + kCell, y + kCell / 2);
+    x += kPitch + 2;
+    label(QStringLiteral("7 日間の平均"));
+    if (year.goalMinutes > 0) {
+        p.setPen(QPen(QColor(kGoalOutline), 1, Qt::DashLine));
+        p.drawLine(x, y + kCell / 2, x + kCell, y + kCell / 2);
+        x += kPitch + 2;
+        label(QStringLiteral("目標"));
+    }
+}
+
+}  // namespace
+
+void CalendarView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    DrawHeadings(p, year_, font(), width());
 
     const int low = std::min(anchor_, focus_), high = std::max(anchor_, focus_);
     for (int i = 0; i < static_cast<int>(year_.squares.size()); ++i) {
@@ -228,14 +293,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
                           std::clamp(square.shade, 0, report::kShadeSteps))]));
         if (square.rest) DrawRest(p, r);
         if (square.goalMet) DrawGoalOutline(p, r);
-        if (square.today) {
-            p.setPen(QPen(Qt::black, 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(r.adjusted(-1, -1, 0, 0));
-            p.setBrush(Qt::black);
-            p.drawEllipse(QRectF(r).center(), 2, 2);
-            p.setBrush(Qt::NoBrush);
-        }
+        if (square.today) DrawToday(p, r);
         if (hasFocus() && i >= low && i <= high) {
             p.fillRect(r, QColor(qRed(kRange), qGreen(kRange), qBlue(kRange), 90));
             if (i == focus_) {
@@ -266,54 +324,11 @@ void CalendarView::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::Antialiasing, false);
     }
 
-    // The legend: the shades from least to most, the goal's outline, the
-    // rest days, the average.
-    int y = kLegendTop;
-    int x = kGridLeft;
-    p.setPen(Qt::darkGray);
-    const QFontMetrics metrics(font());
-    auto label = [&](const QString& text) {
-        p.setPen(Qt::darkGray);
-        const int w = metrics.horizontalAdvance(text);
-        p.drawText(QRect(x, y, w, kCell), Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += w + 6;
-    };
-    label(QStringLiteral("少"));
-    for (QRgb shade : kShades) {
-        p.fillRect(QRect(x, y, kCell, kCell), QColor(shade));
-        x += kPitch;
-    }
-    label(QStringLiteral("多"));
-    if (year_.goalMinutes > 0) {
-        x += 12;
-        const QRect sample(x, y, kCell, kCell);
-        p.fillRect(sample, QColor(kShades[0]));
-        DrawGoalOutline(p, sample);
-        x += kPitch + 2;
-        label(QStringLiteral("目標 %1 分を達成").arg(year_.goalMinutes));
-    }
-    if (year_.restDaysPerWeek > 0) {
-        x += 12;
-        const QRect sample(x, y, kCell, kCell);
-        DrawRest(p, sample);
-        x += kPitch + 2;
-        label(QStringLiteral("休息日 (週 %1 日まで)").arg(year_.restDaysPerWeek));
-    }
-    x += 12;
-    p.setPen(QPen(QColor(kAverage), 1.5));
-    p.drawLine(x, y + kCell / 2, x + kCell, y + kCell / 2);
-    x += kPitch + 2;
-    label(QStringLiteral("7 日間の平均"));
-    if (year_.goalMinutes > 0) {
-        p.setPen(QPen(QColor(kGoalOutline), 1, Qt::DashLine));
-        p.drawLine(x, y + kCell / 2, x + kCell, y + kCell / 2);
-        x += kPitch + 2;
-        label(QStringLiteral("目標"));
-    }
+    DrawLegend(p, year_, QFontMetrics(font()));
 
     if (!summaryDrawn_) return;
     p.setPen(Qt::black);
-    y += kLineHeight + 6;
+    int y = kLegendTop + kLineHeight + 6;
     for (const std::string& line : year_.summary) {
         p.drawText(QRect(kGridLeft, y, width() - kGridLeft - kMargin, kLineHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line));

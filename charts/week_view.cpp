@@ -168,6 +168,37 @@ bool WeekGrid::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+namespace {
+
+// The legend under the grid: the shades, the hatching of thin cells and the
+// rate colours.
+void DrawLegend(QPainter& p, int threshold) {
+    const int top = kGridTop + kGridHeight + 10;
+    p.setPen(Qt::darkGray);
+    p.drawText(QRect(kGridLeft, top, 70, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("学習時間 少"));
+    for (int i = 0; i < 5; ++i)
+        p.fillRect(QRect(kGridLeft + 72 + i * 18, top + 2, 16, 12),
+                   Mix(kNoStudy, kMostStudy, 0.12 + 0.88 * i / 4.0));
+    p.drawText(QRect(kGridLeft + 166, top, 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("多"));
+    const QRect hatch(kGridLeft + 200, top + 2, 16, 12);
+    p.fillRect(hatch, QBrush(QColor(0x80, 0x80, 0x80), Qt::BDiagPattern));
+    p.drawRect(hatch);
+    p.drawText(QRect(kGridLeft + 222, top, 220, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("解答数 %1 未満").arg(threshold));
+    p.drawText(QRect(kGridLeft + 440, top, 100, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("正答率 (%):"));
+    p.setPen(QColor(kLowRate));
+    p.drawText(QRect(kGridLeft + 530, top, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("低い"));
+    p.setPen(QColor(kHighRate));
+    p.drawText(QRect(kGridLeft + 570, top, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("高い"));
+}
+
+}  // namespace
+
 void WeekGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
@@ -206,29 +237,7 @@ void WeekGrid::paintEvent(QPaintEvent*) {
             p.drawRect(r);
         }
 
-    // The legend: the shades, the hatching and the rate colours.
-    const int top = kGridTop + kGridHeight + 10;
-    p.setPen(Qt::darkGray);
-    p.drawText(QRect(kGridLeft, top, 70, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("学習時間 少"));
-    for (int i = 0; i < 5; ++i)
-        p.fillRect(QRect(kGridLeft + 72 + i * 18, top + 2, 16, 12),
-                   Mix(kNoStudy, kMostStudy, 0.12 + 0.88 * i / 4.0));
-    p.drawText(QRect(kGridLeft + 166, top, 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("多"));
-    const QRect hatch(kGridLeft + 200, top + 2, 16, 12);
-    p.fillRect(hatch, QBrush(QColor(0x80, 0x80, 0x80), Qt::BDiagPattern));
-    p.drawRect(hatch);
-    p.drawText(QRect(kGridLeft + 222, top, 220, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("解答数 %1 未満").arg(threshold_));
-    p.drawText(QRect(kGridLeft + 440, top, 100, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("正答率 (%):"));
-    p.setPen(QColor(kLowRate));
-    p.drawText(QRect(kGridLeft + 530, top, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("低い"));
-    p.setPen(QColor(kHighRate));
-    p.drawText(QRect(kGridLeft + 570, top, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("高い"));
+    DrawLegend(p, threshold_);
 }
 
 namespace {

@@ -248,8 +248,13 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
     }
     if (children.empty()) return write(leaf);
     closeLeaf();
-    // Interior levels alike: a cell is a child and the divider after it, and
-    // a node's last child is its right-most.
+    return indexInterior(std::move(children), std::move(dividers));
+}
+
+// Interior levels as the leaves: a cell is a child and the divider after it,
+// and a node's last child is its right-most.
+uint32_t ImageWriter::indexInterior(std::vector<uint32_t> children,
+                                    std::vector<std::string> dividers) {
     for (;;) {
         std::vector<uint32_t> upChildren;
         std::vector<std::string> upDividers;

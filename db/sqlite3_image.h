@@ -137,6 +137,9 @@ class ImageWriter {
     // Writes `node` on a new page, or on `onPage` (page 1 after the header).
     uint32_t write(const Node& node, uint32_t onPage = 0);
     unsigned char* page(uint32_t number);
+    // The interior levels of an index over its written nodes `children`
+    // and the `dividers` between them (one fewer), up to the root.
+    uint32_t indexInterior(std::vector<uint32_t> children, std::vector<std::string> dividers);
     // The cell bytes of a payload after its header fields: its local part
     // and, when it does not fit, the first page of the overflow chain written
     // for the rest.

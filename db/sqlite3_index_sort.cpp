@@ -173,15 +173,9 @@ void sortNumberRun(RecordSpan* run, size_t n, const uint64_t* rows, size_t width
     std::copy(sorted.begin(), sorted.end(), run);
 }
 
-}  // namespace
-
-void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
-    // Sorted first by the leading field when every record's is NULL or an
-    // integer (a foreign key, mostly already in row order, when nothing
-    // moves), then each run of equal leading fields by whole records: as
-    // rows of numbers when they are all NULLs and integers, else by
-    // compareRecords.  Without such leading fields, all is one run.
-    const auto* base = reinterpret_cast<const unsigned char*>(records.data());
+// Sorts `entries` by their records' leading field, stably, when every one
+// is NULL or an integer, and says so; false, nothing moved, otherwise.
+bool sortByLeadingKey(const unsigned char* base, std::span<RecordSpan> entries) {
     bool keyable = true;
     bool inOrder = true;
     uint64_t previous = 0;
@@ -191,7 +185,8 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
         inOrder = inOrder && (i == 0 || previous <= key);
         previous = key;
     }
-    if (keyable && !inOrder) {
+    if (!keyable) return false;
+    if (!inOrder) {
         // Entries are in row order, so among equal keys row order is kept.
         struct Keyed {
             uint64_t key;
@@ -207,6 +202,19 @@ void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
                          [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
         for (size_t i = 0; i < entries.size(); ++i) entries[i] = keyed[i].span;
     }
+    return true;
+}
+
+}  // namespace
+
+void sortRecords(std::string_view records, std::span<RecordSpan> entries) {
+    // Sorted first by the leading field when every record's is NULL or an
+    // integer (a foreign key, mostly already in row order, when nothing
+    // moves), then each run of equal leading fields by whole records: as
+    // rows of numbers when they are all NULLs and integers, else by
+    // compareRecords.  Without such leading fields, all is one run.
+    const auto* base = reinterpret_cast<const unsigned char*>(records.data());
+    const bool keyable = sortByLeadingKey(base, entries);
     auto keyOf = [&](const RecordSpan& e) {
         uint64_t key = 0;
         if (keyable) leadingKey(base + e.at, key);

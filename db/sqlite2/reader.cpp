@@ -155,6 +155,9 @@ const uint8_t* Reader::payload(uint32_t pageNumber, const uint8_t* cell, uint32_
     return scratch_.data();
 }
 
+// Long because the walk and the checks of each entry it meets (offsets,
+// sizes, a cell list that loops) are one loop over one stack of frames: every
+// check runs where the frame it guards is at hand, and the fuzzers keep it so.
 void Reader::scanTable(uint32_t rootPage,
                        const std::function<void(int32_t, const Record&)>& visit) {
     // An in-order walk with an explicit stack: for each cell of a page, the

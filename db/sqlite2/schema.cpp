@@ -208,6 +208,9 @@ bool isTextType(std::string_view type) {
     return false;
 }
 
+// Long because a CREATE TABLE is read in one pass over its elements: the
+// table constraints, each column's name, type and constraints, and the row
+// id key chosen at the end share the PRIMARY KEY bookkeeping of that pass.
 TableDefinition parseCreateTable(std::string_view sql) {
     Parser p(sql);
     p.expect("CREATE");
