@@ -17,6 +17,7 @@
 #include "report/questions.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -238,19 +239,53 @@ void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
                            [&](const sqliteplus::SqliteCursor& c) { add(PeriodAnswerRowOf(c)); });
 }
 
+// A set of question ids, asked once per row of `question` and per member: a
+// bitmap over the ids' range where that range is small for their number
+// (ids counted up from 1, as hosts give them), else a hash set.
+class QidSet {
+  public:
+    explicit QidSet(const std::vector<int32_t>& qids) {
+        if (qids.empty()) return;
+        const auto [lowest, highest] = std::minmax_element(qids.begin(), qids.end());
+        const int64_t range = int64_t{*highest} - *lowest + 1;
+        hashed_ = range > 8 * static_cast<int64_t>(qids.size()) + 65536;
+        if (hashed_) {
+            hash_.insert(qids.begin(), qids.end());
+            return;
+        }
+        lowest_ = *lowest;
+        bits_.assign(static_cast<std::size_t>(range), false);
+        for (int32_t qid : qids) bits_[static_cast<std::size_t>(int64_t{qid} - lowest_)] = true;
+    }
+    bool contains(int32_t qid) const {
+        if (hashed_) return hash_.count(qid) != 0;
+        const int64_t at = int64_t{qid} - lowest_;
+        return at >= 0 && at < static_cast<int64_t>(bits_.size()) &&
+               bits_[static_cast<std::size_t>(at)];
+    }
+
+  private:
+    bool hashed_ = false;
+    int32_t lowest_ = 0;
+    std::vector<bool> bits_;
+    std::unordered_set<int32_t> hash_;
+};
+
 // The questions that will have a row: answered, with a memory_rate row, or
 // (with never-studied questions counted) members of a set in scope.
-std::unordered_set<int32_t> ListedQuestions(const AnalysisRequest& request,
-                                            const QuestionSource& source) {
-    std::unordered_set<int32_t> qids;
+QidSet ListedQuestions(const AnalysisRequest& request, const QuestionSource& source) {
+    std::vector<int32_t> qids;
+    qids.reserve(source.answers.before.size() + source.answers.later.size() +
+                 source.inPeriod.size() + source.memory.size() +
+                 (request.includeUnlearned ? source.members.size() : 0));
     for (const auto* rows : {&source.answers.before, &source.answers.later})
         for (const Answers& a : *rows)
-            if (!a.qidNull) qids.insert(a.qid);
-    for (const QuestionSource::PeriodAnswer& a : source.inPeriod) qids.insert(a.qid);
-    for (const QuestionSource::Memory& m : source.memory) qids.insert(m.qid);
+            if (!a.qidNull) qids.push_back(a.qid);
+    for (const QuestionSource::PeriodAnswer& a : source.inPeriod) qids.push_back(a.qid);
+    for (const QuestionSource::Memory& m : source.memory) qids.push_back(m.qid);
     if (request.includeUnlearned)
-        for (const SectionMember& member : source.members) qids.insert(member.qid);
-    return qids;
+        for (const SectionMember& member : source.members) qids.push_back(member.qid);
+    return QidSet(qids);
 }
 
 }  // namespace
@@ -296,19 +331,19 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
             },
             true);
 
-    const std::unordered_set<int32_t> listed = ListedQuestions(request, source);
+    const QidSet listed = ListedQuestions(request, source);
     sqliteplus::forEachRow(
         db, "SELECT qid, question, answer FROM question",
         [&](const sqliteplus::SqliteCursor& c) {
             if (c.isNull(0)) return;
             const int32_t qid = c.getInt(0);
-            if (!listed.count(qid)) return;
+            if (!listed.contains(qid)) return;
             // The first row of a question id (its key) counts.
             source.texts.try_emplace(qid, QuestionSource::Texts{c.getString(1), c.getString(2)});
         },
         true);
     for (const SectionMember& member : source.members) {
-        if (!listed.count(member.qid) || source.setPaths.count(member.sid)) continue;
+        if (!listed.contains(member.qid) || source.setPaths.count(member.sid)) continue;
         std::string path;
         if (!model::getElementPath(db, member.sid, path)) path.clear();
         source.setPaths.emplace(member.sid, std::move(path));
@@ -377,12 +412,16 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
                                     LevelAt(m.level, m.times, request.end), m.times};
     }
     // Membership last: without never-studied questions it adds no row.
-    std::unordered_map<int32_t, std::vector<int32_t>> setsOf;
+    // Each question's sets: the (qid, sid) pairs in order, once each.
+    std::vector<std::pair<int32_t, int32_t>> setsOf;
+    setsOf.reserve(source.members.size());
     for (const SectionMember& member : source.members) {
         if (!request.includeUnlearned && !indexOf.count(member.qid)) continue;
         ++rowOf(member.qid).sectionRows;
-        setsOf[member.qid].push_back(member.sid);
+        setsOf.emplace_back(member.qid, member.sid);
     }
+    std::sort(setsOf.begin(), setsOf.end());
+    setsOf.erase(std::unique(setsOf.begin(), setsOf.end()), setsOf.end());
 
     for (QuestionRow& row : rows) {
         const int32_t qid = row.qid;
@@ -391,15 +430,12 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
             row.question = std::move(texts->second.question);
             row.answer = std::move(texts->second.answer);
         }
-        if (auto sids = setsOf.find(qid); sids != setsOf.end()) {
-            std::vector<int32_t>& list = sids->second;
-            std::sort(list.begin(), list.end());
-            list.erase(std::unique(list.begin(), list.end()), list.end());
-            for (int32_t sid : list) {
-                auto path = source.setPaths.find(sid);
-                if (path != source.setPaths.end() && !path->second.empty())
-                    row.sets.push_back(path->second);
-            }
+        auto set = std::lower_bound(setsOf.begin(), setsOf.end(),
+                                    std::pair(qid, std::numeric_limits<int32_t>::min()));
+        for (; set != setsOf.end() && set->first == qid; ++set) {
+            auto path = source.setPaths.find(set->second);
+            if (path != source.setPaths.end() && !path->second.empty())
+                row.sets.push_back(path->second);
         }
     }
     // By question id (each has one row): the ids sorted, then every row

@@ -96,7 +96,10 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
         AppendText(out, *text);
     }
     out += ',';
-    AppendText(out, JoinedSets(row));
+    if (row.sets.size() > 1)
+        AppendText(out, JoinedSets(row));
+    else if (!row.sets.empty())
+        AppendText(out, row.sets.front());  // no joined copy of one path
     out += ',';
     AppendInteger(out, row.sectionRows);
     out += ',';

@@ -589,6 +589,52 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
     }
 }
 
+// Question ids far from the others, below zero or at the edge of 32 bits
+// keep their texts and sets as the small ids do (however the ids listed are
+// looked up), and the small ids keep theirs.
+TEST_F(SmallQuestions, FarIdsKeepTheirTexts) {
+    const std::vector<int32_t> cases[] = {
+        {-5}, {60000}, {70000}, {2147483647, -2147483647 - 1}, {-5, 2147483647}};
+    int n = 0;
+    for (const std::vector<int32_t>& far : cases) {
+        SCOPED_TRACE(fmt::format("{}", fmt::join(far, " ")));
+        std::string sql = SmallSql();
+        for (int32_t qid : far)
+            sql += fmt::format(
+                "INSERT INTO question(qid,question,answer) VALUES({0},'q{0}','a{0}');\n"
+                "INSERT INTO section(sid,qid) VALUES(104,{0});\n"
+                "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(2,{0},5,1,0);\n",
+                qid);
+        const std::string path = ScratchPath(fmt::format("questions-far-{}.db", n++));
+        testsupport::buildHostFile(sql, path);
+        sqliteplus::SqliteConnection c;
+        c.open(path);
+        const sqliteplus::StatementPtr fdb = c.createStatement();
+        for (bool includeUnlearned : {true, false}) {
+            report::AnalysisRequest request;
+            request.start = Jan(4);
+            request.end = Jan(8);
+            request.uid = 1;
+            request.includeUnlearned = includeUnlearned;
+            report::PrepareRequest(request, fdb, 0, nullptr);
+            const QuestionTable table = report::ComputeQuestions(request, fdb);
+            for (int32_t qid : far) {
+                const report::QuestionRow* row = Find(table, qid);
+                ASSERT_TRUE(row) << qid;
+                EXPECT_TRUE(row->hasQuestionRow);
+                EXPECT_EQ(row->question, fmt::format("q{}", qid));
+                EXPECT_EQ(row->answer, fmt::format("a{}", qid));
+                EXPECT_EQ(row->sets, (std::vector<std::string>{"問題集/応用"}));
+            }
+            const report::QuestionRow* one = Find(table, 1);
+            ASSERT_TRUE(one);
+            EXPECT_EQ(one->question, "one");
+            EXPECT_EQ(one->sets, (std::vector<std::string>{"問題集/基本"}));
+            EXPECT_EQ(Find(table, 6) != nullptr, includeUnlearned);  // a member only
+        }
+    }
+}
+
 TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
     auto count = [&](const std::string& path) {
         sqliteplus::SqliteConnection c;
