@@ -46,21 +46,47 @@ bool AppContext::loadSettings(const std::optional<std::string>& settingsFile) {
         settings.setFilePath(settingsFilePath(), true);
     settings.setSection(SettingsStore::kSection);
     settings.loadAll();
+    settingsPointed_ = true;
     return settings.lastReadError().empty();
 }
 
+bool AppContext::writeSettingsUpdate(const std::function<void(SettingsStore&)>& change,
+                                     SettingsKeys keys) {
+    updateFailure_.clear();
+    if (!settingsPointed_) {
+        updateFailure_ = "the settings file is not known yet";
+        return false;
+    }
+    settings.loadAll();
+    if (!settings.lastReadError().empty()) {
+        updateFailure_ = settings.lastReadError();
+        return false;
+    }
+    change(settings);
+    if (keys == SettingsKeys::All ? settings.saveAll() : settings.saveCopyHistory()) return true;
+    updateFailure_ = settings.lastWriteError();
+    return false;
+}
+
+namespace {
+
+void SayNotSaved(const std::string& why) {
+    std::fprintf(stderr, "%s: settings not saved: %s\n", model::kProgramName, why.c_str());
+}
+
+}  // namespace
+
 bool AppContext::updateSettings(const std::function<void(SettingsStore&)>& change) {
     if (!started_) return false;
-    settings.loadAll();
-    change(settings);
-    return saveSettings();
+    if (writeSettingsUpdate(change, SettingsKeys::All)) return true;
+    SayNotSaved(updateFailure_);
+    return false;
 }
 
 bool AppContext::saveSettings() {
     if (!started_) return false;
     if (settings.saveAll()) return true;
-    std::fprintf(stderr, "%s: settings not saved: %s\n", model::kProgramName,
-                 settings.lastWriteError().c_str());
+    SayNotSaved(settings.lastWriteError());
     return false;
 }
 

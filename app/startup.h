@@ -34,6 +34,12 @@
 
 namespace app {
 
+// The keys an update of the settings file writes.
+enum class SettingsKeys {
+    All,          // the eleven settings
+    CopyHistory,  // the ten history entries alone: the 未学習 flag's line stays as the file has it
+};
+
 inline constexpr const char* kDatabaseOpenFailedMessage =
     "Orvalis のデータベースを開けませんでした。";
 
@@ -79,11 +85,19 @@ class AppContext {
     // standard error; the result says whether option.ini was written.
     bool saveSettings();
 
-    // Saves the settings as the file holds them now with one program's
-    // changes: the eleven are loaded afresh, `change` sets those it changes,
-    // and the eleven are saved, so that what another program (orvtamo-report
-    // --record-copy) wrote since start-up stays.  Does nothing unless start()
-    // succeeded; a failure is reported as saveSettings reports it.
+    // The one update of the settings file, the window's and orvtamo-report
+    // --record-copy's: the eleven settings are loaded afresh from their file,
+    // `change` sets those it changes, and the keys of `keys` are saved in one
+    // replacement of the file, so that what another program wrote since
+    // stays.  False, with nothing written, when the settings were never
+    // pointed at their file (start(), loadSettings()) or the file can no
+    // longer be read; false when it was not written, the old file then
+    // whole.  updateFailure() then says why, in one line naming the file.
+    bool writeSettingsUpdate(const std::function<void(SettingsStore&)>& change, SettingsKeys keys);
+    const std::string& updateFailure() const { return updateFailure_; }
+
+    // writeSettingsUpdate of the eleven, for the window: does nothing unless
+    // start() succeeded; a failure is reported as saveSettings reports it.
     bool updateSettings(const std::function<void(SettingsStore&)>& change);
 
     HostRegistry registry;
@@ -92,7 +106,9 @@ class AppContext {
 
   private:
     bool started_ = false;
+    bool settingsPointed_ = false;
     std::string openFailure_;
+    std::string updateFailure_;
 };
 
 }  // namespace app

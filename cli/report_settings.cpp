@@ -26,16 +26,15 @@ std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
 
 void RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile,
                 int64_t periodEnd) {
-    std::vector<int32_t> history;
-    try {
-        history = LoadCopyHistory(host, settingsFile);
-    } catch (const Failure& e) {
-        throw Failure("the period's end is not recorded: " + std::string(e.what()));
-    }
-    report::RecordCopyTime(history, static_cast<int32_t>(periodEnd));
-    host.settings.setCopyTimeHistoryValues(report::CopyHistoryToSlots(history));
-    if (!host.settings.saveCopyHistory())
-        throw Failure("the period's end is not recorded: " + host.settings.lastWriteError());
+    if (!host.loadSettings(settingsFile))
+        throw Failure("the period's end is not recorded: " + host.settings.lastReadError());
+    const auto record = [periodEnd](app::SettingsStore& store) {
+        std::vector<int32_t> history = report::CopyHistoryFromSlots(store.copyTimeHistoryValues());
+        report::RecordCopyTime(history, static_cast<int32_t>(periodEnd));
+        store.setCopyTimeHistoryValues(report::CopyHistoryToSlots(history));
+    };
+    if (!host.writeSettingsUpdate(record, app::SettingsKeys::CopyHistory))
+        throw Failure("the period's end is not recorded: " + host.updateFailure());
 }
 
 CalendarRules CalendarRulesOf(const ReportOptions& o, app::AppContext& host) {

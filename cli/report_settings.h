@@ -29,8 +29,9 @@ std::vector<int32_t> LoadCopyHistory(app::AppContext& host,
                                      const std::optional<std::string>& settingsFile);
 
 // Records `periodEnd` in the history of the settings file as the window's
-// copy does, read afresh just before, and saves the history's keys alone.
-// A failed save leaves the old file as it was and is a Failure.
+// copy does, by the window's own path (AppContext::writeSettingsUpdate: the
+// file read afresh just before), and saves the history's keys alone.  A
+// failed save leaves the old file as it was and is a Failure.
 void RecordCopy(app::AppContext& host, const std::optional<std::string>& settingsFile,
                 int64_t periodEnd);
 

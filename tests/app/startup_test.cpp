@@ -66,6 +66,56 @@ TEST(Startup, OpensTheRegistrysDatabaseThenLoadsAndSavesTheSettings) {
     EXPECT_NE(saved.find("clipboard-copytime-history9=-1\n"), std::string::npos);
 }
 
+// The one update of the settings file, the window's and --record-copy's: the
+// file read afresh, the change made on what it holds, the keys asked for
+// written; nothing written when the file is not known or cannot be read.
+TEST(SettingsUpdate, ReadsAfreshAndWritesTheKeysAskedFor) {
+    TempDir dir;
+    const fs::path ini = dir / "option.ini";
+    const std::string flagKey = app::SettingsStore::kIncludeUnlearnedKey;
+    int changes = 0;
+    const auto record = [&changes](app::SettingsStore& store) {
+        ++changes;
+        store.copyTimeHistory[2].value = store.copyTimeHistory[1].value + 1;
+    };
+    {
+        app::AppContext app(dir.path().string());  // no host registry
+        EXPECT_FALSE(app.writeSettingsUpdate(record, app::SettingsKeys::All));
+        EXPECT_FALSE(app.updateFailure().empty());
+        EXPECT_FALSE(fs::exists(ini));
+    }
+    const struct {
+        app::SettingsKeys keys;
+        bool flagWritten;
+    } cases[] = {{app::SettingsKeys::CopyHistory, false}, {app::SettingsKeys::All, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flagWritten);
+        writeFile(ini, "[Tamo]\nclipboard-copytime-history0=5\n");
+        app::AppContext app(dir.path().string());
+        ASSERT_TRUE(app.loadSettings(ini.string()));
+        // Another program writes after this one loaded.
+        writeFile(ini,
+                  "[Tamo]\nclipboard-copytime-history0=5\nclipboard-copytime-history1=40\n"
+                  "[Other]\nkept=yes\n");
+        ASSERT_TRUE(app.writeSettingsUpdate(record, c.keys)) << app.updateFailure();
+        const std::string saved = readFile(ini);
+        EXPECT_NE(saved.find("clipboard-copytime-history1=40\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("clipboard-copytime-history2=41\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("[Other]\nkept=yes\n"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find(flagKey) != std::string::npos, c.flagWritten) << saved;
+    }
+    // The file became a folder: not read, not changed, not written.
+    app::AppContext app(dir.path().string());
+    ASSERT_TRUE(app.loadSettings(ini.string()));
+    fs::remove(ini);
+    fs::create_directory(ini);
+    changes = 0;
+    EXPECT_FALSE(app.writeSettingsUpdate(record, app::SettingsKeys::All));
+    EXPECT_EQ(changes, 0);
+    EXPECT_NE(app.updateFailure().find(ini.string()), std::string::npos) << app.updateFailure();
+    EXPECT_TRUE(fs::is_directory(ini));
+}
+
 TEST(Startup, DatabaseOptionWinsOverTheRegistry) {
     WinePrefix prefix;
     fs::path db = makeHostDatabase(prefix, "elsewhere/mine.db");
