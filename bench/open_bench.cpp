@@ -44,7 +44,7 @@ std::string largeDbOrSkip(benchmark::State& state) {
 }
 
 // The open as the program makes it (/written: the copy's pages written by
-// db/sqlite3_image.h), and with the copy the engine builds itself from
+// db/sqlite3_copy.h), and with the copy the engine builds itself from
 // INSERTs and CREATE INDEX (/reference: db/import.h), side by side.
 void BM_OpenLargeDb(benchmark::State& state) {
     const std::string path = largeDbOrSkip(state);

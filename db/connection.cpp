@@ -147,8 +147,8 @@ OpenedFile openFile(const std::string& path, const ImportPlan& plan, CopyMethod 
     } else {
         sqlite2::Snapshot snapshot = sqlite2::readCommittedSnapshot(path);
         opened.followed = std::make_unique<FollowedFile>(FollowedFile{path, snapshot.files});
-        opened.db = importSqlite2Image(std::move(snapshot.image), plan, opened.hostIndexes,
-                                       opened.lists, method);
+        opened.db =
+            importCopyOf(std::move(snapshot.image), plan, opened.hostIndexes, opened.lists, method);
     }
     prepareConnection(opened.db);
     return opened;

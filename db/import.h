@@ -22,7 +22,7 @@ namespace sqliteplus::detail {
 void configureCopy(sqlite3* db);
 
 // How the import fills the copy.  Written: its pages are written here
-// (db/sqlite3_image.h) and handed to the engine whole, the way every open
+// (db/sqlite3_copy.h) and handed to the engine whole, the way every open
 // goes.  Reference: through the engine's public interface, the rows by one
 // INSERT a table in row id order and the indexes made after them, as the
 // engine would build the copy itself; slower, it is what the written copy
@@ -34,18 +34,18 @@ enum class CopyMethod { Written, Reference };
 // variable ORV_REFERENCE_IMPORT is "1" when it is first asked, else Written.
 CopyMethod defaultCopyMethod();
 
-// Returns a new in-memory SQLite 3 database holding the tables of the
-// SQLite 2 file whose bytes are given (the connection reads them as last
+// Returns the copy: a new in-memory SQLite 3 database holding the tables of
+// the SQLite 2 file whose image is given (the connection reads it as last
 // committed, its hot journal rolled back), imported as `plan` asks; fills
 // `hostIndexes` with the indexes the file declares and `lists` with the
 // plan's lists.  Throws ConnectionException with a message that names the
 // problem.
-sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
-                            std::vector<HostIndex>& hostIndexes, NamedLists& lists,
-                            CopyMethod method = defaultCopyMethod());
+sqlite3* importCopyOf(sqlite2::FileImage image, const ImportPlan& plan,
+                      std::vector<HostIndex>& hostIndexes, NamedLists& lists,
+                      CopyMethod method = defaultCopyMethod());
 
 // The same, for callers that need no description.
-sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
-                            CopyMethod method = defaultCopyMethod());
+sqlite3* importCopyOf(sqlite2::FileImage image, const ImportPlan& plan,
+                      CopyMethod method = defaultCopyMethod());
 
 }  // namespace sqliteplus::detail

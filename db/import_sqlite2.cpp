@@ -3,7 +3,7 @@
 // The file is read whole by db/sqlite2 and copied into a new in-memory SQLite 3
 // database.  The engine makes the schema (tables, indexes) from CREATE
 // statements; the pages under it are written here, table by table, without
-// an INSERT (db/sqlite3_image.h): each row is decoded, given its column's
+// an INSERT (db/sqlite3_copy.h): each row is decoded, given its column's
 // affinity as an INSERT would (a text in a numeric column through the
 // engine's own NUMERIC affinity) and written to its table's tree, and its
 // index entries are kept, sorted once and written after the last table.  The
@@ -69,7 +69,7 @@
 #include "db/import.h"
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/schema.h"
-#include "db/sqlite3_image.h"
+#include "db/sqlite3_copy.h"
 #include "db/sqliteplus.h"
 #include "db/statement_handle.h"
 
@@ -284,21 +284,21 @@ class Importer {
     }
 
     // The schema is the engine's own; the pages under it are written here
-    // (db/sqlite3_image.h) and handed over whole.
+    // (db/sqlite3_copy.h) and handed over whole.
     void writePages() {
         describeCopyIndexes();
-        ImageWriter image(4096, fileSize_);
+        CopyWriter writer(4096, fileSize_);
         std::vector<uint32_t> tableRoots;
         {
             NumericAffinity numeric(db());
             for (const ImportedTable& t : tables_)
-                tableRoots.push_back(loadRows(t, image, numeric));
+                tableRoots.push_back(loadRows(t, writer, numeric));
         }
         reader_.release();  // the file's bytes are no longer needed
-        for (CopyIndex& ix : copyIndexes_) writeIndex(ix, image);
+        for (CopyIndex& ix : copyIndexes_) writeIndex(ix, writer);
         // Room for the views' rows in the schema table: the copy is read in
         // place (no second copy of its pages in the cache), so it cannot grow.
-        ImageWriter::Bytes bytes = image.finish(schemaRows(tableRoots), kSpareBytes);
+        CopyWriter::Bytes bytes = writer.finish(schemaRows(tableRoots), kSpareBytes);
         if (sqlite3_deserialize(db(), "main", bytes.data.release(), bytes.size, bytes.capacity,
                                 SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
             buildFailed(sqlite3_errmsg(db()));
@@ -387,9 +387,9 @@ class Importer {
     // Writes a table's rows and gathers its indexes' entries; returns its
     // root page.  A field of text in a numeric column takes the column's
     // affinity, as an INSERT would give it.
-    uint32_t loadRows(const ImportedTable& table, ImageWriter& image, NumericAffinity& numeric) {
+    uint32_t loadRows(const ImportedTable& table, CopyWriter& writer, NumericAffinity& numeric) {
         const TableDefinition& def = table.definition;
-        ImageWriter::Table tree = image.table();
+        CopyWriter::Table tree = writer.table();
         std::vector<CopyIndex*> indexes;
         size_t widest = 0;
         for (CopyIndex& ix : copyIndexes_)
@@ -489,25 +489,25 @@ class Importer {
     }
 
     // Sorts an index's entries into the engine's order and writes its tree.
-    static void writeIndex(CopyIndex& ix, ImageWriter& image) {
+    static void writeIndex(CopyIndex& ix, CopyWriter& writer) {
         ix.entries.sort();
-        ix.root = image.index(ix.entries.records(), ix.entries.entries());
+        ix.root = writer.index(ix.entries.records(), ix.entries.entries());
         ix.entries = {};
     }
 
     // The schema table's rows as the engine wrote them, with the roots of
     // the pages written here.
-    std::vector<ImageWriter::SchemaRow> schemaRows(const std::vector<uint32_t>& tableRoots) const {
+    std::vector<CopyWriter::SchemaRow> schemaRows(const std::vector<uint32_t>& tableRoots) const {
         StatementHandle stmt = prepareStatement(
             db(), "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
         if (!stmt) buildFailed(sqlite3_errmsg(db()));
-        std::vector<ImageWriter::SchemaRow> rows;
+        std::vector<CopyWriter::SchemaRow> rows;
         auto text = [&](int column) {
             return std::string(
                 reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), column)));
         };
         while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-            ImageWriter::SchemaRow& row = rows.emplace_back();
+            CopyWriter::SchemaRow& row = rows.emplace_back();
             row.type = text(0);
             row.name = text(1);
             row.tableName = text(2);
@@ -692,16 +692,15 @@ CopyMethod defaultCopyMethod() {
     return method;
 }
 
-sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan,
-                            std::vector<HostIndex>& hostIndexes, NamedLists& lists,
-                            CopyMethod method) {
+sqlite3* importCopyOf(sqlite2::FileImage image, const ImportPlan& plan,
+                      std::vector<HostIndex>& hostIndexes, NamedLists& lists, CopyMethod method) {
     return Importer(std::move(image), plan).run(hostIndexes, lists, method);
 }
 
-sqlite3* importSqlite2Image(sqlite2::FileImage image, const ImportPlan& plan, CopyMethod method) {
+sqlite3* importCopyOf(sqlite2::FileImage image, const ImportPlan& plan, CopyMethod method) {
     std::vector<HostIndex> hostIndexes;
     NamedLists lists;
-    return importSqlite2Image(std::move(image), plan, hostIndexes, lists, method);
+    return importCopyOf(std::move(image), plan, hostIndexes, lists, method);
 }
 
 }  // namespace sqliteplus::detail

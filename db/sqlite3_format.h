@@ -1,5 +1,5 @@
 // Internal to db/: the SQLite 3 file format, as far as the page writer
-// (db/sqlite3_image.h) writes it, laid out as the engine documents it.  The
+// (db/sqlite3_copy.h) writes it, laid out as the engine documents it.  The
 // writer and its record encoder and sorter name these fields instead of
 // bare offsets.  Every multi-byte integer of the format is big-endian
 // (db/byte_order.h) unless it is a varint.

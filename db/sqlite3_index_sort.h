@@ -1,5 +1,5 @@
 // Internal to db/: an index's entries put into the engine's order before
-// the page writer writes its tree (db/sqlite3_image.h).  The engine compares
+// the page writer writes its tree (db/sqlite3_copy.h).  The engine compares
 // two entries (records: db/sqlite3_record.h) field by field as the copy's
 // indexes are declared, and PRAGMA index_xinfo checks they are: each column
 // in BINARY collation, ascending, then the row id.  NULL sorts first, then

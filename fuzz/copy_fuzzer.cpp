@@ -1,4 +1,4 @@
-// libFuzzer target: the copy written page by page (db/sqlite3_image.h)
+// libFuzzer target: the copy written page by page (db/sqlite3_copy.h)
 // against the one the engine builds itself (the reference import,
 // db/import.h), over arbitrary bytes imported as the program imports them.
 // An input that one import refuses the other must refuse too; for one that
@@ -30,8 +30,9 @@ using sqliteplus::detail::CopyMethod;
 struct Copy {
     Copy(const uint8_t* data, size_t size, CopyMethod method) {
         try {
-            db = sqliteplus::detail::importSqlite2Image(
-                sqliteplus::sqlite2::FileImage::copyOf(data, size), schema::importPlan(), method);
+            db = sqliteplus::detail::importCopyOf(
+                sqliteplus::sqlite2::FileImage::fromBytes(data, size), schema::importPlan(),
+                method);
         } catch (const sqliteplus::ConnectionException& e) {
             failure = e.message;
         }

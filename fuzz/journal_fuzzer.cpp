@@ -34,12 +34,11 @@ const std::vector<uint8_t>& hostFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t>& host = hostFile();
-    auto image = sqliteplus::sqlite2::FileImage::copyOf(host.data(), host.size());
+    auto image = sqliteplus::sqlite2::FileImage::fromBytes(host.data(), host.size());
     try {
         sqliteplus::sqlite2::rollBackJournal(
             image, std::string_view(reinterpret_cast<const char*>(data), size));
-        sqlite3* db =
-            sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan());
+        sqlite3* db = sqliteplus::detail::importCopyOf(std::move(image), schema::importPlan());
         const auto faults = testsupport::integrityFaults(db);
         sqlite3_close_v2(db);
         for (const std::string& fault : faults)

@@ -18,8 +18,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        sqlite3* db = sqliteplus::detail::importSqlite2Image(
-            sqliteplus::sqlite2::FileImage::copyOf(data, size), schema::importPlan());
+        sqlite3* db = sqliteplus::detail::importCopyOf(
+            sqliteplus::sqlite2::FileImage::fromBytes(data, size), schema::importPlan());
         const auto faults = testsupport::integrityFaults(db);
         sqlite3_close_v2(db);
         for (const std::string& fault : faults)

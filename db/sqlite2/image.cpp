@@ -46,7 +46,7 @@ FileImage::FileImage(size_t size) : size_(size) {
     bytes_ = std::unique_ptr<uint8_t, ImageRelease>(p, ImageRelease{0});
 }
 
-FileImage FileImage::copyOf(const uint8_t* data, size_t size) {
+FileImage FileImage::fromBytes(const uint8_t* data, size_t size) {
     FileImage image(size);
     if (size) std::memcpy(image.data(), data, size);
     return image;

@@ -4,7 +4,7 @@
 // huge pages: on some virtual machines each first touch of a 4 KiB page costs
 // tens of microseconds, which for a 17 MB file is most of the time it takes
 // to read.  Small files (and every file under AddressSanitizer, which does not
-// watch mappings) use the ordinary heap.  The bytes are a private copy: the
+// watch mappings) use the ordinary heap.  The bytes are the reader's own: the
 // host may change or cut its file meanwhile without harm to the reader.
 #pragma once
 
@@ -27,7 +27,8 @@ class FileImage {
     // memory runs out.
     explicit FileImage(size_t size);
 
-    static FileImage copyOf(const uint8_t* data, size_t size);
+    // An image holding `size` bytes from `data`, which the caller keeps.
+    static FileImage fromBytes(const uint8_t* data, size_t size);
 
     uint8_t* data() { return bytes_.get(); }
     const uint8_t* data() const { return bytes_.get(); }

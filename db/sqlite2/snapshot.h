@@ -1,4 +1,4 @@
-// Internal to db/: a consistent, committed copy of a live SQLite 2 file.
+// Internal to db/: a consistent, committed image of a live SQLite 2 file.
 //
 // The host program may write its database while we read it.  So the file
 // and its rollback journal ("<file>-journal") are read as a pair and

@@ -1,4 +1,4 @@
-// The copy of a host file is written page by page (db/sqlite3_image.h), not
+// The copy of a host file is written page by page (db/sqlite3_copy.h), not
 // inserted row by row: the engine must find in it exactly what INSERTs of
 // the same texts would have stored (types after affinity, row ids, index
 // order) and a file it checks as sound, at every depth of tree.
@@ -13,7 +13,7 @@
 
 #include "db/sqlite2/reader.h"
 #include "db/sqlite2/writer.h"
-#include "db/sqlite3_image.h"
+#include "db/sqlite3_copy.h"
 #include "sqlite2/rows.h"
 #include "support/fixtures.h"
 #include "support/straining_texts.h"
@@ -21,7 +21,7 @@
 namespace {
 
 namespace w = sqliteplus::sqlite2;
-using sqliteplus::detail::ImageWriter;
+using sqliteplus::detail::CopyWriter;
 using sqliteplus::detail::RecordValue;
 using testsupport::Rows;
 
@@ -128,11 +128,11 @@ TEST(PageWriter, HoldsWhatInsertsOfTheSameTextsHold) {
 // Trees of several levels (tables, indexes, and the schema table rooted on
 // page 1) and overflow chains, on the smallest pages the engine allows.
 TEST(PageWriter, DeepTreesOnSmallPagesAreSound) {
-    ImageWriter image(512);
-    std::vector<ImageWriter::SchemaRow> schema;
+    CopyWriter writer(512);
+    std::vector<CopyWriter::SchemaRow> schema;
     std::string record;
     std::vector<std::string> entries;
-    ImageWriter::Table table = image.table();
+    CopyWriter::Table table = writer.table();
     const int rows = 3000;
     for (int64_t i = 1; i <= rows; ++i) {
         // A text of a length that varies (a few spill), and a number that
@@ -160,14 +160,14 @@ TEST(PageWriter, DeepTreesOnSmallPagesAreSound) {
     }
     sqliteplus::detail::sortRecords(all, spans);
     schema.push_back(
-        {"index", "t_sn", "t", image.index(all, spans), "CREATE INDEX t_sn ON t (s, n)"});
+        {"index", "t_sn", "t", writer.index(all, spans), "CREATE INDEX t_sn ON t (s, n)"});
     for (int k = 0; k < 40; ++k) {  // a schema table deeper than page 1
-        ImageWriter::Table empty = image.table();
+        CopyWriter::Table empty = writer.table();
         const std::string name = "empty_table_with_a_long_name_" + std::to_string(k);
         schema.push_back({"table", name, name, empty.finish(),
                           "CREATE TABLE " + name + " (a_column_with_a_long_name NUMERIC)"});
     }
-    ImageWriter::Bytes bytes = image.finish(schema);
+    CopyWriter::Bytes bytes = writer.finish(schema);
 
     Db db;
     ASSERT_EQ(sqlite3_open(":memory:", &db.db), SQLITE_OK);

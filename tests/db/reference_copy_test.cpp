@@ -1,4 +1,4 @@
-// The copy written page by page (db/sqlite3_image.h) against the one the
+// The copy written page by page (db/sqlite3_copy.h) against the one the
 // engine builds itself (the reference import, db/import.h), for every golden
 // host file and for files made to strain the writer: the same schema, rows,
 // index entries in each index's order, diagnostics, host indexes and lists;
@@ -32,8 +32,8 @@ struct Copy {
     Copy(const fs::path& path, const sqliteplus::ImportPlan& plan, CopyMethod method) {
         testing::internal::CaptureStderr();
         try {
-            db = sqliteplus::detail::importSqlite2Image(
-                s2::readCommittedSnapshot(path.string()).image, plan, hostIndexes, lists, method);
+            db = sqliteplus::detail::importCopyOf(s2::readCommittedSnapshot(path.string()).image,
+                                                  plan, hostIndexes, lists, method);
         } catch (const sqliteplus::ConnectionException& e) {
             failure = e.message;
         }

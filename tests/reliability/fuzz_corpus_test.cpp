@@ -69,15 +69,14 @@ TEST(JournalCorpus, EveryInputRollsBackWithinBounds) {
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string journal = testsupport::readFile(entry.path());
         SCOPED_TRACE(entry.path().filename().string());
-        auto image = sqliteplus::sqlite2::FileImage::copyOf(
+        auto image = sqliteplus::sqlite2::FileImage::fromBytes(
             reinterpret_cast<const uint8_t*>(host.data()), host.size());
         ++inputs;
         try {
             auto replay = sqliteplus::sqlite2::rollBackJournal(image, journal);
             hot += replay.hot;
             EXPECT_LE(image.size(), host.size() + journal.size());
-            sqlite3* db =
-                sqliteplus::detail::importSqlite2Image(std::move(image), schema::importPlan());
+            sqlite3* db = sqliteplus::detail::importCopyOf(std::move(image), schema::importPlan());
             EXPECT_EQ(testsupport::integrityFaults(db), std::vector<std::string>{});
             sqlite3_close_v2(db);
             ++imported;

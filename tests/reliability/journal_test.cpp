@@ -104,7 +104,7 @@ TEST(HotJournal, GoldenHotFileReadsAsTheCommittedFile) {
 
 // Entries of a table as the SQLite 2 reader walks them.
 size_t entriesOf(const std::string& image, const std::string& table) {
-    sqliteplus::sqlite2::Reader reader(sqliteplus::sqlite2::FileImage::copyOf(
+    sqliteplus::sqlite2::Reader reader(sqliteplus::sqlite2::FileImage::fromBytes(
         reinterpret_cast<const uint8_t*>(image.data()), image.size()));
     for (const auto& e : reader.readSchema()) {
         if (e.type != "table" || e.name != table) continue;
@@ -184,7 +184,7 @@ TEST_P(JournalReplay, LaysTheOriginalPagesBack) {
     journal.resize(journal.size() - c.cutBytes);
     if (c.keepBytes) journal.resize(c.keepBytes);
 
-    auto image = sqliteplus::sqlite2::FileImage::copyOf(
+    auto image = sqliteplus::sqlite2::FileImage::fromBytes(
         reinterpret_cast<const uint8_t*>(torn.data()), torn.size());
     if (c.outcome == Outcome::Malformed) {
         EXPECT_THROW(sqliteplus::sqlite2::rollBackJournal(image, journal), ConnectionException);

@@ -38,7 +38,7 @@ struct Image {
 
     uint32_t root(const std::string& table) const {
         sqliteplus::sqlite2::Reader reader(
-            sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()));
+            sqliteplus::sqlite2::FileImage::fromBytes(bytes.data(), bytes.size()));
         for (const auto& e : reader.readSchema())
             if (e.type == "table" && e.name == table) return e.rootPage;
         ADD_FAILURE() << "no table " << table;

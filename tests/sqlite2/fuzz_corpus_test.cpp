@@ -33,8 +33,8 @@ TEST(FuzzCorpusTest, EveryInputImportsOrFailsCleanly) {
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         ++inputs;
         try {
-            sqlite3* db = sqliteplus::detail::importSqlite2Image(
-                sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()),
+            sqlite3* db = sqliteplus::detail::importCopyOf(
+                sqliteplus::sqlite2::FileImage::fromBytes(bytes.data(), bytes.size()),
                 schema::importPlan());
             ASSERT_NE(db, nullptr);
             EXPECT_EQ(testsupport::integrityFaults(db), std::vector<std::string>{}) << entry.path();
@@ -67,8 +67,8 @@ TEST(FuzzCorpusTest, EveryInputGivesTheSameCopyBothWays) {
             SCOPED_TRACE(entry.path().string());
             auto import = [&](CopyMethod method) -> sqlite3* {
                 try {
-                    return sqliteplus::detail::importSqlite2Image(
-                        sqliteplus::sqlite2::FileImage::copyOf(bytes.data(), bytes.size()),
+                    return sqliteplus::detail::importCopyOf(
+                        sqliteplus::sqlite2::FileImage::fromBytes(bytes.data(), bytes.size()),
                         schema::importPlan(), method);
                 } catch (const sqliteplus::ConnectionException&) {
                     return nullptr;

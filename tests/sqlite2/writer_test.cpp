@@ -115,7 +115,7 @@ struct FileWalk {
 
 std::unique_ptr<FileWalk> walkFile(const std::string& file) {
     auto out = std::make_unique<FileWalk>();
-    Reader reader(FileImage::copyOf(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    Reader reader(FileImage::fromBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
     out->master = reader.readSchema();
     TreeWalk schema(file, out->used);
     schema.walk(2);

@@ -1,6 +1,6 @@
 // Checks of an in-memory copy of a host file, for the tests and the copy's
 // fuzzer (fuzz/copy_fuzzer.cpp): the engine's own integrity check, the
-// layout the page writer assumes of every index (db/sqlite3_image.h), and a
+// layout the page writer assumes of every index (db/sqlite3_copy.h), and a
 // comparison of two copies of the same file (the written one and the
 // engine's own, made by the reference import) that reads everything a
 // statement can see: sqlite_master, every table row by row in row id order,

@@ -17,7 +17,7 @@
 //   | records: values encoded, read back     | db/sqlite3_record.h         |
 //   | index order: entries sorted            | db/sqlite3_index_sort.h     |
 //   | trees: pages filled, levels built      | this file                   |
-//   | the file's room in memory              | db/sqlite3_image_memory.h   |
+//   | the file's room in memory              | db/sqlite3_copy_room.h   |
 //
 // What the engine itself builds from the same rows (the reference import,
 // db/import.h) is what this copy is checked against: by the tests
@@ -41,7 +41,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/sqlite3_image_memory.h"
+#include "db/sqlite3_copy_room.h"
 #include "db/sqlite3_index_sort.h"
 #include "db/sqlite3_record.h"
 
@@ -51,7 +51,7 @@ struct MasterEntry;
 
 namespace sqliteplus::detail {
 
-class ImageWriter {
+class CopyWriter {
     // A page being filled, laid out as it is written: its header and the
     // pointers to its cells from the top (as on any page but the first), its
     // cells from the bottom up.  A cell shorter than 4 bytes takes 4 on the
@@ -93,9 +93,9 @@ class ImageWriter {
         uint32_t finish();
 
       private:
-        friend class ImageWriter;
-        Table(ImageWriter& writer, uint32_t capacity, uint32_t rootPage);
-        ImageWriter& writer_;
+        friend class CopyWriter;
+        Table(CopyWriter& writer, uint32_t capacity, uint32_t rootPage);
+        CopyWriter& writer_;
         const uint32_t capacity_;
         const uint32_t rootPage_;  // 0: any
         Node leaf_;
@@ -111,14 +111,14 @@ class ImageWriter {
     // The file's `size` bytes, then zeroed room up to `capacity`; freed
     // with sqlite3_free.
     struct Bytes {
-        ImageMemory::Block data;
+        CopyRoom::Block data;
         int64_t size = 0;
         int64_t capacity = 0;
     };
 
     // `expectedBytes`: about how large the file will be (room for that much
     // is taken at once; it grows past it if need be).
-    explicit ImageWriter(uint32_t pageSize = 4096, size_t expectedBytes = 0);
+    explicit CopyWriter(uint32_t pageSize = 4096, size_t expectedBytes = 0);
 
     Table table();
 
@@ -149,7 +149,7 @@ class ImageWriter {
     const uint32_t tableMaxLocal_;
     const uint32_t indexMaxLocal_;
     const uint32_t minLocal_;
-    ImageMemory memory_;
+    CopyRoom memory_;
     uint32_t pages_ = 0;
     uint32_t capacityPages_ = 0;
 };

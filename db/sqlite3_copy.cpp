@@ -1,4 +1,4 @@
-#include "db/sqlite3_image.h"
+#include "db/sqlite3_copy.h"
 
 #include <sqlite3.h>
 
@@ -15,24 +15,24 @@ using namespace sqlite3_format;
 
 // --- Pages -----------------------------------------------------------------
 
-ImageWriter::Node::Node(uint8_t type, uint32_t pageSize, uint32_t capacity)
+CopyWriter::Node::Node(uint8_t type, uint32_t pageSize, uint32_t capacity)
     : type(type),
       pageSize(pageSize),
       capacity(capacity),
       data(std::make_unique_for_overwrite<unsigned char[]>(pageSize)),
       content(pageSize) {}
 
-uint32_t ImageWriter::Node::headerSize() const {
+uint32_t CopyWriter::Node::headerSize() const {
     return type == kIndexInterior || type == kTableInterior ? kInteriorHeaderSize : kLeafHeaderSize;
 }
 
-bool ImageWriter::Node::fits(size_t cellSize) const {
+bool CopyWriter::Node::fits(size_t cellSize) const {
     return headerSize() + kCellPointerSize * (count + 1) + (pageSize - content) +
                std::max<size_t>(cellSize, kMinCellSize) <=
            capacity;
 }
 
-unsigned char* ImageWriter::Node::reserve(size_t cellSize) {
+unsigned char* CopyWriter::Node::reserve(size_t cellSize) {
     content -= static_cast<uint32_t>(std::max<size_t>(cellSize, kMinCellSize));
     putBigEndian(data.get() + headerSize() + kCellPointerSize * count, content, kCellPointerSize);
     ++count;
@@ -40,50 +40,50 @@ unsigned char* ImageWriter::Node::reserve(size_t cellSize) {
     return data.get() + content;
 }
 
-void ImageWriter::Node::add(std::string_view cell) {
+void CopyWriter::Node::add(std::string_view cell) {
     std::memcpy(reserve(cell.size()), cell.data(), cell.size());
 }
 
-void ImageWriter::Node::clear() {
+void CopyWriter::Node::clear() {
     count = 0;
     content = pageSize;
     right = 0;
 }
 
-std::string ImageWriter::Node::removeLast() {
+std::string CopyWriter::Node::removeLast() {
     std::string cell(reinterpret_cast<const char*>(data.get() + content), lastSize);
     content += std::max<uint32_t>(lastSize, kMinCellSize);
     --count;
     return cell;
 }
 
-ImageWriter::ImageWriter(uint32_t pageSize, size_t expectedBytes)
+CopyWriter::CopyWriter(uint32_t pageSize, size_t expectedBytes)
     : pageSize_(pageSize),
       tableMaxLocal_(sqlite3_format::tableMaxLocal(pageSize)),
       indexMaxLocal_(sqlite3_format::indexMaxLocal(pageSize)),
       minLocal_(sqlite3_format::minLocal(pageSize)) {
-    const size_t room = ImageMemory::firstRoom(expectedBytes, size_t{16} * pageSize);
+    const size_t room = CopyRoom::firstRoom(expectedBytes, size_t{16} * pageSize);
     grow(static_cast<uint32_t>(room / pageSize + 1));
     newPage();  // page 1, the schema table's root, written last
 }
 
-void ImageWriter::grow(uint32_t pages) {
+void CopyWriter::grow(uint32_t pages) {
     memory_.grow(static_cast<size_t>(capacityPages_ + pages) * pageSize_);
     capacityPages_ = static_cast<uint32_t>(memory_.capacity() / pageSize_);
 }
 
-uint32_t ImageWriter::newPage() {
+uint32_t CopyWriter::newPage() {
     if (pages_ == capacityPages_) grow(std::max<uint32_t>(16, capacityPages_));
     ++pages_;
     std::memset(page(pages_), 0, pageSize_);
     return pages_;
 }
 
-unsigned char* ImageWriter::page(uint32_t number) {
+unsigned char* CopyWriter::page(uint32_t number) {
     return memory_.data() + static_cast<size_t>(number - 1) * pageSize_;
 }
 
-uint32_t ImageWriter::write(const Node& node, uint32_t onPage) {
+uint32_t CopyWriter::write(const Node& node, uint32_t onPage) {
     const uint32_t number = onPage ? onPage : newPage();
     unsigned char* data = page(number);
     unsigned char* header = data + (number == 1 ? kFileHeaderSize : 0);
@@ -100,7 +100,7 @@ uint32_t ImageWriter::write(const Node& node, uint32_t onPage) {
     return number;
 }
 
-void ImageWriter::appendPayload(std::string& cell, std::string_view payload, uint32_t maxLocal) {
+void CopyWriter::appendPayload(std::string& cell, std::string_view payload, uint32_t maxLocal) {
     size_t local = payload.size();
     if (local > maxLocal) local = spilledLocal(payload.size(), pageSize_, maxLocal);
     cell.append(payload.substr(0, local));
@@ -122,21 +122,21 @@ void ImageWriter::appendPayload(std::string& cell, std::string_view payload, uin
 
 // --- Tables ----------------------------------------------------------------
 
-ImageWriter::Table::Table(ImageWriter& writer, uint32_t capacity, uint32_t rootPage)
+CopyWriter::Table::Table(CopyWriter& writer, uint32_t capacity, uint32_t rootPage)
     : writer_(writer),
       capacity_(capacity),
       rootPage_(rootPage),
       leaf_(kTableLeaf, writer.pageSize_, capacity) {}
 
-ImageWriter::Table ImageWriter::table() { return Table(*this, pageSize_, 0); }
+CopyWriter::Table CopyWriter::table() { return Table(*this, pageSize_, 0); }
 
-void ImageWriter::Table::makeRoom(size_t cellSize) {
+void CopyWriter::Table::makeRoom(size_t cellSize) {
     if (leaf_.count == 0 || leaf_.fits(cellSize)) return;
     children_.emplace_back(writer_.write(leaf_), lastRowid_);
     leaf_.clear();
 }
 
-void ImageWriter::Table::add(int64_t rowid, std::string_view record) {
+void CopyWriter::Table::add(int64_t rowid, std::string_view record) {
     std::string& cell = cell_;
     cell.clear();
     appendVarint(cell, record.size());
@@ -150,7 +150,7 @@ void ImageWriter::Table::add(int64_t rowid, std::string_view record) {
     lastRowid_ = rowid;
 }
 
-void ImageWriter::Table::add(int64_t rowid, std::span<const RecordValue> values) {
+void CopyWriter::Table::add(int64_t rowid, std::span<const RecordValue> values) {
     const RecordSize size = measureRecord(values);
     if (size.total > writer_.tableMaxLocal_) {  // it spills: made whole first
         record_.clear();
@@ -168,7 +168,7 @@ void ImageWriter::Table::add(int64_t rowid, std::span<const RecordValue> values)
     lastRowid_ = rowid;
 }
 
-uint32_t ImageWriter::Table::finish() {
+uint32_t CopyWriter::Table::finish() {
     if (children_.empty()) return writer_.write(leaf_, rootPage_);
     children_.emplace_back(writer_.write(leaf_), lastRowid_);
     // Interior levels: the children spread evenly over as few pages as hold
@@ -202,7 +202,7 @@ uint32_t ImageWriter::Table::finish() {
 
 // --- Indexes ---------------------------------------------------------------
 
-uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan> spans) {
+uint32_t CopyWriter::index(std::string_view records, std::span<const RecordSpan> spans) {
     // Leaves take entries while they fit; the entry that does not becomes the
     // divider above them.  The last entry never does (the next leaf would be
     // empty): the leaf's own last entry goes up instead.
@@ -253,8 +253,8 @@ uint32_t ImageWriter::index(std::string_view records, std::span<const RecordSpan
 
 // Interior levels as the leaves: a cell is a child and the divider after it,
 // and a node's last child is its right-most.
-uint32_t ImageWriter::indexInterior(std::vector<uint32_t> children,
-                                    std::vector<std::string> dividers) {
+uint32_t CopyWriter::indexInterior(std::vector<uint32_t> children,
+                                   std::vector<std::string> dividers) {
     for (;;) {
         std::vector<uint32_t> upChildren;
         std::vector<std::string> upDividers;
@@ -295,7 +295,7 @@ uint32_t ImageWriter::indexInterior(std::vector<uint32_t> children,
 
 // --- The file --------------------------------------------------------------
 
-ImageWriter::Bytes ImageWriter::finish(const std::vector<SchemaRow>& schema, size_t spareBytes) {
+CopyWriter::Bytes CopyWriter::finish(const std::vector<SchemaRow>& schema, size_t spareBytes) {
     // The schema table's root is page 1, after the file's header: every
     // page of its tree is filled as if it had that header too.
     Table master(*this, pageSize_ - kFileHeaderSize, 1);

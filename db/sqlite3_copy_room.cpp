@@ -1,5 +1,5 @@
-// The copy's room; see sqlite3_image_memory.h.
-#include "db/sqlite3_image_memory.h"
+// The copy's room; see sqlite3_copy_room.h.
+#include "db/sqlite3_copy_room.h"
 
 #include <sqlite3.h>
 
@@ -11,15 +11,15 @@
 
 namespace sqliteplus::detail {
 
-void ImageMemory::Free::operator()(unsigned char* p) const { sqlite3_free(p); }
+void CopyRoom::Free::operator()(unsigned char* p) const { sqlite3_free(p); }
 
-size_t ImageMemory::firstRoom(size_t expectedBytes, size_t leastBytes) {
+size_t CopyRoom::firstRoom(size_t expectedBytes, size_t leastBytes) {
     constexpr size_t kOwnMapping = size_t{33} << 20;
     if (expectedBytes >= (size_t{1} << 20)) expectedBytes = std::max(expectedBytes, kOwnMapping);
     return std::max(expectedBytes, leastBytes);
 }
 
-void ImageMemory::grow(size_t bytes) {
+void CopyRoom::grow(size_t bytes) {
     constexpr size_t kHeader = 64;
     if (bytes >= kHugePageBytes) bytes = wholeHugePages(bytes + kHeader) - kHeader;
     auto* grown = static_cast<unsigned char*>(sqlite3_realloc64(block_.get(), bytes));
@@ -30,7 +30,7 @@ void ImageMemory::grow(size_t bytes) {
     adviseHugePages(grown, bytes);
 }
 
-ImageMemory::Block ImageMemory::release(size_t size, size_t spareBytes) {
+CopyRoom::Block CopyRoom::release(size_t size, size_t spareBytes) {
     auto* data = static_cast<unsigned char*>(sqlite3_realloc64(block_.get(), size + spareBytes));
     if (!data) throw std::bad_alloc();
     (void)block_.release();

@@ -1,4 +1,4 @@
-// Internal to db/: the room the page writer (db/sqlite3_image.h) writes the
+// Internal to db/: the room the page writer (db/sqlite3_copy.h) writes the
 // copy's file into.  sqlite3_deserialize takes the block over and frees it
 // with sqlite3_free, so it comes from the engine's allocator, which is the C
 // library's malloc; its size is chosen for that allocator and the kernel:
@@ -21,7 +21,7 @@
 
 namespace sqliteplus::detail {
 
-class ImageMemory {
+class CopyRoom {
   public:
     struct Free {
         void operator()(unsigned char* p) const;
