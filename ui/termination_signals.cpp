@@ -36,14 +36,14 @@ void OnSignal(int signal) {
 }  // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(m_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        m_pipe = {-1, -1};
+    if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipe_ = {-1, -1};
         return;
     }
-    g_writeEnd = m_pipe[1];
+    g_writeEnd = pipe_[1];
     g_caught = 0;
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::OnReadable);
+    notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::OnReadable);
 
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -53,27 +53,27 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     for (int s : kSignals) sigaddset(&action.sa_mask, s);
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], nullptr, &m_previous[i]);
+        ::sigaction(kSignals[i], nullptr, &previous_[i]);
         // Started under nohup, or in the background by a shell script: the
         // signal stays ignored, as the one who started us asked.
-        if (m_previous[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &action, nullptr);
+        if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &action, nullptr);
     }
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (!m_notifier) return;
-    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &m_previous[i], nullptr);
+    if (!notifier_) return;
+    for (size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
     g_writeEnd = -1;
-    m_notifier->setEnabled(false);  // before its descriptor goes
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
+    notifier_->setEnabled(false);  // before its descriptor goes
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
 }
 
 void TerminationSignals::OnReadable() {
     unsigned char byte = 0;
-    if (::read(m_pipe[0], &byte, 1) != 1) return;
+    if (::read(pipe_[0], &byte, 1) != 1) return;
     // One signal is all the handler ever writes.
-    m_notifier->setEnabled(false);
+    notifier_->setEnabled(false);
     emit received(byte);
 }
 

@@ -36,7 +36,7 @@ class TerminationSignals : public QObject {
 
     // Whether the handlers are in place (false if no pipe could be made: the
     // signals then keep their default action).
-    bool active() const { return m_notifier != nullptr; }
+    bool active() const { return notifier_ != nullptr; }
 
   signals:
     // Once, for the first signal caught.
@@ -45,9 +45,9 @@ class TerminationSignals : public QObject {
   private:
     void OnReadable();
 
-    std::array<int, 2> m_pipe = {-1, -1};
-    std::array<struct sigaction, 3> m_previous{};
-    QSocketNotifier* m_notifier = nullptr;
+    std::array<int, 2> pipe_ = {-1, -1};
+    std::array<struct sigaction, 3> previous_{};
+    QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace ui
