@@ -98,6 +98,9 @@ const char* const kHelp =
 
 }  // namespace
 
+// Long because it is the program's one run in order: the options, today's
+// status from orvtamo-report, the notification and the wait for the user's
+// answer, each step ending the run with its own status where it fails.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList options = app.arguments().mid(1);

@@ -147,6 +147,9 @@ void writeRegistry(const fs::path& prefix, const fs::path& database, const std::
     reg << "\"user-name\"=\"" << wineEscape(user) << "\"\n";
 }
 
+// Long because the demo's rows come from one random stream in one order
+// (folders, sets, users, their sessions, answers and memory): one seed must
+// always draw the same numbers for the same rows, which one body keeps plain.
 sqlite2::Sqlite2Contents generate(long long now, unsigned seed) {
     HostRows db;
     std::mt19937 rng(seed);

@@ -91,6 +91,9 @@ report::AnalysisRequest requestFor(const Plan& plan, long i, int32_t& chosenSet)
 
 }  // namespace
 
+// Long because it is the tool's one run: the arguments, the plan, the loop
+// of analyses (reopening, comparing each report with its request's first,
+// printing the memory figures) and the summary with its status.
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr, "usage: orvtamo-soak DATABASE [ANALYSES [REOPEN_EVERY]]\n");

@@ -34,6 +34,9 @@ void CloseWindow(CAnalysisDlg& dlg) {
 CAnalyserApp::CAnalyserApp() = default;
 CAnalyserApp::CAnalyserApp(const std::string& winePrefix) : m_app(winePrefix) {}
 
+// Long because the window's context is wired here from the program's parts,
+// each hook a lambda on this run's settings and reminder, which must live in
+// this scope until the window has closed and the settings are saved.
 int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
                                const std::optional<std::string>& settingsFile) {
     std::string error;

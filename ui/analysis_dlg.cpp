@@ -118,6 +118,31 @@ void CAnalysisDlg::showEvent(QShowEvent* event) {
     TemplateDialog::showEvent(event);
 }
 
+// The users in their box, the host's current user chosen among them and
+// the host's last-used set taken as the chosen set.
+void CAnalysisDlg::ShowUsersAndHostChoice() {
+    sqliteplus::StatementPtr db = m_context.connection->createStatement();
+    const std::vector<model::User> users = model::listUsers(db);
+    m_userCombo->clear();
+    for (size_t i = 0; i < users.size(); ++i)
+        m_userCombo->insertItem(static_cast<int>(i), QString::fromStdString(users[i].name),
+                                users[i].uid);
+
+    // The host's current user: the first whose name begins with it, the
+    // rule orvtamo-report follows for the same name.
+    const std::string userName = m_context.hostUserName ? m_context.hostUserName() : std::string();
+    std::printf("default-username : /%s/\n", userName.c_str());
+    const std::optional<std::size_t> preselected = model::findUserByPrefix(users, userName);
+    m_userCombo->setCurrentIndex(preselected ? static_cast<int>(*preselected) : -1);
+
+    // The host's last-used set, as orvtamo-report --scope set takes it.
+    const app::SetAtPath lastSet = app::resolveSetPath(
+        m_context.hostLastSection ? m_context.hostLastSection() : std::string(), db);
+    m_sectionPath = lastSet.path;
+    std::printf("last-section : /%s/\n", m_sectionPath.c_str());
+    m_sectionId = lastSet.eid;
+}
+
 void CAnalysisDlg::OnInitDialog() {
     // Bind the member controls and show the constructor's values.
     m_fromTime = item<QDateTimeEdit>(IDC_FROM_TIME);
@@ -160,26 +185,7 @@ void CAnalysisDlg::OnInitDialog() {
 
     item<QRadioButton>(IDC_SCOPE_ONE)->setChecked(true);
 
-    sqliteplus::StatementPtr db = m_context.connection->createStatement();
-    const std::vector<model::User> users = model::listUsers(db);
-    m_userCombo->clear();
-    for (size_t i = 0; i < users.size(); ++i)
-        m_userCombo->insertItem(static_cast<int>(i), QString::fromStdString(users[i].name),
-                                users[i].uid);
-
-    // The host's current user: the first whose name begins with it, the
-    // rule orvtamo-report follows for the same name.
-    const std::string userName = m_context.hostUserName ? m_context.hostUserName() : std::string();
-    std::printf("default-username : /%s/\n", userName.c_str());
-    const std::optional<std::size_t> preselected = model::findUserByPrefix(users, userName);
-    m_userCombo->setCurrentIndex(preselected ? static_cast<int>(*preselected) : -1);
-
-    // The host's last-used set, as orvtamo-report --scope set takes it.
-    const app::SetAtPath lastSet = app::resolveSetPath(
-        m_context.hostLastSection ? m_context.hostLastSection() : std::string(), db);
-    m_sectionPath = lastSet.path;
-    std::printf("last-section : /%s/\n", m_sectionPath.c_str());
-    m_sectionId = lastSet.eid;
+    ShowUsersAndHostChoice();
 
     m_includeUnlearned = m_context.settings->includeUnlearned ? 1 : 0;
 

@@ -177,6 +177,7 @@ class CAnalysisDlg : public TemplateDialog {
 
   private:
     void DoDataExchange(bool saveAndValidate);
+    void ShowUsersAndHostChoice();
     void LoadHistory();
     void SaveHistory();
     void StoreSettings();

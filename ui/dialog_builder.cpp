@@ -127,6 +127,8 @@ QAction* TemplateDialog::FindCommand(int id) const {
     return it == commands_.end() ? nullptr : it->second;
 }
 
+// Long because every kind of control a template holds is one case of one
+// switch, each the few settings its widget takes from the template's styles.
 QWidget* TemplateDialog::makeControl(const ControlTemplate& control,
                                      const ControlFactory& factory) {
     const QString text = QString::fromUtf8(control.text);

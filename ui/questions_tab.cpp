@@ -128,6 +128,8 @@ class CQuestionsModel : public QAbstractTableModel {
             return {};
         return QString::fromUtf8(kHeadings[section]);
     }
+    // Long because each column of the table is one case of one switch, its
+    // text and its sort key side by side.
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || !m_table) return {};
         const report::QuestionRow& row = Row(index.row());
@@ -263,6 +265,9 @@ class CQuestionsFilter : public QSortFilterProxyModel {
     QString m_search;
 };
 
+// Long because the tab has the most controls of the 詳細分析 tabs (four
+// choosers, the table, the question's texts, levels and answers): each made,
+// laid out and connected once, here, as in every window of the program.
 CQuestionsTab::CQuestionsTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvPath) {
     m_modeLines = new QLabel(this);
     m_modeLines->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -70,6 +70,8 @@ bool Save(QWidget& window, const QString& path) {
 
 }  // namespace
 
+// Long because it is the screenshots' script: one window after another, in
+// the order docs/ shows them, each set up and saved in a few lines.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 3) {

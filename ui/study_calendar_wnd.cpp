@@ -46,6 +46,32 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     m_summary = new QLabel(this);
     m_summary->setWordWrap(false);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    MakeSettingsControls();
+    LayOutControls();
+
+    connect(m_previous, &QPushButton::clicked, this, [this] { ShowYear(m_year - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { ShowYear(m_year + 1); });
+    connect(m_view, &charts::CalendarView::yearStepRequested, this,
+            [this](int delta) { ShowYear(m_year + delta); });
+    connect(m_view, &charts::CalendarView::rangeChosen, this,
+            [this](int from, int to) { OnRangeChosen(from, to); });
+    connect(m_goal, &QSpinBox::valueChanged, this, [this](int minutes) { OnGoalChanged(minutes); });
+    connect(m_restDays, &QSpinBox::valueChanged, this,
+            [this](int days) { OnRestDaysChanged(days); });
+    connect(m_remind, &QCheckBox::toggled, this, [this] { OnReminderChanged(); });
+    connect(m_remindTime, &QTimeEdit::editingFinished, this, [this] {
+        if (m_remind->isChecked()) OnReminderChanged();
+    });
+
+    ShowYear(first.year);
+    m_view->setFocusIndex(
+        static_cast<int>(report::DayNumber(first) - report::DayNumber({first.year, 1, 1})));
+    m_view->setFocus();
+}
+
+// The goal, the rest days and the reminder, each showing what the hooks
+// hold now (a reminder without its switch is shown disabled).
+void CStudyCalendarWnd::MakeSettingsControls() {
     m_goal = new QSpinBox(this);
     m_goal->setRange(0, app::kMaxDailyGoalMinutes);
     m_goal->setSuffix(QStringLiteral(" 分"));
@@ -72,7 +98,10 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
         m_remind->setEnabled(false);
         m_remindTime->setEnabled(false);
     }
+}
 
+// The year's buttons above the grid; the summary and the settings below it.
+void CStudyCalendarWnd::LayOutControls() {
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_previous);
     bar->addWidget(m_next);
@@ -104,25 +133,6 @@ CStudyCalendarWnd::CStudyCalendarWnd(sqliteplus::SqliteConnection& connection,
     layout->addLayout(bar);
     layout->addWidget(m_view, 1);
     layout->addLayout(below);
-
-    connect(m_previous, &QPushButton::clicked, this, [this] { ShowYear(m_year - 1); });
-    connect(m_next, &QPushButton::clicked, this, [this] { ShowYear(m_year + 1); });
-    connect(m_view, &charts::CalendarView::yearStepRequested, this,
-            [this](int delta) { ShowYear(m_year + delta); });
-    connect(m_view, &charts::CalendarView::rangeChosen, this,
-            [this](int from, int to) { OnRangeChosen(from, to); });
-    connect(m_goal, &QSpinBox::valueChanged, this, [this](int minutes) { OnGoalChanged(minutes); });
-    connect(m_restDays, &QSpinBox::valueChanged, this,
-            [this](int days) { OnRestDaysChanged(days); });
-    connect(m_remind, &QCheckBox::toggled, this, [this] { OnReminderChanged(); });
-    connect(m_remindTime, &QTimeEdit::editingFinished, this, [this] {
-        if (m_remind->isChecked()) OnReminderChanged();
-    });
-
-    ShowYear(first.year);
-    m_view->setFocusIndex(
-        static_cast<int>(report::DayNumber(first) - report::DayNumber({first.year, 1, 1})));
-    m_view->setFocus();
 }
 
 void CStudyCalendarWnd::ShowYear(int year) {

@@ -82,6 +82,8 @@ class CStudyCalendarWnd : public QWidget {
     QPushButton* m_next = nullptr;
 
   private:
+    void MakeSettingsControls();
+    void LayOutControls();
     sqliteplus::SqliteConnection& m_connection;
     StudyCalendarHooks m_hooks;
     int m_year = 0;
