@@ -83,7 +83,7 @@ std::string StudySecondsSql(const AnalysisRequest& request, const std::string& l
 // them all.
 std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-    const std::vector<int32_t>& modes, std::vector<PeriodAnswerRow>* kept) {
+    const std::vector<int32_t>& modes, PeriodRows* kept) {
     if (StudySecondsSql(request).size() > sqliteplus::kQueryLimit) return std::nullopt;
     if (std::adjacent_find(modes.begin(), modes.end()) != modes.end()) return std::nullopt;
     for (int32_t mid : modes)
@@ -107,19 +107,28 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
                 modeOfLog[*lid] = static_cast<std::size_t>(at - modes.begin());
         },
         true);
-    read = read && sqliteplus::forEachRow(
-                       db, "SELECT did, lid " + SessionsInPeriodSql(request),
-                       [&](const sqliteplus::SqliteCursor& c) {
-                           const auto did = c.getInteger(0), lid = c.getInteger(1);
-                           if (!did) {
-                               exact = false;
-                               return;
-                           }
-                           auto mode = lid ? modeOfLog.find(*lid) : modeOfLog.end();
-                           modeOfSession[*did] =
-                               mode == modeOfLog.end() ? modes.size() : mode->second;
-                       },
-                       true);
+    auto session = [&](const sqliteplus::SqliteCursor& c) {
+        const auto did = c.getInteger(0), lid = c.getInteger(1);
+        if (!did) {
+            exact = false;
+            return;
+        }
+        auto mode = lid ? modeOfLog.find(*lid) : modeOfLog.end();
+        modeOfSession[*did] = mode == modeOfLog.end() ? modes.size() : mode->second;
+    };
+    // Kept, the sessions are read with their EndTime (PeriodSessionsSql),
+    // which the condition reads too: the same rows in the same order.
+    if (read && kept)
+        read = sqliteplus::forEachRow(
+            db, PeriodSessionsSql(request),
+            [&](const sqliteplus::SqliteCursor& c) {
+                kept->sessions.push_back(PeriodSessionRowOf(c));
+                session(c);
+            },
+            true);
+    else
+        read = read && sqliteplus::forEachRow(db, "SELECT did, lid " + SessionsInPeriodSql(request),
+                                              session, true);
     // The plain reading (the rows of ReplySec>0, did and ReplySec) or the
     // kept one (every row of PeriodAnswersSql, those of ReplySec>0 added).
     auto add = [&](const sqliteplus::SqliteCursor& c, int didColumn, int secondsColumn) {
@@ -137,8 +146,8 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
         read = sqliteplus::forEachRow(
             db, PeriodAnswersSql(request),
             [&](const sqliteplus::SqliteCursor& c) {
-                kept->push_back(PeriodAnswerRowOf(c));
-                if (kept->back().counted) add(c, kPeriodAnswerDid, kPeriodAnswerSeconds);
+                kept->answers.push_back(PeriodAnswerRowOf(c));
+                if (kept->answers.back().counted) add(c, kPeriodAnswerDid, kPeriodAnswerSeconds);
             },
             true);
     else
@@ -146,7 +155,7 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
                sqliteplus::forEachRow(
                    db, StudyAnswersSql(request, "did, ReplySec", ""),
                    [&](const sqliteplus::SqliteCursor& c) { add(c, 0, 1); }, true);
-    if (kept && !read) kept->clear();
+    if (kept && !read) *kept = {};
     if (!read || !exact) return std::nullopt;
     auto asRead = [](int64_t sum) {
         return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));

@@ -94,12 +94,13 @@ std::string StudySecondsSql(const AnalysisRequest& request, const std::string& l
 // sums are exact in any order, and each sum under 10^15, so that it reads
 // back as its digits.  Nothing otherwise, or when a statement fails or one
 // of the statements would be too long to run: they run then.  With `kept`,
-// the answers are read by PeriodAnswersSql (report/period_answers.h; its
-// rows of ReplySec>0 summed) and every row of it is put into `kept`, left
-// empty unless the statement ran to its end.
+// the sessions and answers are read by PeriodSessionsSql and
+// PeriodAnswersSql (report/period_answers.h; the answers of ReplySec>0
+// summed) and every row of both is put into `kept`; its answers are left
+// empty unless both statements ran to their end.
 std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-    const std::vector<int32_t>& modes, std::vector<PeriodAnswerRow>* kept = nullptr);
+    const std::vector<int32_t>& modes, PeriodRows* kept = nullptr);
 
 // --- Question sets' counts ------------------------------------------------------
 //

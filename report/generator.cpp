@@ -141,13 +141,13 @@ void ComputeStudyTime(const AnalysisRequest& request, const sqliteplus::Statemen
                       SharedAnswers* keep) {
     std::vector<int32_t> mids;
     for (const ReportFigures::Mode& mode : figures.modes) mids.push_back(mode.mid);
-    std::vector<PeriodAnswerRow> kept;
+    PeriodRows kept;
     const auto counted =
         path == FigurePath::Sweep
             ? StudySecondsInOnePass(request, db, mids,
                                     keep && keep->keepPeriodAnswers ? &kept : nullptr)
             : std::nullopt;
-    if (!kept.empty()) KeepPeriodAnswers(keep, request, std::move(kept));
+    if (!kept.answers.empty()) KeepPeriodAnswers(keep, request, std::move(kept));
     int32_t total =
         counted ? counted->first : sqliteplus::tryGetSqlInt(db, "%s", StudySecondsSql(request));
     Diag(diagnostics, "学習時間 : %d [sec] : %s\n", total, FormatDuration(total));

@@ -13,6 +13,10 @@
 
 namespace report::detail {
 
+std::string PeriodSessionsSql(const AnalysisRequest& request) {
+    return "SELECT did, lid, EndTime " + SessionsInPeriodSql(request);
+}
+
 std::string PeriodAnswersSql(const AnalysisRequest& request) {
     return fmt::sprintf(
         "SELECT did, qid, nc1, ni1, ReplySec, ReplySec>0 FROM daily_question_log "
@@ -28,14 +32,23 @@ int32_t Clamped(int64_t value) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// A column as getInt reads it, with one read of a value held as an integer.
+int32_t IntOf(const sqliteplus::SqliteCursor& row, int column) {
+    const std::optional<int64_t> value = row.getInteger(column);
+    return value ? Clamped(*value) : row.getInt(column);
+}
+
 }  // namespace
+
+PeriodSessionRow PeriodSessionRowOf(const sqliteplus::SqliteCursor& row) {
+    return {IntOf(row, 0), IntOf(row, 1), IntOf(row, 2)};
+}
 
 PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row) {
     // A value the engine holds as an integer (nearly all) is read once;
     // any other by the general reads.
     PeriodAnswerRow a;
-    const std::optional<int64_t> did = row.getInteger(kPeriodAnswerDid);
-    a.did = did ? Clamped(*did) : row.getInt(kPeriodAnswerDid);
+    a.did = IntOf(row, kPeriodAnswerDid);
     const std::optional<int64_t> qid = row.getInteger(1);
     a.qidNull = !qid && row.isNull(1);
     a.qid = qid ? Clamped(*qid) : a.qidNull ? 0 : row.getInt(1);
@@ -49,18 +62,22 @@ PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row) {
     return a;
 }
 
-void KeepPeriodAnswers(SharedAnswers* shared, const AnalysisRequest& request,
-                       std::vector<PeriodAnswerRow> rows) {
-    if (!shared || !shared->keepPeriodAnswers) return;
-    shared->periodAnswers = std::make_unique<SharedAnswers::PeriodAnswers>(
-        SharedAnswers::PeriodAnswers{PeriodAnswersSql(request), std::move(rows)});
+// Both statements' texts, which the rows kept must be of.
+std::string KeptSql(const AnalysisRequest& request) {
+    return PeriodSessionsSql(request) + ";\n" + PeriodAnswersSql(request);
 }
 
-std::optional<std::vector<PeriodAnswerRow>> TakeSharedPeriodAnswers(
-    SharedAnswers* shared, const AnalysisRequest& request) {
+void KeepPeriodAnswers(SharedAnswers* shared, const AnalysisRequest& request, PeriodRows rows) {
+    if (!shared || !shared->keepPeriodAnswers) return;
+    shared->periodAnswers = std::make_unique<SharedAnswers::PeriodAnswers>(
+        SharedAnswers::PeriodAnswers{KeptSql(request), std::move(rows)});
+}
+
+std::optional<PeriodRows> TakeSharedPeriodAnswers(SharedAnswers* shared,
+                                                  const AnalysisRequest& request) {
     if (!shared || !shared->periodAnswers) return std::nullopt;
     const std::unique_ptr<SharedAnswers::PeriodAnswers> kept = std::move(shared->periodAnswers);
-    if (kept->sql != PeriodAnswersSql(request)) return std::nullopt;
+    if (kept->sql != KeptSql(request)) return std::nullopt;
     return std::move(kept->rows);
 }
 

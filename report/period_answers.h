@@ -1,10 +1,10 @@
-// Internal to report/: the answers of the sessions wholly inside the period,
-// one row each, as the question engine counts its figures of the period
-// from them (report/question_source.h).  The report's study time walks the
-// same answers; where a question engine of the same request follows
-// (SharedAnswers::keepPeriodAnswers), it reads them by this statement
-// instead of its own narrower one and keeps the rows, so that the engine
-// does not walk them again.
+// Internal to report/: the sessions wholly inside the period and their
+// answers, one row each, as the question engine counts its figures of the
+// period from them (report/question_source.h).  The report's study time walks
+// the same sessions and answers; where a question engine of the same request
+// follows (SharedAnswers::keepPeriodAnswers), it reads them by these
+// statements instead of its own narrower ones and keeps the rows, so that
+// the engine does not walk them again.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +18,26 @@
 
 namespace report::detail {
 
-// The statement: did, qid, nc1, ni1, ReplySec, ReplySec>0 of the answers in
-// scope of the sessions of SessionsInPeriodSql.
+// The sessions: did, lid, EndTime of the daily_log rows of
+// SessionsInPeriodSql.
+std::string PeriodSessionsSql(const AnalysisRequest& request);
+// One row of it as the engine reads it.
+struct PeriodSessionRow {
+    int32_t did = 0;
+    int32_t lid = 0;
+    int32_t endTime = 0;
+};
+PeriodSessionRow PeriodSessionRowOf(const sqliteplus::SqliteCursor& row);
+
+// Their answers: did, qid, nc1, ni1, ReplySec, ReplySec>0 of the answers in
+// scope of those sessions.
 std::string PeriodAnswersSql(const AnalysisRequest& request);
 // Its columns' places.
 inline constexpr int kPeriodAnswerDid = 0;
 inline constexpr int kPeriodAnswerSeconds = 4;
 inline constexpr int kPeriodAnswerCounted = 5;  // ReplySec>0
 
-// One row of the statement as the engine reads it.
+// One row of it as the engine reads it.
 struct PeriodAnswerRow {
     int32_t did = 0;
     int32_t qid = 0;
@@ -38,23 +49,28 @@ struct PeriodAnswerRow {
 };
 PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row);
 
-// Keeps `rows`, every row of PeriodAnswersSql(request) in the statement's
-// order, in `shared` where it asks for them.
-void KeepPeriodAnswers(SharedAnswers* shared, const AnalysisRequest& request,
-                       std::vector<PeriodAnswerRow> rows);
+// Every row of both statements, each in the statement's order.
+struct PeriodRows {
+    std::vector<PeriodSessionRow> sessions;
+    std::vector<PeriodAnswerRow> answers;
+};
+
+// Keeps `rows`, read by PeriodSessionsSql(request) and
+// PeriodAnswersSql(request), in `shared` where it asks for them.
+void KeepPeriodAnswers(SharedAnswers* shared, const AnalysisRequest& request, PeriodRows rows);
 // Those rows, taken from `shared`, where they were kept for the same
-// statement; nothing else.
-std::optional<std::vector<PeriodAnswerRow>> TakeSharedPeriodAnswers(SharedAnswers* shared,
-                                                                    const AnalysisRequest& request);
+// statements; nothing else.
+std::optional<PeriodRows> TakeSharedPeriodAnswers(SharedAnswers* shared,
+                                                  const AnalysisRequest& request);
 
 }  // namespace report::detail
 
 namespace report {
 
-// The rows kept, and the statement they are the rows of.
+// The rows kept, and the statements they are the rows of.
 struct SharedAnswers::PeriodAnswers {
     std::string sql;
-    std::vector<detail::PeriodAnswerRow> rows;
+    detail::PeriodRows rows;
 };
 
 }  // namespace report

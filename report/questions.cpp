@@ -195,27 +195,24 @@ namespace {
 
 // The answers of the sessions wholly inside the period, once per mode of
 // each session: two statements, the sessions and their answers in scope
-// (or, for the answers, those a report of the same request kept: `kept`).
+// (or the rows of both that a report of the same request kept: `kept`).
 void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
-                       const LogModes& logModes,
-                       const std::optional<std::vector<PeriodAnswerRow>>& kept,
+                       const LogModes& logModes, const std::optional<PeriodRows>& kept,
                        std::vector<QuestionSource::PeriodAnswer>& out) {
-    const std::string sessions = SessionsInPeriodSql(request);
     struct Session {
         std::vector<int> modes;
         int64_t endTime = 0;
     };
     std::unordered_map<int32_t, Session> byDid;
     SessionModes counted;
-    sqliteplus::forEachRow(
-        db, "SELECT did, lid, EndTime " + sessions, [&](const sqliteplus::SqliteCursor& c) {
-            CountedSession session;
-            session.did = c.getInt(0);
-            session.lid = c.getInt(1);
-            Session& s = byDid[session.did];
-            s.endTime = std::max<int64_t>(s.endTime, c.getInt(2));
-            counted.ForEachNewMode(logModes, session, [&](int mode) { s.modes.push_back(mode); });
-        });
+    auto addSession = [&](const PeriodSessionRow& row) {
+        CountedSession session;
+        session.did = row.did;
+        session.lid = row.lid;
+        Session& s = byDid[session.did];
+        s.endTime = std::max<int64_t>(s.endTime, row.endTime);
+        counted.ForEachNewMode(logModes, session, [&](int mode) { s.modes.push_back(mode); });
+    };
     auto add = [&](const PeriodAnswerRow& row) {
         if (row.qidNull) return;
         auto session = byDid.find(row.did);
@@ -232,9 +229,13 @@ void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
         }
     };
     if (kept) {
-        for (const PeriodAnswerRow& row : *kept) add(row);
+        for (const PeriodSessionRow& row : kept->sessions) addSession(row);
+        for (const PeriodAnswerRow& row : kept->answers) add(row);
         return;
     }
+    sqliteplus::forEachRow(db, PeriodSessionsSql(request), [&](const sqliteplus::SqliteCursor& c) {
+        addSession(PeriodSessionRowOf(c));
+    });
     sqliteplus::forEachRow(db, PeriodAnswersSql(request),
                            [&](const sqliteplus::SqliteCursor& c) { add(PeriodAnswerRowOf(c)); });
 }

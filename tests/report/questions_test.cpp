@@ -442,7 +442,8 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
             read.modes += sql.starts_with("SELECT mid FROM log_id");
             read.section += sql.starts_with("SELECT qid, sid FROM section");
             read.memory += sql.find("FROM memory_rate") != std::string_view::npos;
-            read.period += sql.starts_with("SELECT did, qid, nc1, ni1, ReplySec");
+            read.period += sql.starts_with("SELECT did, qid, nc1, ni1, ReplySec") ||
+                           sql.starts_with("SELECT did, lid, EndTime");
         });
         run();
         connection.setStatementObserver({});
@@ -550,7 +551,8 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
         EXPECT_TRUE(shared.periodAnswers);
         int periodReads = 0;
         c.setStatementObserver([&](std::string_view sql) {
-            periodReads += sql.starts_with("SELECT did, qid, nc1, ni1, ReplySec");
+            periodReads += sql.starts_with("SELECT did, qid, nc1, ni1, ReplySec") ||
+                           sql.starts_with("SELECT did, lid, EndTime");
         });
         const std::string csv =
             report::QuestionsCsv(report::ComputeQuestions(request, odb, &shared));
@@ -584,7 +586,9 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
             EXPECT_EQ(m3.inPeriod.answers(), want.answers);
             EXPECT_EQ(m3.inPeriod.correct, want.correct);
             // A real sum of 10^15 or more reads back in 15 digits.
-            if (want.seconds < 1e15) EXPECT_EQ(m3.secondsInPeriod, want.seconds);
+            if (want.seconds < 1e15) {
+                EXPECT_EQ(m3.secondsInPeriod, want.seconds);
+            }
         }
     }
 }
