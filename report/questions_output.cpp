@@ -30,6 +30,11 @@ using Json = nlohmann::ordered_json;
 // the precision, no fraction), at a fraction of the cost; -0 keeps its sign
 // by the general path.
 char* PutNumber(char* at, double value) {
+    // The figure most rows hold, of the questions not answered: +0 is "0".
+    if (value == 0 && !std::signbit(value)) {
+        *at = '0';
+        return at + 1;
+    }
     if (std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
         const auto whole = static_cast<int64_t>(value);
         if (static_cast<double>(whole) == value) {
