@@ -19,7 +19,7 @@ extern char** environ;
 namespace app {
 namespace {
 
-std::string FirstLine(const std::string& text) {
+std::string firstLine(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     if (start == std::string::npos) return {};
     return text.substr(start, text.find_first_of("\r\n", start) - start);
@@ -27,13 +27,13 @@ std::string FirstLine(const std::string& text) {
 
 }  // namespace
 
-std::string ReminderTimeText(const ReminderTime& time) {
+std::string reminderTimeText(const ReminderTime& time) {
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", time.hour, time.minute);
     return text;
 }
 
-std::optional<ReminderTime> ParseReminderDropIn(const std::string& text) {
+std::optional<ReminderTime> parseReminderDropIn(const std::string& text) {
     static const std::regex line(
         R"(^\s*OnCalendar\s*=\s*\*-\*-\*\s+([0-9]{1,2}):([0-9]{2})(:[0-9]{2})?\s*$)");
     std::optional<ReminderTime> found;
@@ -47,12 +47,12 @@ std::optional<ReminderTime> ParseReminderDropIn(const std::string& text) {
     return found;
 }
 
-std::string ReminderDropIn(const ReminderTime& time) {
+std::string reminderDropIn(const ReminderTime& time) {
     return "# Written by OrvTamo's study calendar: the time of the daily reminder.\n"
            "[Timer]\n"
            "OnCalendar=\n"
            "OnCalendar=*-*-* " +
-           ReminderTimeText(time) + ":00\n";
+           reminderTimeText(time) + ":00\n";
 }
 
 ReminderSwitch::ReminderSwitch(std::string systemctl, std::string configHome)
@@ -61,21 +61,21 @@ ReminderSwitch::ReminderSwitch(std::string systemctl, std::string configHome)
     if (configHome_.back() != '/') configHome_ += '/';
 }
 
-std::string ReminderSwitch::DropInPath() const {
+std::string ReminderSwitch::dropInPath() const {
     return configHome_ + "systemd/user/" + kReminderTimer + ".d/time.conf";
 }
 
-ReminderTime ReminderSwitch::Time() const {
-    std::FILE* f = std::fopen(DropInPath().c_str(), "r");
+ReminderTime ReminderSwitch::time() const {
+    std::FILE* f = std::fopen(dropInPath().c_str(), "r");
     if (!f) return {};
     std::string text;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
     std::fclose(f);
-    return ParseReminderDropIn(text).value_or(ReminderTime{});
+    return parseReminderDropIn(text).value_or(ReminderTime{});
 }
 
-int ReminderSwitch::Run(const std::vector<std::string>& args, std::string* output) const {
+int ReminderSwitch::run(const std::vector<std::string>& args, std::string* output) const {
     std::vector<std::string> words = {systemctl_, "--user"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -113,28 +113,28 @@ int ReminderSwitch::Run(const std::vector<std::string>& args, std::string* outpu
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool ReminderSwitch::Available() const { return Run({"show-environment"}) == 0; }
+bool ReminderSwitch::available() const { return run({"show-environment"}) == 0; }
 
-bool ReminderSwitch::Enabled() const { return Run({"is-enabled", kReminderTimer}) == 0; }
+bool ReminderSwitch::enabled() const { return run({"is-enabled", kReminderTimer}) == 0; }
 
-bool ReminderSwitch::TurnOn(const ReminderTime& time, std::string& error) const {
-    const std::string path = DropInPath();
+bool ReminderSwitch::turnOn(const ReminderTime& time, std::string& error) const {
+    const std::string path = dropInPath();
     if (!makeDirectories(path.substr(0, path.rfind('/')))) {
         error = "cannot make the folder of " + path;
         return false;
     }
-    if (!files::replaceFileContents(path, ReminderDropIn(time), &error)) return false;
-    if (!Available()) {
-        error = ManualSteps(time, true);
+    if (!files::replaceFileContents(path, reminderDropIn(time), &error)) return false;
+    if (!available()) {
+        error = manualSteps(time, true);
         return false;
     }
     for (const std::vector<std::string>& step : {std::vector<std::string>{"daemon-reload"},
                                                  {"enable", "--now", kReminderTimer},
                                                  {"restart", kReminderTimer}}) {
         std::string output;
-        if (Run(step, &output) != 0) {
+        if (run(step, &output) != 0) {
             error = "systemctl --user " + step.front() + " failed";
-            if (const std::string reason = FirstLine(output); !reason.empty())
+            if (const std::string reason = firstLine(output); !reason.empty())
                 error += ": " + reason;
             return false;
         }
@@ -142,21 +142,21 @@ bool ReminderSwitch::TurnOn(const ReminderTime& time, std::string& error) const 
     return true;
 }
 
-bool ReminderSwitch::TurnOff(std::string& error) const {
-    if (!Available()) {
-        error = ManualSteps({}, false);
+bool ReminderSwitch::turnOff(std::string& error) const {
+    if (!available()) {
+        error = manualSteps({}, false);
         return false;
     }
     std::string output;
-    if (Run({"disable", "--now", kReminderTimer}, &output) != 0) {
+    if (run({"disable", "--now", kReminderTimer}, &output) != 0) {
         error = "systemctl --user disable failed";
-        if (const std::string reason = FirstLine(output); !reason.empty()) error += ": " + reason;
+        if (const std::string reason = firstLine(output); !reason.empty()) error += ": " + reason;
         return false;
     }
     return true;
 }
 
-std::string ReminderSwitch::ManualSteps(const ReminderTime& time, bool on) const {
+std::string ReminderSwitch::manualSteps(const ReminderTime& time, bool on) const {
     if (!on)
         return "systemctl --user が使えないため、お知らせを止められませんでした。"
                "systemd のユーザーセッションでは次を実行してください：\n"
@@ -169,7 +169,7 @@ std::string ReminderSwitch::ManualSteps(const ReminderTime& time, bool on) const
                   time.minute, time.hour, kReminderProgram);
     return "systemctl --user が使えないため、お知らせを設定できませんでした"
            "（時刻は " +
-           DropInPath() +
+           dropInPath() +
            " に書きました）。systemd のユーザーセッションでは次を実行してください：\n"
            "systemctl --user daemon-reload\n"
            "systemctl --user enable --now " +

@@ -10,7 +10,7 @@
 // timer; turning it off runs `disable --now` and keeps the drop-in, so the
 // time stays for the next time.  Where systemctl cannot reach a user
 // manager (no systemd, a session without one), nothing is run and the
-// caller is told what the user can run instead (ManualSteps).
+// caller is told what the user can run instead (manualSteps).
 #pragma once
 
 #include <optional>
@@ -29,12 +29,12 @@ struct ReminderTime {
 };
 
 // "HH:MM".
-std::string ReminderTimeText(const ReminderTime& time);
+std::string reminderTimeText(const ReminderTime& time);
 // The time of a drop-in's last "OnCalendar=*-*-* HH:MM[:SS]" line; nothing
 // when it has no such line.
-std::optional<ReminderTime> ParseReminderDropIn(const std::string& text);
+std::optional<ReminderTime> parseReminderDropIn(const std::string& text);
 // The drop-in for `time`.
-std::string ReminderDropIn(const ReminderTime& time);
+std::string reminderDropIn(const ReminderTime& time);
 
 class ReminderSwitch {
   public:
@@ -43,29 +43,29 @@ class ReminderSwitch {
     // userConfigHome()).  Tests hand both.
     explicit ReminderSwitch(std::string systemctl = "systemctl", std::string configHome = "");
 
-    std::string DropInPath() const;
+    std::string dropInPath() const;
     // The time in the drop-in, else the timer's own 20:00.
-    ReminderTime Time() const;
+    ReminderTime time() const;
     // Whether `systemctl --user` reaches a user manager.
-    bool Available() const;
+    bool available() const;
     // Whether the timer is enabled; false when systemctl is not available.
-    bool Enabled() const;
+    bool enabled() const;
 
     // Turns the reminder on at `time`, or off.  False with one line in
     // `error` when a step failed; when systemctl is not available the
     // drop-in is still written (on) and `error` says what to run
-    // (ManualSteps).
-    bool TurnOn(const ReminderTime& time, std::string& error) const;
-    bool TurnOff(std::string& error) const;
+    // (manualSteps).
+    bool turnOn(const ReminderTime& time, std::string& error) const;
+    bool turnOff(std::string& error) const;
 
     // What to run by hand, in Japanese, to turn the reminder on at `time`
     // (or off), with systemd's user manager or, without one, from cron.
-    std::string ManualSteps(const ReminderTime& time, bool on) const;
+    std::string manualSteps(const ReminderTime& time, bool on) const;
 
   private:
     // Runs systemctl --user with `args`; its exit status (-1: not started)
     // and what it wrote to standard output and error.
-    int Run(const std::vector<std::string>& args, std::string* output = nullptr) const;
+    int run(const std::vector<std::string>& args, std::string* output = nullptr) const;
 
     std::string systemctl_;
     std::string configHome_;

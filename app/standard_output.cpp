@@ -7,7 +7,7 @@
 
 namespace app {
 
-bool FinishStandardOutput(const char* program) {
+bool finishStandardOutput(const char* program) {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout)) return true;

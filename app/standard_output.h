@@ -11,6 +11,6 @@ namespace app {
 // Flushes standard output; false, after one line "PROGRAM: cannot write to
 // standard output: REASON" on standard error, when anything written there
 // was lost.
-bool FinishStandardOutput(const char* program);
+bool finishStandardOutput(const char* program);
 
 }  // namespace app

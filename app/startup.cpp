@@ -70,7 +70,7 @@ bool AppContext::writeSettingsUpdate(const std::function<void(SettingsStore&)>& 
 
 namespace {
 
-void SayNotSaved(const std::string& why) {
+void sayNotSaved(const std::string& why) {
     std::fprintf(stderr, "%s: settings not saved: %s\n", model::kProgramName, why.c_str());
 }
 
@@ -79,14 +79,14 @@ void SayNotSaved(const std::string& why) {
 bool AppContext::updateSettings(const std::function<void(SettingsStore&)>& change) {
     if (!started_) return false;
     if (writeSettingsUpdate(change, SettingsKeys::All)) return true;
-    SayNotSaved(updateFailure_);
+    sayNotSaved(updateFailure_);
     return false;
 }
 
 bool AppContext::saveSettings() {
     if (!started_) return false;
     if (settings.saveAll()) return true;
-    SayNotSaved(settings.lastWriteError());
+    sayNotSaved(settings.lastWriteError());
     return false;
 }
 

@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
         app->parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
         const int status = app->exit(e);
-        return app::FinishStandardOutput(cli::kReportProgram) ? status : cli::kFailure;
+        return app::finishStandardOutput(cli::kReportProgram) ? status : cli::kFailure;
     } catch (const CLI::ParseError& e) {
         cli::PrintError(e.what());
         return cli::kUsage;
@@ -274,5 +274,5 @@ int main(int argc, char** argv) {
         cli::PrintError(e.what());
         return cli::kFailure;
     }
-    return app::FinishStandardOutput(cli::kReportProgram) ? status : cli::kFailure;
+    return app::finishStandardOutput(cli::kReportProgram) ? status : cli::kFailure;
 }

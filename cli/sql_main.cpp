@@ -97,7 +97,7 @@ std::string Refusal(sqlite3* db, const std::string& sql) {
     return "";
 }
 
-std::string escapeField(const std::string& text) {
+std::string EscapeField(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -122,14 +122,14 @@ std::string escapeField(const std::string& text) {
 
 // Runs one statement and prints its rows; returns the number of rows.
 // Throws SqliteException on failure.
-long runStatement(sqliteplus::SqliteConnection& connection, const std::string& sql) {
+long RunStatement(sqliteplus::SqliteConnection& connection, const std::string& sql) {
     auto cursor = connection.createStatement()->query(sql);
     long rows = 0;
     while (cursor->next()) {
         std::string line;
         for (int i = 0; i < cursor->getColumnCount(); ++i) {
             if (i) line += '\t';
-            line += cursor->isNull(i) ? "\\N" : escapeField(cursor->getString(i));
+            line += cursor->isNull(i) ? "\\N" : EscapeField(cursor->getString(i));
         }
         std::cout << line << '\n';
         ++rows;
@@ -177,7 +177,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
         const int status = app.exit(e);
-        return app::FinishStandardOutput(kProgram) ? status : kFailure;
+        return app::finishStandardOutput(kProgram) ? status : kFailure;
     } catch (const CLI::ParseError&) {  // no FILE, or more than FILE and SQL
         return UsageError(app, unknownOption());
     }
@@ -193,13 +193,13 @@ int RunOne(sqliteplus::SqliteConnection& connection, const std::string& sql) {
         return kFailure;
     }
     try {
-        runStatement(connection, sql);
+        RunStatement(connection, sql);
     } catch (const sqliteplus::SqliteException& e) {
-        if (!app::FinishStandardOutput(kProgram)) return kFailure;
+        if (!app::finishStandardOutput(kProgram)) return kFailure;
         std::cerr << e.message << '\n';
         return kFailure;
     }
-    return app::FinishStandardOutput(kProgram) ? kOk : kFailure;
+    return app::finishStandardOutput(kProgram) ? kOk : kFailure;
 }
 
 // Runs each line of standard input, the file read again first when it changed.
@@ -214,14 +214,14 @@ int RunEachLine(sqliteplus::SqliteConnection& connection) {
                 std::cout << "-- error: " << why << '\n';
                 failed = true;
             } else {
-                long rows = runStatement(connection, line);
+                long rows = RunStatement(connection, line);
                 std::cout << "-- " << rows << " rows\n";
             }
         } catch (const sqliteplus::SqliteException& e) {
             std::cout << "-- error: " << e.message << '\n';
             failed = true;
         }
-        if (!app::FinishStandardOutput(kProgram)) return kFailure;
+        if (!app::finishStandardOutput(kProgram)) return kFailure;
     }
     return failed ? kFailure : kOk;
 }

@@ -31,7 +31,7 @@ constexpr FoldRun kFoldRuns[] = {
 constexpr char32_t kStrayByte = 0x110000;  // plus the byte's value
 
 // The code point that begins `text` at `at`, and moves `at` past it.
-char32_t NextCodePoint(std::string_view text, std::size_t& at) {
+char32_t nextCodePoint(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     int length = 0;
@@ -62,11 +62,11 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at) {
 
 // Whether `text` begins with `prefix` after folding; with `whole`, whether
 // nothing of `text` follows.
-bool MatchesFolded(std::string_view text, std::string_view prefix, bool whole) {
+bool matchesFolded(std::string_view text, std::string_view prefix, bool whole) {
     std::size_t t = 0, p = 0;
     while (p < prefix.size()) {
         if (t >= text.size()) return false;
-        if (foldCase(NextCodePoint(text, t)) != foldCase(NextCodePoint(prefix, p))) return false;
+        if (foldCase(nextCodePoint(text, t)) != foldCase(nextCodePoint(prefix, p))) return false;
     }
     return !whole || t == text.size();
 }
@@ -84,11 +84,11 @@ char32_t foldCase(char32_t c) {
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return MatchesFolded(text, prefix, false);
+    return matchesFolded(text, prefix, false);
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view other) {
-    return MatchesFolded(text, other, true);
+    return matchesFolded(text, other, true);
 }
 
 }  // namespace model

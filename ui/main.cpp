@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
         const int status = cli.exit(e);
-        return app::FinishStandardOutput(model::kProgramName) ? status : 1;
+        return app::finishStandardOutput(model::kProgramName) ? status : 1;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "%s: %s (usage: %s [--database FILE] [--help] [--version])\n",
                      model::kProgramName, e.what(), model::kProgramName);
@@ -48,5 +48,5 @@ int main(int argc, char** argv) {
     ui::InstallQtTranslations(application);
     ui::CAnalyserApp app;
     const int status = app.InitInstance(database);
-    return app::FinishStandardOutput(model::kProgramName) ? status : 1;
+    return app::finishStandardOutput(model::kProgramName) ? status : 1;
 }

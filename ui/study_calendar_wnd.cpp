@@ -90,9 +90,9 @@ void CStudyCalendarWnd::MakeSettingsControls() {
     m_remindTime = new QTimeEdit(this);
     m_remindTime->setDisplayFormat(QStringLiteral("HH:mm"));
     if (m_hooks.reminder) {
-        const app::ReminderTime time = m_hooks.reminder->Time();
+        const app::ReminderTime time = m_hooks.reminder->time();
         m_remindTime->setTime(QTime(time.hour, time.minute));
-        m_remind->setChecked(m_hooks.reminder->Enabled());
+        m_remind->setChecked(m_hooks.reminder->enabled());
     } else {
         m_remindTime->setTime(QTime(20, 0));
         m_remind->setEnabled(false);
@@ -179,16 +179,16 @@ void CStudyCalendarWnd::OnReminderChanged() {
     const app::ReminderSwitch& reminder = *m_hooks.reminder;
     const QTime time = m_remindTime->time();
     std::string error;
-    const bool done = m_remind->isChecked() ? reminder.TurnOn({time.hour(), time.minute()}, error)
-                                            : reminder.TurnOff(error);
+    const bool done = m_remind->isChecked() ? reminder.turnOn({time.hour(), time.minute()}, error)
+                                            : reminder.turnOff(error);
     if (done) return;
     // Without systemd's user manager the message is what to run; otherwise
     // the step that failed.
-    TellUser(this, reminder.Available()
+    TellUser(this, reminder.available()
                        ? QString::fromUtf8(kReminderNotSet).arg(QString::fromStdString(error))
                        : QString::fromStdString(error));
     const QSignalBlocker quiet(m_remind);
-    m_remind->setChecked(reminder.Enabled());
+    m_remind->setChecked(reminder.enabled());
 }
 
 void CStudyCalendarWnd::OnRangeChosen(int first, int last) {

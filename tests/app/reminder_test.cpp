@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 using testsupport::TempDir;
 
 TEST(Reminder, DropInTimeRoundTrip) {
-    EXPECT_EQ(app::ReminderTimeText({7, 5}), "07:05");
-    EXPECT_EQ(app::ParseReminderDropIn(app::ReminderDropIn({21, 30})), (app::ReminderTime{21, 30}));
+    EXPECT_EQ(app::reminderTimeText({7, 5}), "07:05");
+    EXPECT_EQ(app::parseReminderDropIn(app::reminderDropIn({21, 30})), (app::ReminderTime{21, 30}));
     const struct {
         const char* text;
         std::optional<app::ReminderTime> time;
@@ -30,7 +30,7 @@ TEST(Reminder, DropInTimeRoundTrip) {
         {"[Timer]\nOnCalendar=*-*-* 25:00:00\n", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::ParseReminderDropIn(c.text), c.time) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(app::parseReminderDropIn(c.text), c.time) << c.text;
 }
 
 class ReminderSwitch : public ::testing::Test {
@@ -56,50 +56,50 @@ class ReminderSwitch : public ::testing::Test {
 
 TEST_F(ReminderSwitch, OnWritesTheTimeAndEnablesTheTimer) {
     const app::ReminderSwitch reminder(StandIn(), (dir / "config").string());
-    EXPECT_EQ(reminder.DropInPath(),
+    EXPECT_EQ(reminder.dropInPath(),
               (dir / "config/systemd/user/orvtamo-remind.timer.d/time.conf").string());
-    EXPECT_EQ(reminder.Time(), (app::ReminderTime{20, 0})) << "the timer's own";
-    EXPECT_TRUE(reminder.Available());
-    EXPECT_FALSE(reminder.Enabled());
+    EXPECT_EQ(reminder.time(), (app::ReminderTime{20, 0})) << "the timer's own";
+    EXPECT_TRUE(reminder.available());
+    EXPECT_FALSE(reminder.enabled());
     testsupport::writeFile(dir / "enabled", "");
-    EXPECT_TRUE(reminder.Enabled());
+    EXPECT_TRUE(reminder.enabled());
     fs::remove(log());
 
     std::string error;
-    ASSERT_TRUE(reminder.TurnOn({21, 30}, error)) << error;
-    EXPECT_EQ(testsupport::readFile(reminder.DropInPath()),
+    ASSERT_TRUE(reminder.turnOn({21, 30}, error)) << error;
+    EXPECT_EQ(testsupport::readFile(reminder.dropInPath()),
               "# Written by OrvTamo's study calendar: the time of the daily reminder.\n"
               "[Timer]\nOnCalendar=\nOnCalendar=*-*-* 21:30:00\n");
-    EXPECT_EQ(reminder.Time(), (app::ReminderTime{21, 30}));
+    EXPECT_EQ(reminder.time(), (app::ReminderTime{21, 30}));
     EXPECT_EQ(Log(),
               "--user show-environment\n--user daemon-reload\n"
               "--user enable --now orvtamo-remind.timer\n--user restart orvtamo-remind.timer\n");
 
     fs::remove(log());
-    ASSERT_TRUE(reminder.TurnOff(error)) << error;
+    ASSERT_TRUE(reminder.turnOff(error)) << error;
     EXPECT_EQ(Log(), "--user show-environment\n--user disable --now orvtamo-remind.timer\n");
-    EXPECT_EQ(reminder.Time(), (app::ReminderTime{21, 30})) << "kept for the next time";
+    EXPECT_EQ(reminder.time(), (app::ReminderTime{21, 30})) << "kept for the next time";
 }
 
 TEST_F(ReminderSwitch, AFailedStepIsOneLine) {
     const app::ReminderSwitch reminder(StandIn("enable"), (dir / "config").string());
     std::string error;
-    EXPECT_FALSE(reminder.TurnOn({8, 0}, error));
+    EXPECT_FALSE(reminder.turnOn({8, 0}, error));
     EXPECT_EQ(error, "systemctl --user enable failed: Failed to do it: no such unit");
     EXPECT_EQ(Log().find("restart"), std::string::npos) << "nothing after the failed step";
 }
 
 TEST_F(ReminderSwitch, WithoutAUserManagerSaysWhatToRun) {
     const app::ReminderSwitch reminder((dir / "no-systemctl").string(), (dir / "config").string());
-    EXPECT_FALSE(reminder.Available());
-    EXPECT_FALSE(reminder.Enabled());
+    EXPECT_FALSE(reminder.available());
+    EXPECT_FALSE(reminder.enabled());
     std::string error;
-    EXPECT_FALSE(reminder.TurnOn({21, 5}, error));
+    EXPECT_FALSE(reminder.turnOn({21, 5}, error));
     EXPECT_NE(error.find("systemctl --user enable --now orvtamo-remind.timer"), std::string::npos)
         << error;
     EXPECT_NE(error.find("5 21 * * * "), std::string::npos) << error;
-    EXPECT_EQ(reminder.Time(), (app::ReminderTime{21, 5})) << "the time is still written";
-    EXPECT_FALSE(reminder.TurnOff(error));
+    EXPECT_EQ(reminder.time(), (app::ReminderTime{21, 5})) << "the time is still written";
+    EXPECT_FALSE(reminder.turnOff(error));
     EXPECT_NE(error.find("systemctl --user disable --now orvtamo-remind.timer"), std::string::npos)
         << error;
 }

@@ -367,12 +367,12 @@ TEST(CalendarWindow, TheReminderSwitchRunsSystemctlOrSaysWhatToRun) {
                   "--user show-environment\n--user daemon-reload\n"
                   "--user enable --now orvtamo-remind.timer\n"
                   "--user restart orvtamo-remind.timer\n");
-        EXPECT_NE(testsupport::readFile(reminder.DropInPath()).find("OnCalendar=*-*-* 21:15:00"),
+        EXPECT_NE(testsupport::readFile(reminder.dropInPath()).find("OnCalendar=*-*-* 21:15:00"),
                   std::string::npos);
         // A new time while on is written and taken at once.
         f.window->m_remindTime->setTime(QTime(6, 30));
         emit f.window->m_remindTime->editingFinished();
-        EXPECT_EQ(reminder.Time(), (app::ReminderTime{6, 30}));
+        EXPECT_EQ(reminder.time(), (app::ReminderTime{6, 30}));
         EXPECT_NE(logged().find("restart orvtamo-remind.timer"), std::string::npos);
         f.window->m_remind->setChecked(false);
         EXPECT_EQ(logged(), "--user show-environment\n--user disable --now orvtamo-remind.timer\n");
