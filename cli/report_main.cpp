@@ -8,11 +8,12 @@
 //
 // This file is wiring: the options (report_options.h, where what each one
 // means is told), what each one asks of the layers below, and how their
-// answers and failures reach the user.  The request of the options is
-// report_request.h's, the outputs beside the report report_outputs.h's, the
-// settings file's part report_settings.h's.  The decisions (the presets, the
-// time forms, which user a name means, the host's tables) live below,
-// shared with the window.
+// answers and failures reach the user.  The rules between the options are
+// report_rules.h's, the request of the options report_request.h's, the
+// outputs beside the report report_outputs.h's, the settings file's part
+// report_settings.h's.  The decisions (the presets, the scopes, the time
+// forms, which user a name means, the host's last-used set, the calendar's
+// year, the host's tables) live below, shared with the window.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <optional>
