@@ -5,18 +5,25 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "files/replace_file.h"
 #include "ui/computing.h"
+#include "ui/database_error.h"
+#include "ui/save_folder.h"
 
 namespace ui {
 namespace {
 
 constexpr const char* kNotComputed = "計算できませんでした。";
+constexpr const char* kCsvNotSaved = "CSV を保存できませんでした：%1";  // then why, after 詳細
+constexpr const char* kNotACsvName = "CSV の名前は .csv で終わるものにしてください：%1";
 
 }  // namespace
 
@@ -74,6 +81,20 @@ void CDetailTab::ShowMessage(const QString& line) {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
+}
+
+void CDetailTab::SaveCsvTo(const QString& path, const std::function<std::string()>& csv) {
+    if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0) {
+        ShowMessage(QString::fromUtf8(kNotACsvName).arg(path));
+        return;
+    }
+    std::string error;
+    if (!files::writeOutput(QFile::encodeName(path).toStdString(), csv(), &error)) {
+        ShowMessage(WithDetails(QString::fromUtf8(kCsvNotSaved).arg(path), error));
+        return;
+    }
+    ShowMessage({});
+    RememberSaveFolder(path);
 }
 
 void CDetailTab::Compute(Work work) {

@@ -95,6 +95,11 @@ class CDetailTab : public QWidget {
     virtual void clearRequest() {}
     // Shows `line` at the top of the tab; empty hides it.
     void ShowMessage(const QString& line);
+    // Writes the CSV `csv` makes to `path` (chosen in a save dialog) by the
+    // one rule of every output file, and remembers its folder; on the line,
+    // why not when the name does not end in .csv (nothing made or written)
+    // or the file could not be written.
+    void SaveCsvTo(const QString& path, const std::function<std::string()>& csv);
     // Where the tab's own widgets go, below the line.
     QVBoxLayout* body() const { return m_body; }
 

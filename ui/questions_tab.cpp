@@ -9,9 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -25,17 +23,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "files/replace_file.h"
 #include "report/format.h"
-#include "ui/database_error.h"
 #include "ui/save_folder.h"
 
 namespace ui {
 
 namespace {
-
-constexpr const char* kNotSaved = "CSV を保存できませんでした：%1";  // then why, after 詳細
-constexpr const char* kNotACsvName = "CSV の名前は .csv で終わるものにしてください：%1";
 
 // The columns, left to right.
 enum Column {
@@ -534,21 +527,12 @@ void CQuestionsTab::OnSave() {
     if (!m_table) return;
     const QString path = m_choosePath ? m_choosePath(this) : QString();
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0) {
-        ShowMessage(QString::fromUtf8(kNotACsvName).arg(path));
-        return;
-    }
-    std::vector<std::size_t> order;
-    for (int r = 0; r < m_filter->rowCount(); ++r)
-        order.push_back(m_model->TableRow(m_filter->mapToSource(m_filter->index(r, 0)).row()));
-    std::string error;
-    if (!files::writeOutput(QFile::encodeName(path).toStdString(),
-                            report::QuestionsCsv(*m_table, order), &error)) {
-        ShowMessage(WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));
-        return;
-    }
-    ShowMessage({});
-    RememberSaveFolder(path);
+    SaveCsvTo(path, [this] {
+        std::vector<std::size_t> order;
+        for (int r = 0; r < m_filter->rowCount(); ++r)
+            order.push_back(m_model->TableRow(m_filter->mapToSource(m_filter->index(r, 0)).row()));
+        return report::QuestionsCsv(*m_table, order);
+    });
 }
 
 }  // namespace ui

@@ -5,9 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,17 +13,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "files/replace_file.h"
 #include "report/calendar.h"
 #include "report/format.h"
-#include "ui/database_error.h"
 #include "ui/save_folder.h"
 
 namespace ui {
 namespace {
-
-constexpr const char* kNotSaved = "CSV を保存できませんでした：%1";  // then why, after 詳細
-constexpr const char* kNotACsvName = "CSV の名前は .csv で終わるものにしてください：%1";
 
 // The columns, left to right.
 enum Column {
@@ -246,17 +239,7 @@ void CUsersTab::OnUserActivated(int row) {
 void CUsersTab::SaveCsv(const std::string& csv, const QString& suggested) {
     const QString path = m_choosePath ? m_choosePath(this, suggested) : QString();
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0) {
-        ShowMessage(QString::fromUtf8(kNotACsvName).arg(path));
-        return;
-    }
-    std::string error;
-    if (!files::writeOutput(QFile::encodeName(path).toStdString(), csv, &error)) {
-        ShowMessage(WithDetails(QString::fromUtf8(kNotSaved).arg(path), error));
-        return;
-    }
-    ShowMessage({});
-    RememberSaveFolder(path);
+    SaveCsvTo(path, [&csv] { return csv; });
 }
 
 }  // namespace ui

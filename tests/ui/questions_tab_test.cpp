@@ -271,6 +271,22 @@ TEST(QuestionsTab, TheDetailPaneListsEveryAnswerAndTheCsvTheRowsShown) {
         for (std::size_t i = 0; i < f.table.rows.size(); ++i)
             if (f.table.rows[i].qid == q) order.push_back(i);
     EXPECT_EQ(readFile(path), report::QuestionsCsv(f.table, order));
+
+    // A name that is not a CSV's is refused and nothing is written; a file
+    // that cannot be written says why, on one line.
+    const std::string text = (dir / "weak.txt").string(), folder = (dir / "folder.csv").string();
+    std::filesystem::create_directory(folder);
+    tab->setCsvPathChooser([&](QWidget*) { return QString::fromStdString(text); });
+    tab->m_save->click();
+    EXPECT_TRUE(tab->Message().startsWith("CSV の名前は .csv で終わるもの"))
+        << tab->Message().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(text));
+    tab->setCsvPathChooser([&](QWidget*) { return QString::fromStdString(folder); });
+    tab->m_save->click();
+    EXPECT_TRUE(tab->Message().startsWith("CSV を保存できませんでした"))
+        << tab->Message().toStdString();
+    EXPECT_FALSE(tab->Message().contains('\n'));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 }  // namespace
