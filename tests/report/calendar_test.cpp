@@ -171,9 +171,7 @@ int64_t Mar(int day, int hour = 0, int minute = 0) {
 // Answers: nc1 + ni1 of each answer row.  An answer with ReplySec 0 counts
 // for nothing.
 std::string CalendarSql() {
-    testsupport::HostScript db;
-    db.user(1, "alice").user(2, "bob");
-    db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3);
+    testsupport::HostScript db = testsupport::HostScript::AliceAndBob();
     auto session = [&](int did, int lid, int64_t start, int64_t end,
                        std::vector<std::pair<int, int>> answers) {
         db.session(did, lid, start, end);

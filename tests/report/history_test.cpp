@@ -212,9 +212,7 @@ int64_t Jan(int day, int hour = 0, int minute = 0) {
 // after the period, session 7 is another user's.  Question 1 reached level 1
 // exactly at Jan 6 00:00 and level 2 on Jan 8 at noon.
 std::string StudySql() {
-    testsupport::HostScript db;
-    db.user(1, "alice").user(2, "bob");
-    db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3);
+    testsupport::HostScript db = testsupport::HostScript::AliceAndBob();
     for (int qid : {1, 2, 3, 4}) db.inSet(103, qid);
     db.inSet(104, 4);
     db.answer(6, 3, 10, 9, 1).answer(6, 4, 10, 0, 0);

@@ -211,15 +211,13 @@ int64_t Jan(int day, int hour = 0, int minute = 0) {
 //   q7: answered in mode 3 inside the period (3 of 3), no `question` row.
 // Another user's answers to q1 (log 20) do not count.
 std::string SmallSql() {
-    testsupport::HostScript db;
-    db.user(1, "alice").user(2, "bob");
+    testsupport::HostScript db = testsupport::HostScript::AliceAndBob();
     db.add(R"(INSERT INTO element_info(eid,type,name) VALUES(100,0,'問題集');
 INSERT INTO element_info(eid,type,name) VALUES(103,2,'基本');
 INSERT INTO element_info(eid,type,name) VALUES(104,2,'応用');
 INSERT INTO folder(eid,fid) VALUES(100,0);
 INSERT INTO folder(eid,fid) VALUES(103,100);
 INSERT INTO folder(eid,fid) VALUES(104,100);)");
-    db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3);
     db.add(R"(INSERT INTO question(qid,question,answer) VALUES(1,'one','1');
 INSERT INTO question(qid,question,answer) VALUES(2,'two','2');
 INSERT INTO question(qid,question,answer) VALUES(3,'three','3');

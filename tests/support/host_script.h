@@ -20,6 +20,15 @@ class HostScript {
   public:
     HostScript() : sql_(readFile(dataPath("empty.sql"))) {}
 
+    // The users the small databases share: alice (1) studies set 103 in
+    // modes 3 (log 10) and 5 (log 11), bob (2) in mode 3 (log 20).
+    static HostScript AliceAndBob() {
+        HostScript db;
+        db.user(1, "alice").user(2, "bob");
+        db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3);
+        return db;
+    }
+
     HostScript& user(int uid, const std::string& name) {
         return add(fmt::format("INSERT INTO user_info(uid,name) VALUES({},'{}');", uid, name));
     }
