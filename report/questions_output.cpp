@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "db/huge_pages.h"
 #include "report/csv.h"
 #include "report/questions.h"
 #include "report/utf8.h"
@@ -148,6 +149,9 @@ std::string QuestionsCsvRow(const QuestionRow& row) {
 std::string QuestionsCsv(const QuestionTable& table, const std::vector<std::size_t>& order) {
     std::string out = QuestionsCsvHeader(table);
     out.reserve(out.size() + order.size() * (64 + 48 * table.modes.size()));
+    // A long table's text (megabytes) is written at once: huge pages under
+    // it fault once per 2 MiB rather than once per 4 KiB.
+    sqliteplus::adviseHugePages(out.data(), out.capacity());
     for (std::size_t i : order) AppendCsvRow(out, table.rows.at(i));
     return out;
 }
