@@ -439,14 +439,27 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
                 row.sets.push_back(path->second);
         }
     }
-    // By question id (each has one row): the ids sorted, then every row
-    // moved once, rather than the rows moved about by the sort.
+    // By question id (each has one row): the ids sorted, then the rows put
+    // in that order where they are, each cycle of places walked once (no
+    // second table of rows, and no rows moved about by the sort).
     std::vector<std::pair<int32_t, std::size_t>> byQid;
     byQid.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) byQid.emplace_back(rows[i].qid, i);
     std::sort(byQid.begin(), byQid.end());
-    table.rows.reserve(rows.size());
-    for (const auto& [qid, i] : byQid) table.rows.push_back(std::move(rows[i]));
+    std::vector<bool> placed(rows.size());
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start]) continue;
+        QuestionRow first = std::move(rows[start]);
+        std::size_t at = start;
+        for (std::size_t from = byQid[at].second; from != start; from = byQid[at].second) {
+            rows[at] = std::move(rows[from]);
+            placed[at] = true;
+            at = from;
+        }
+        rows[at] = std::move(first);
+        placed[at] = true;
+    }
+    table.rows = std::move(rows);
     return table;
 }
 
