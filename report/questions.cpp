@@ -17,6 +17,7 @@
 #include "report/questions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -175,6 +176,21 @@ bool DrillsBefore(const QuestionRow& a, const QuestionFigures& fa, const Questio
     return KeyDrillsBefore(DrillKeyOf(a, fa, 0), DrillKeyOf(b, fb, 0));
 }
 
+namespace {
+
+// A question with nothing to drill (not low, no incorrect answer, no rate,
+// no seconds: most rows, where never-studied questions count): such keys
+// differ by their qid only.
+bool IsBlank(const DrillKey& key) {
+    return !key.lowAtEnd && key.incorrect == 0 && !key.hasRate && key.seconds == 0;
+}
+
+bool HasNaN(const DrillKey& key) {
+    return std::isnan(key.incorrect) || std::isnan(key.rate) || std::isnan(key.seconds);
+}
+
+}  // namespace
+
 std::vector<std::size_t> DrillOrder(const QuestionTable& table, std::optional<std::size_t> mode) {
     // The keys sorted themselves, each comparison reading two small records
     // rather than two rows.
@@ -182,10 +198,29 @@ std::vector<std::size_t> DrillOrder(const QuestionTable& table, std::optional<st
     keys.reserve(table.rows.size());
     for (std::size_t i = 0; i < table.rows.size(); ++i)
         keys.push_back(DrillKeyOf(table.rows[i], FiguresOf(table.rows[i], mode), i));
-    std::sort(keys.begin(), keys.end(), KeyDrillsBefore);
     std::vector<std::size_t> order;
     order.reserve(keys.size());
-    for (const DrillKey& key : keys) order.push_back(key.index);
+    // Where no value is NaN and the qids ascend (as in the engine's tables),
+    // the keys have one order, whatever sorts them: the blank ones, in order
+    // of qid already, are merged with the others sorted.  Else all are
+    // sorted.
+    bool total = true;
+    for (std::size_t i = 0; i < keys.size() && total; ++i)
+        total = !HasNaN(keys[i]) && (i == 0 || keys[i - 1].qid < keys[i].qid);
+    if (!total) {
+        std::sort(keys.begin(), keys.end(), KeyDrillsBefore);
+        for (const DrillKey& key : keys) order.push_back(key.index);
+        return order;
+    }
+    const auto blank = std::stable_partition(keys.begin(), keys.end(),
+                                             [](const DrillKey& k) { return !IsBlank(k); });
+    std::sort(keys.begin(), blank, KeyDrillsBefore);
+    auto a = keys.begin();
+    auto b = blank;
+    while (a != blank || b != keys.end()) {
+        const bool fromBlank = a == blank || (b != keys.end() && KeyDrillsBefore(*b, *a));
+        order.push_back((fromBlank ? b++ : a++)->index);
+    }
     return order;
 }
 

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -408,6 +409,62 @@ TEST_F(SmallQuestions, DrillOrderPutsTheWeakFirst) {
     EXPECT_EQ(all.inPeriod.answers(), 4);
     EXPECT_EQ(report::FiguresOf(*Find(table, 5), std::nullopt).stateAtEnd,
               QuestionState::Unlearned);
+}
+
+// The drill order of tables of every kind is the order of every row sorted
+// by DrillsBefore: mostly blank rows (nothing to drill), figures of 0, -0,
+// negative, fractional and NaN, in one mode and two, qids ascending,
+// shuffled or standing twice.
+TEST(DrillOrder, IsTheRowsSortedByDrillsBefore) {
+    uint64_t seed = 12345;
+    auto next = [&](uint64_t n) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return (seed >> 33) % n;
+    };
+    const double values[] = {0, 0, 0, 0,  0,   -0.0,
+                             1, 2, 3, -1, 0.5, std::numeric_limits<double>::quiet_NaN()};
+    auto value = [&](bool withNaN) {
+        const double v = values[next(std::size(values))];
+        return std::isnan(v) && !withNaN ? 1.0 : v;
+    };
+    enum class Qids { Ascending, Shuffled, Twice };
+    for (int t = 0; t < 300; ++t) {
+        const bool withNaN = t % 3 == 0;
+        const auto qids = static_cast<Qids>(t % 5 == 0 ? 1 + t % 2 : 0);
+        const std::size_t modes = 1 + t % 2;
+        QuestionTable table;
+        for (std::size_t m = 0; m < modes; ++m)
+            table.modes.push_back({static_cast<int32_t>(m), 0, 0});
+        const std::size_t n = 1 + next(60);
+        for (std::size_t i = 0; i < n; ++i) {
+            report::QuestionRow row;
+            row.qid = static_cast<int32_t>(qids == Qids::Twice ? i / 2 : i);
+            row.modes.resize(modes);
+            for (report::QuestionMode& m : row.modes) {
+                if (next(3) == 0) continue;  // blank in this mode
+                m.stateAtEnd = next(2) ? QuestionState::Low : QuestionState::Ok;
+                m.atEnd = {value(withNaN), value(withNaN)};
+                m.inPeriod = {value(withNaN), value(withNaN)};
+                m.secondsInPeriod = value(withNaN);
+            }
+            table.rows.push_back(std::move(row));
+        }
+        if (qids == Qids::Shuffled)
+            for (std::size_t i = n; i > 1; --i) std::swap(table.rows[i - 1], table.rows[next(i)]);
+        for (std::optional<std::size_t> mode :
+             {std::optional<std::size_t>(), std::optional<std::size_t>(0)}) {
+            SCOPED_TRACE(fmt::format("table {}, mode {}", t, mode ? 0 : -1));
+            std::vector<report::QuestionFigures> figures;
+            for (const report::QuestionRow& row : table.rows)
+                figures.push_back(report::FiguresOf(row, mode));
+            std::vector<std::size_t> want(n);
+            for (std::size_t i = 0; i < n; ++i) want[i] = i;
+            std::sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) {
+                return report::DrillsBefore(table.rows[a], figures[a], table.rows[b], figures[b]);
+            });
+            EXPECT_EQ(report::DrillOrder(table, mode), want);
+        }
+    }
 }
 
 TEST_F(SmallQuestions, TheAnswersOfOneQuestion) {
