@@ -46,24 +46,23 @@
 
 namespace report {
 
-BreakdownRows ReadBreakdownRows(const AnalysisRequest& request,
-                                const sqliteplus::StatementPtr& db) {
-    using sqliteplus::forEachRow;
-    BreakdownRows rows;
-    rows.modes = detail::StudyModes(request, db);
-    rows.logModes = detail::ReadLogModes(request, db, rows.modes);
-    forEachRow(db, fmt::sprintf("SELECT lid, eid FROM log_id WHERE uid=%d", request.uid),
-               [&](const sqliteplus::SqliteCursor& c) {
-                   rows.setOfLog.try_emplace(c.getInt(0), c.getInt(1));
-               });
+namespace {
 
-    const std::string sessions = detail::SessionsInPeriodSql(request);
-    struct Answered {
-        double answers = 0;
-        double correct = 0;
-        int64_t seconds = 0;  // of the answers with ReplySec > 0, all integers so far
-    };
-    std::unordered_map<int32_t, Answered> answered;  // by did
+// A session's answers in scope: how many, how many correct, the seconds.
+struct SessionSums {
+    double answers = 0;
+    double correct = 0;
+    double seconds = 0;
+    int64_t wholeSeconds = 0;  // of the answers with ReplySec > 0, all integers so far
+};
+
+// The sums of each session of `sessions` (a FROM clause of daily_log) with
+// an answer in the request's scope, by did.
+std::unordered_map<int32_t, SessionSums> ReadSessionSums(const AnalysisRequest& request,
+                                                         const sqliteplus::StatementPtr& db,
+                                                         const std::string& sessions) {
+    using sqliteplus::forEachRow;
+    std::unordered_map<int32_t, SessionSums> answered;  // by did
     // Summed here: the counts are this breakdown's own figures.  The study
     // time is the report's statement's sum, which is exact, and so equal to
     // this one in any order, while every ReplySec it adds is an integer (and
@@ -78,35 +77,56 @@ BreakdownRows ReadBreakdownRows(const AnalysisRequest& request,
                             "WHERE did IN  (SELECT did %s) %s",
                             sessions, request.scopeFilter),
                [&](const sqliteplus::SqliteCursor& c) {
-                   Answered& a = answered[c.getInt(0)];
+                   SessionSums& a = answered[c.getInt(0)];
                    a.correct += c.getNumber(1);
                    a.answers += c.getNumber(1) + c.getNumber(2);
                    if (c.getInt(3) == 0) return;
                    const std::optional<int64_t> seconds = c.getInteger(4);
                    if (!seconds || *seconds > kExact) exact = false;
-                   if (exact) a.seconds += *seconds;
-                   if (a.seconds > kExact) exact = false;
+                   if (exact) a.wholeSeconds += *seconds;
+                   if (a.wholeSeconds > kExact) exact = false;
                });
     std::unordered_map<int32_t, double> counted;  // by did, where not exact
     if (!exact)
         for (const detail::CountedSession& session :
              detail::ReadCountedSessions(request, db, false))
             counted.try_emplace(session.did, session.seconds);
-    auto secondsOf = [&](int32_t did, const Answered& a) {
-        if (exact) return static_cast<double>(a.seconds);
-        auto it = counted.find(did);
-        return it == counted.end() ? 0.0 : it->second;
-    };
+    for (auto& [did, a] : answered) {
+        if (exact) {
+            a.seconds = static_cast<double>(a.wholeSeconds);
+        } else {
+            auto it = counted.find(did);
+            a.seconds = it == counted.end() ? 0.0 : it->second;
+        }
+    }
+    return answered;
+}
+
+}  // namespace
+
+BreakdownRows ReadBreakdownRows(const AnalysisRequest& request,
+                                const sqliteplus::StatementPtr& db) {
+    using sqliteplus::forEachRow;
+    BreakdownRows rows;
+    rows.modes = detail::StudyModes(request, db);
+    rows.logModes = detail::ReadLogModes(request, db, rows.modes);
+    forEachRow(db, fmt::sprintf("SELECT lid, eid FROM log_id WHERE uid=%d", request.uid),
+               [&](const sqliteplus::SqliteCursor& c) {
+                   rows.setOfLog.try_emplace(c.getInt(0), c.getInt(1));
+               });
+
+    const std::string sessions = detail::SessionsInPeriodSql(request);
+    const std::unordered_map<int32_t, SessionSums> sums = ReadSessionSums(request, db, sessions);
     forEachRow(db, "SELECT did, lid, StartTime " + sessions,
                [&](const sqliteplus::SqliteCursor& c) {
                    const int32_t did = c.getInt(0);
-                   auto a = answered.find(did);
-                   if (a == answered.end()) return;  // no answer in scope
+                   auto a = sums.find(did);
+                   if (a == sums.end()) return;  // no answer in scope
                    BreakdownRows::Session session;
                    session.did = did;
                    session.lid = c.getInt(1);
                    session.startTime = c.getInt(2);
-                   session.seconds = secondsOf(did, a->second);
+                   session.seconds = a->second.seconds;
                    session.answers = a->second.answers;
                    session.correct = a->second.correct;
                    rows.sessions.push_back(session);
@@ -322,6 +342,44 @@ namespace {
 // The low-rate parts of each mode at the two ends, per set of `sids`.
 using SetLowRateCounts = std::unordered_map<int32_t, std::vector<LowRateAtEnds>>;
 
+// Each set's rows of `section`, and the sets that hold each question.
+struct SetSections {
+    std::vector<detail::SectionRows> sections;  // in the order of the sids asked for
+    std::unordered_map<int32_t, std::vector<std::size_t>> setsOfQid;
+};
+
+// The section rows of the sets `sids`; nothing when a row's ids are not
+// integers (a NULL question aside) or the table cannot be read.
+std::optional<SetSections> ReadSetSections(const sqliteplus::StatementPtr& db,
+                                           const std::vector<int32_t>& sids) {
+    std::unordered_map<int32_t, std::size_t> setIndex;
+    for (std::size_t i = 0; i < sids.size(); ++i) setIndex.emplace(sids[i], i);
+    SetSections out;
+    out.sections.resize(sids.size());
+    try {
+        sqliteplus::CursorPtr cursor =
+            db->query("SELECT sid, qid, typeof(sid), typeof(qid) FROM section");
+        while (cursor->next()) {
+            const std::string sidType = cursor->getString(2), qidType = cursor->getString(3);
+            if (sidType != "integer" || (qidType != "integer" && qidType != "null"))
+                return std::nullopt;
+            auto set = setIndex.find(cursor->getInt(0));
+            if (set == setIndex.end()) continue;
+            detail::SectionRows& rows = out.sections[set->second];
+            ++rows.total;
+            if (cursor->isNull(1)) {
+                ++rows.nullRows;
+                continue;
+            }
+            const int32_t qid = cursor->getInt(1);
+            if (rows.byQid[qid]++ == 0) out.setsOfQid[qid].push_back(set->second);
+        }
+    } catch (const sqliteplus::SqliteException&) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::optional<SetLowRateCounts> SetLowRates(const AnalysisRequest& request,
                                             const sqliteplus::StatementPtr& db,
                                             const std::vector<int32_t>& modes,
@@ -339,36 +397,12 @@ std::optional<SetLowRateCounts> SetLowRates(const AnalysisRequest& request,
     const LogModes logModes = ReadLogModes(all, db, modes, &whole);
     if (!whole) return std::nullopt;
 
-    // Each set's rows of `section`, and the sets that hold each question.
-    std::unordered_map<int32_t, std::size_t> setIndex;
-    for (std::size_t i = 0; i < sids.size(); ++i) setIndex.emplace(sids[i], i);
-    std::vector<SectionRows> sections(sids.size());
-    std::unordered_map<int32_t, std::vector<std::size_t>> setsOfQid;
-    try {
-        sqliteplus::CursorPtr cursor =
-            db->query("SELECT sid, qid, typeof(sid), typeof(qid) FROM section");
-        while (cursor->next()) {
-            const std::string sidType = cursor->getString(2), qidType = cursor->getString(3);
-            if (sidType != "integer" || (qidType != "integer" && qidType != "null"))
-                return std::nullopt;
-            auto set = setIndex.find(cursor->getInt(0));
-            if (set == setIndex.end()) continue;
-            SectionRows& rows = sections[set->second];
-            ++rows.total;
-            if (cursor->isNull(1)) {
-                ++rows.nullRows;
-                continue;
-            }
-            const int32_t qid = cursor->getInt(1);
-            if (rows.byQid[qid]++ == 0) setsOfQid[qid].push_back(set->second);
-        }
-    } catch (const sqliteplus::SqliteException&) {
-        return std::nullopt;
-    }
+    const std::optional<SetSections> sets = ReadSetSections(db, sids);
+    if (!sets) return std::nullopt;
 
     std::vector<LowRateTally> tallies;
     tallies.reserve(sids.size());
-    for (const SectionRows& rows : sections)
+    for (const SectionRows& rows : sets->sections)
         tallies.emplace_back(modes.size(), request.includeUnlearned ? &rows.byQid : nullptr,
                              request.includeUnlearned ? rows.total : 0,
                              request.includeUnlearned ? rows.nullRows : 0);
@@ -381,9 +415,9 @@ std::optional<SetLowRateCounts> SetLowRates(const AnalysisRequest& request,
     };
     auto add = [&](const Answers& a) {
         if (a.qidNull) return;  // NULL is in no set's questions
-        auto sets = setsOfQid.find(a.qid);
-        if (sets == setsOfQid.end()) return;
-        for (std::size_t i : sets->second) tallies[i].Add(a);
+        auto holding = sets->setsOfQid.find(a.qid);
+        if (holding == sets->setsOfQid.end()) return;
+        for (std::size_t i : holding->second) tallies[i].Add(a);
     };
     // As LowRateAtEndsOfLogs: the answers before the start count at both
     // ends, the later ones at the end only.  A report of all sets kept the

@@ -178,29 +178,29 @@ Calendar ComputeCalendar(const AnalysisRequest& request, const sqliteplus::State
                                       now, restDaysPerWeek);
 }
 
-Calendar detail::CalendarOfSessions(const AnalysisRequest& request, std::vector<int32_t> modes,
-                                    const LogModes& logModes,
-                                    const std::vector<CountedSession>& sessions, int goalMinutes,
-                                    int64_t now, int restDaysPerWeek) {
-    Calendar calendar;
-    calendar.goalMinutes = std::max(goalMinutes, 0);
-    calendar.restDaysPerWeek = std::clamp(restDaysPerWeek, 0, 6);
-    const double goalSeconds = calendar.goalMinutes * 60.0;
-    calendar.modes = std::move(modes);
+namespace {
 
-    int64_t first = 0;
-    if (request.end > request.start) {
-        first = DayNumber(LocalDate(request.start));
-        const int64_t last = DayNumber(LocalDate(request.end - 1));
-        for (int64_t day = first; day <= last; ++day) {
-            CalendarDay row;
-            row.date = DateOfDayNumber(day);
-            row.weekday = WeekdayOf(day);
-            row.modeSeconds.assign(calendar.modes.size(), 0.0);
-            calendar.days.push_back(std::move(row));
-        }
+// The period's days, each empty, from its first moment's day to its last's.
+std::vector<CalendarDay> DaysOfPeriod(const AnalysisRequest& request, std::size_t modes) {
+    std::vector<CalendarDay> days;
+    if (request.end <= request.start) return days;
+    const int64_t last = DayNumber(LocalDate(request.end - 1));
+    for (int64_t day = DayNumber(LocalDate(request.start)); day <= last; ++day) {
+        CalendarDay row;
+        row.date = DateOfDayNumber(day);
+        row.weekday = WeekdayOf(day);
+        row.modeSeconds.assign(modes, 0.0);
+        days.push_back(std::move(row));
     }
+    return days;
+}
 
+// Each session counted once: into its day of the period (its seconds,
+// answers and modes) and into the seconds by day of the whole history, which
+// it returns.
+std::unordered_map<int64_t, double> CountSessions(
+    Calendar& calendar, int64_t first, const detail::LogModes& logModes,
+    const std::vector<detail::CountedSession>& sessions) {
     std::unordered_map<int64_t, double> secondsByDay;  // the whole history
     std::unordered_set<int32_t> inHistory, inPeriod;   // dids counted
     detail::SessionModes periodModes;
@@ -221,6 +221,47 @@ Calendar detail::CalendarOfSessions(const AnalysisRequest& request, std::vector<
             row.modeSeconds[static_cast<std::size_t>(mode)] += session.seconds;
         });
     }
+    return secondsByDay;
+}
+
+// The summary's figures beyond the period's days: the averages of its days
+// so far, and of the whole history the last day studied, today's streak,
+// rest days and study, and the last seven days' average.
+void FinishSummary(CalendarSummary& summary,
+                   const std::unordered_map<int64_t, double>& secondsByDay,
+                   const StudyStreaks& streaks, int64_t today) {
+    if (summary.studiedDays > 0)
+        summary.averagePerStudiedDay =
+            summary.totalSeconds / static_cast<double>(summary.studiedDays);
+    if (summary.days > 0)
+        summary.averagePerDay = summary.totalSeconds / static_cast<double>(summary.days);
+    for (const auto& [day, seconds] : secondsByDay)
+        if (seconds > 0 && (!summary.lastStudied || day > DayNumber(*summary.lastStudied)))
+            summary.lastStudied = DateOfDayNumber(day);
+    summary.currentStreak = streaks.Current();
+    summary.restDaysLeft = streaks.RestDaysLeftThisWeek();
+    if (auto it = secondsByDay.find(today); it != secondsByDay.end())
+        summary.todaySeconds = it->second;
+    summary.averageLast7Seconds = AverageOfSevenDays(secondsByDay, today);
+}
+
+}  // namespace
+
+Calendar detail::CalendarOfSessions(const AnalysisRequest& request, std::vector<int32_t> modes,
+                                    const LogModes& logModes,
+                                    const std::vector<CountedSession>& sessions, int goalMinutes,
+                                    int64_t now, int restDaysPerWeek) {
+    Calendar calendar;
+    calendar.goalMinutes = std::max(goalMinutes, 0);
+    calendar.restDaysPerWeek = std::clamp(restDaysPerWeek, 0, 6);
+    const double goalSeconds = calendar.goalMinutes * 60.0;
+    calendar.modes = std::move(modes);
+
+    const int64_t first = request.end > request.start ? DayNumber(LocalDate(request.start)) : 0;
+    calendar.days = DaysOfPeriod(request, calendar.modes.size());
+
+    const std::unordered_map<int64_t, double> secondsByDay =
+        CountSessions(calendar, first, logModes, sessions);
 
     const int64_t today = DayNumber(LocalDate(now));
     const StudyStreaks streaks(secondsByDay, goalSeconds, calendar.restDaysPerWeek, today);
@@ -248,19 +289,7 @@ Calendar detail::CalendarOfSessions(const AnalysisRequest& request, std::vector<
             summary.longestTo = row.date;
         }
     }
-    if (summary.studiedDays > 0)
-        summary.averagePerStudiedDay =
-            summary.totalSeconds / static_cast<double>(summary.studiedDays);
-    if (summary.days > 0)
-        summary.averagePerDay = summary.totalSeconds / static_cast<double>(summary.days);
-    for (const auto& [day, seconds] : secondsByDay)
-        if (seconds > 0 && (!summary.lastStudied || day > DayNumber(*summary.lastStudied)))
-            summary.lastStudied = DateOfDayNumber(day);
-    summary.currentStreak = streaks.Current();
-    summary.restDaysLeft = streaks.RestDaysLeftThisWeek();
-    if (auto it = secondsByDay.find(today); it != secondsByDay.end())
-        summary.todaySeconds = it->second;
-    summary.averageLast7Seconds = AverageOfSevenDays(secondsByDay, today);
+    FinishSummary(summary, secondsByDay, streaks, today);
     return calendar;
 }
 

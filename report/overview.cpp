@@ -31,6 +31,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "db/query.h"
@@ -80,6 +81,90 @@ UsersLogs ReadUsersLogs(const sqliteplus::StatementPtr& db,
     return logs;
 }
 
+// The sessions and the low-rate counts of every (user, mode) pair of
+// `everyone` from one reading of the answers where it gives the same
+// figures, else from the two readings.
+std::optional<detail::SessionsAndLowRates> CountSessionsAndLowRatesOfEveryone(
+    const AnalysisRequest& everyone, const sqliteplus::StatementPtr& db,
+    const detail::LogModes& pairModes, std::size_t pairs) {
+    std::optional<detail::SessionsAndLowRates> counted =
+        detail::CountSessionsAndLowRates(everyone, db, pairModes, pairs);
+    if (counted) return counted;
+    counted.emplace();
+    counted->sessions = detail::ReadCountedSessions(everyone, db, true);
+    if (pairs > 0) {
+        auto lowRates = detail::LowRateAtEndsOfLogs(everyone, db, pairModes, pairs);
+        if (!lowRates)
+            throw AnalysisError(
+                "解析に失敗しました。正答率の低い問題数をデータベースから読めませんでした。");
+        counted->lowRates = std::move(*lowRates);
+    }
+    return counted;
+}
+
+// Each of the `users` users' memory levels at the period's two ends, by the
+// index `userIndex` gives each uid.
+std::vector<detail::MemoryLevelCounts> ReadMemoryLevels(
+    const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+    const std::unordered_map<int32_t, std::size_t>& userIndex, std::size_t users) {
+    std::vector<detail::MemoryLevelCounts> levels(users);
+    sqliteplus::forEachRow(db, detail::MemoryRateSqlOfEveryUser(request),
+                           [&](const sqliteplus::SqliteCursor& c) {
+                               auto user = userIndex.find(c.getInt(12));
+                               if (user == userIndex.end()) return;
+                               c.getInt(0);
+                               const int32_t level = c.getInt(1);
+                               std::array<int32_t, 10> times{};
+                               for (int i = 0; i < 10; ++i)
+                                   times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
+                               levels[user->second].Add(level, times, request.start, request.end);
+                           });
+    return levels;
+}
+
+// The overview's row of `user`, who studies `modes`: the figures of their
+// calendar of the period, the low-rate counts of their modes (`lowRates`,
+// one per mode) and their memory levels.
+UserOverview RowOfUser(const AnalysisRequest& request, const model::User& user,
+                       const std::vector<int32_t>& modes, const Calendar& calendar,
+                       std::span<const LowRateAtEnds> lowRates,
+                       const detail::MemoryLevelCounts& levels) {
+    UserOverview row;
+    row.uid = user.uid;
+    row.name = user.name;
+    double total = 0;
+    std::vector<double> perMode(modes.size(), 0.0);
+    for (const CalendarDay& day : calendar.days) {
+        total += day.studySeconds;
+        for (std::size_t m = 0; m < perMode.size(); ++m) perMode[m] += day.modeSeconds[m];
+        row.sessions += day.sessions;
+        row.answers += day.answers;
+        row.correct += day.correct;
+    }
+    row.studySeconds = detail::AsWholeSeconds(total);
+    row.studySecondsPerDay = detail::PerDay(row.studySeconds, request.start, request.end);
+    for (std::size_t m = 0; m < modes.size(); ++m) {
+        UserOverview::Mode mode;
+        mode.mid = modes[m];
+        mode.studySeconds = detail::AsWholeSeconds(perMode[m]);
+        const LowRateAtEnds& counts = lowRates[m];
+        mode.lowRateAtStart =
+            static_cast<int32_t>(counts[0].lowRate) + static_cast<int32_t>(counts[0].neverStudied);
+        mode.lowRateAtEnd =
+            static_cast<int32_t>(counts[1].lowRate) + static_cast<int32_t>(counts[1].neverStudied);
+        row.lowRateAtStart += mode.lowRateAtStart;
+        row.lowRateAtEnd += mode.lowRateAtEnd;
+        row.modes.push_back(mode);
+    }
+    row.grades = levels.Grades();
+    row.daysStudied = calendar.summary.studiedDays;
+    row.goalDays = calendar.summary.goalDays;
+    row.currentStreak = calendar.summary.currentStreak;
+    row.longestStreak = calendar.summary.longestStreak;
+    row.lastStudied = calendar.summary.lastStudied;
+    return row;
+}
+
 }  // namespace
 
 std::optional<double> UserOverview::CorrectRate() const {
@@ -127,75 +212,23 @@ UsersOverview ComputeUsersOverview(const AnalysisRequest& request,
 
     // The sessions and the low-rate counts from one reading of the answers
     // where it gives the same figures, else from the two readings.
-    std::optional<detail::SessionsAndLowRates> counted =
-        detail::CountSessionsAndLowRates(everyone, db, logs.pairModes, pairs);
-    if (!counted) {
-        counted.emplace();
-        counted->sessions = detail::ReadCountedSessions(everyone, db, true);
-        if (pairs > 0) {
-            auto lowRates = detail::LowRateAtEndsOfLogs(everyone, db, logs.pairModes, pairs);
-            if (!lowRates)
-                throw AnalysisError(
-                    "解析に失敗しました。正答率の低い問題数をデータベースから読めませんでした。");
-            counted->lowRates = std::move(*lowRates);
-        }
-    }
+    const std::optional<detail::SessionsAndLowRates> counted =
+        CountSessionsAndLowRatesOfEveryone(everyone, db, logs.pairModes, pairs);
     std::vector<std::vector<detail::CountedSession>> sessions(users.size());
     for (const detail::CountedSession& session : counted->sessions)
         if (auto it = logs.usersOfLog.find(session.lid); it != logs.usersOfLog.end())
             for (std::size_t u : it->second) sessions[u].push_back(session);
     const std::vector<LowRateAtEnds>& lowRates = counted->lowRates;
 
-    std::vector<detail::MemoryLevelCounts> levels(users.size());
-    sqliteplus::forEachRow(db, detail::MemoryRateSqlOfEveryUser(request),
-                           [&](const sqliteplus::SqliteCursor& c) {
-                               auto user = userIndex.find(c.getInt(12));
-                               if (user == userIndex.end()) return;
-                               c.getInt(0);
-                               const int32_t level = c.getInt(1);
-                               std::array<int32_t, 10> times{};
-                               for (int i = 0; i < 10; ++i)
-                                   times[static_cast<std::size_t>(i)] = c.getInt(2 + i);
-                               levels[user->second].Add(level, times, request.start, request.end);
-                           });
+    const std::vector<detail::MemoryLevelCounts> levels =
+        ReadMemoryLevels(request, db, userIndex, users.size());
 
     for (std::size_t u = 0; u < users.size(); ++u) {
-        UserOverview row;
-        row.uid = users[u].uid;
-        row.name = users[u].name;
         const Calendar calendar = detail::CalendarOfSessions(
             request, modes[u], logs.ownModes[u], sessions[u], goalMinutes, now, restDaysPerWeek);
-        double total = 0;
-        std::vector<double> perMode(modes[u].size(), 0.0);
-        for (const CalendarDay& day : calendar.days) {
-            total += day.studySeconds;
-            for (std::size_t m = 0; m < perMode.size(); ++m) perMode[m] += day.modeSeconds[m];
-            row.sessions += day.sessions;
-            row.answers += day.answers;
-            row.correct += day.correct;
-        }
-        row.studySeconds = detail::AsWholeSeconds(total);
-        row.studySecondsPerDay = detail::PerDay(row.studySeconds, request.start, request.end);
-        for (std::size_t m = 0; m < modes[u].size(); ++m) {
-            UserOverview::Mode mode;
-            mode.mid = modes[u][m];
-            mode.studySeconds = detail::AsWholeSeconds(perMode[m]);
-            const LowRateAtEnds& counts = lowRates[firstPair[u] + m];
-            mode.lowRateAtStart = static_cast<int32_t>(counts[0].lowRate) +
-                                  static_cast<int32_t>(counts[0].neverStudied);
-            mode.lowRateAtEnd = static_cast<int32_t>(counts[1].lowRate) +
-                                static_cast<int32_t>(counts[1].neverStudied);
-            row.lowRateAtStart += mode.lowRateAtStart;
-            row.lowRateAtEnd += mode.lowRateAtEnd;
-            row.modes.push_back(mode);
-        }
-        row.grades = levels[u].Grades();
-        row.daysStudied = calendar.summary.studiedDays;
-        row.goalDays = calendar.summary.goalDays;
-        row.currentStreak = calendar.summary.currentStreak;
-        row.longestStreak = calendar.summary.longestStreak;
-        row.lastStudied = calendar.summary.lastStudied;
-        overview.users.push_back(std::move(row));
+        overview.users.push_back(
+            RowOfUser(request, users[u], modes[u], calendar,
+                      std::span(lowRates).subspan(firstPair[u], modes[u].size()), levels[u]));
     }
     return overview;
 }

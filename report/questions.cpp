@@ -387,6 +387,10 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
     return source;
 }
 
+// Long because the sweep makes every question's row in one order of steps,
+// each adding to the rows the steps before it made: the states at the two
+// moments, the answers, the memory, the sets (which add no row without the
+// never-studied questions), then the texts and the order by question id.
 QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource source) {
     QuestionTable table;
     table.includeUnlearned = request.includeUnlearned;
