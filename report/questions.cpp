@@ -275,16 +275,23 @@ void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::Stateme
                            [&](const sqliteplus::SqliteCursor& c) { add(PeriodAnswerRowOf(c)); });
 }
 
+// Whether `count` question ids spanning `range` lie close enough for a
+// table over their range (ids counted up from 1, as hosts give them) rather
+// than a hash.
+bool DenseIds(int64_t range, std::size_t count) {
+    return range <= 8 * static_cast<int64_t>(count) + 65536;
+}
+
 // A set of question ids, asked once per row of `question` and per member: a
-// bitmap over the ids' range where that range is small for their number
-// (ids counted up from 1, as hosts give them), else a hash set.
+// bitmap over the ids' range where they are dense (DenseIds), else a hash
+// set.
 class QidSet {
   public:
     explicit QidSet(const std::vector<int32_t>& qids) {
         if (qids.empty()) return;
         const auto [lowest, highest] = std::minmax_element(qids.begin(), qids.end());
         const int64_t range = int64_t{*highest} - *lowest + 1;
-        hashed_ = range > 8 * static_cast<int64_t>(qids.size()) + 65536;
+        hashed_ = !DenseIds(range, qids.size());
         if (hashed_) {
             hash_.insert(qids.begin(), qids.end());
             return;
@@ -322,6 +329,72 @@ QidSet ListedQuestions(const AnalysisRequest& request, const QuestionSource& sou
     if (request.includeUnlearned)
         for (const SectionMember& member : source.members) qids.push_back(member.qid);
     return QidSet(qids);
+}
+
+// The row of each question id, among ids between `lowest` and `highest`
+// (`count` of them at most): a table over that range where they are dense
+// (DenseIds), else a hash map.
+class RowIndex {
+  public:
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    RowIndex(int32_t lowest, int32_t highest, std::size_t count) {
+        const int64_t range = int64_t{highest} - lowest + 1;
+        dense_ = count > 0 && DenseIds(range, count);
+        if (!dense_) {
+            hash_.reserve(count);
+            return;
+        }
+        lowest_ = lowest;
+        slots_.assign(static_cast<std::size_t>(range), kNone);
+    }
+    // The row of `qid`; kNone where it has none.
+    std::size_t find(int32_t qid) const {
+        if (!dense_) {
+            auto it = hash_.find(qid);
+            return it == hash_.end() ? kNone : it->second;
+        }
+        const int64_t at = int64_t{qid} - lowest_;
+        return at >= 0 && at < static_cast<int64_t>(slots_.size())
+                   ? slots_[static_cast<std::size_t>(at)]
+                   : kNone;
+    }
+    // `row` becomes the row of `qid` (one of the ids the index is for)
+    // unless it has one: its row, and whether that is `row`.
+    std::pair<std::size_t, bool> add(int32_t qid, std::size_t row) {
+        if (!dense_) {
+            auto [it, added] = hash_.try_emplace(qid, row);
+            return {it->second, added};
+        }
+        std::size_t& slot = slots_[static_cast<std::size_t>(int64_t{qid} - lowest_)];
+        if (slot != kNone) return {slot, false};
+        slot = row;
+        return {row, true};
+    }
+
+  private:
+    bool dense_ = false;
+    int32_t lowest_ = 0;
+    std::vector<std::size_t> slots_;
+    std::unordered_map<int32_t, std::size_t> hash_;
+};
+
+// A RowIndex for every question id the sweep of `source` gives a row.
+RowIndex RowIndexOf(const QuestionSource& source) {
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    int32_t highest = std::numeric_limits<int32_t>::min();
+    std::size_t count = 0;
+    auto see = [&](int32_t qid) {
+        lowest = std::min(lowest, qid);
+        highest = std::max(highest, qid);
+        ++count;
+    };
+    for (const auto* rows : {&source.answers.before, &source.answers.later})
+        for (const Answers& a : *rows)
+            if (!a.qidNull) see(a.qid);
+    for (const QuestionSource::PeriodAnswer& a : source.inPeriod) see(a.qid);
+    for (const QuestionSource::Memory& m : source.memory) see(m.qid);
+    for (const SectionMember& member : source.members) see(member.qid);
+    return RowIndex(lowest, highest, count);
 }
 
 }  // namespace
@@ -398,17 +471,16 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
     const std::size_t modeCount = source.modes.size();
 
     std::vector<QuestionRow> rows;
-    std::unordered_map<int32_t, std::size_t> indexOf;  // by qid
+    RowIndex indexOf = RowIndexOf(source);  // by qid
     rows.reserve(source.texts.size() + source.memory.size());
-    indexOf.reserve(source.texts.size() + source.memory.size());
     auto rowOf = [&](int32_t qid) -> QuestionRow& {
-        auto [it, added] = indexOf.try_emplace(qid, rows.size());
+        auto [row, added] = indexOf.add(qid, rows.size());
         if (added) {
             rows.emplace_back();
             rows.back().qid = qid;
             rows.back().modes.resize(modeCount);
         }
-        return rows[it->second];
+        return rows[row];
     };
 
     // The states at the two moments, as the low-rate tally counts them.
@@ -456,7 +528,7 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
     std::vector<std::pair<int32_t, int32_t>> setsOf;
     setsOf.reserve(source.members.size());
     for (const SectionMember& member : source.members) {
-        if (!request.includeUnlearned && !indexOf.count(member.qid)) continue;
+        if (!request.includeUnlearned && indexOf.find(member.qid) == RowIndex::kNone) continue;
         ++rowOf(member.qid).sectionRows;
         setsOf.emplace_back(member.qid, member.sid);
     }
