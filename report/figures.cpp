@@ -130,8 +130,9 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
         read = read && sqliteplus::forEachRow(db, "SELECT did, lid " + SessionsInPeriodSql(request),
                                               session, true);
     // The plain reading (the rows of ReplySec>0, did and ReplySec) or the
-    // kept one (every row of PeriodAnswersSql, those of ReplySec>0 added).
-    auto add = [&](const sqliteplus::SqliteCursor& c, int didColumn, int secondsColumn) {
+    // kept one (every row of PeriodAnswersSql, those of ReplySec>0 added,
+    // their integers as the row's reading read them).
+    auto add = [&](const auto& c, int didColumn, int secondsColumn) {
         const auto did = c.getInteger(didColumn), seconds = c.getInteger(secondsColumn);
         auto session = did ? modeOfSession.find(*did) : modeOfSession.end();
         if (!exact || !seconds || session == modeOfSession.end() || *seconds > kExact) {
@@ -146,8 +147,10 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
         read = sqliteplus::forEachRow(
             db, PeriodAnswersSql(request),
             [&](const sqliteplus::SqliteCursor& c) {
-                kept->answers.push_back(PeriodAnswerRowOf(c));
-                if (kept->answers.back().counted) add(c, kPeriodAnswerDid, kPeriodAnswerSeconds);
+                PeriodAnswerIntegers integers;
+                kept->answers.push_back(PeriodAnswerRowOf(c, &integers));
+                if (kept->answers.back().counted)
+                    add(integers, kPeriodAnswerDid, kPeriodAnswerSeconds);
             },
             true);
     else

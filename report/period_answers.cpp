@@ -44,11 +44,13 @@ PeriodSessionRow PeriodSessionRowOf(const sqliteplus::SqliteCursor& row) {
     return {IntOf(row, 0), IntOf(row, 1), IntOf(row, 2)};
 }
 
-PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row) {
+PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
+                                  PeriodAnswerIntegers* integers) {
     // A value the engine holds as an integer (nearly all) is read once;
     // any other by the general reads.
     PeriodAnswerRow a;
-    a.did = IntOf(row, kPeriodAnswerDid);
+    const std::optional<int64_t> did = row.getInteger(kPeriodAnswerDid);
+    a.did = did ? Clamped(*did) : row.getInt(kPeriodAnswerDid);
     const std::optional<int64_t> qid = row.getInteger(1);
     a.qidNull = !qid && row.isNull(1);
     a.qid = qid ? Clamped(*qid) : a.qidNull ? 0 : row.getInt(1);
@@ -56,6 +58,7 @@ PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row) {
     a.incorrect = row.getNumber(3);
     // An integer ReplySec is > 0 as the engine compares it by its sign.
     const std::optional<int64_t> seconds = row.getInteger(kPeriodAnswerSeconds);
+    if (integers) *integers = {did, seconds};
     a.counted = seconds ? *seconds > 0 : row.getInt(kPeriodAnswerCounted) != 0;
     if (a.counted)
         a.seconds = seconds ? static_cast<double>(*seconds) : row.getNumber(kPeriodAnswerSeconds);

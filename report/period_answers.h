@@ -47,7 +47,18 @@ struct PeriodAnswerRow {
     double seconds = 0;    // ReplySec where ReplySec>0, else 0
     bool counted = false;  // ReplySec>0: the study time counts it
 };
-PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row);
+// The row's did and ReplySec where the engine holds them as integers
+// (getInteger), as read for the row, asked for by their columns' places.
+struct PeriodAnswerIntegers {
+    std::optional<int64_t> did;
+    std::optional<int64_t> seconds;
+    std::optional<int64_t> getInteger(int column) const {
+        return column == kPeriodAnswerDid ? did : seconds;
+    }
+};
+// `integers`, when given, gets those of the row.
+PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
+                                  PeriodAnswerIntegers* integers = nullptr);
 
 // Every row of both statements, each in the statement's order.
 struct PeriodRows {
