@@ -1,6 +1,7 @@
 #include "ui/analyser_app.h"
 
 #include <string_view>
+#include <utility>
 
 #include <QApplication>
 #include <QDialog>
@@ -29,14 +30,39 @@ void CloseWindow(CAnalysisDlg& dlg) {
     dlg.close();
 }
 
+// The window's context: the program's connection, and hooks onto its
+// registry and settings file, `settings` (the window's copy) and `reminder`,
+// which must outlive the window.
+AnalysisDlgContext WindowContext(app::AppContext& app, WindowSettings& settings,
+                                 const app::ReminderSwitch& reminder,
+                                 std::function<void()> saveSettings) {
+    AnalysisDlgContext context;
+    context.connection = &app.connection;
+    context.settings = &settings;
+    context.hostUserName = [&app] { return app.registry.getDefaultUserName(); };
+    context.hostLastSection = [&app] { return app.registry.getLastSection(); };
+    context.saveSettings = std::move(saveSettings);
+    context.dailyGoal = [&app] { return app.settings.readDailyGoal(); };
+    context.setDailyGoal = [&app](int minutes, std::string& error) {
+        if (app.settings.writeDailyGoal(minutes)) return true;
+        error = app.settings.lastWriteError();
+        return false;
+    };
+    context.reminder = &reminder;
+    context.restDays = [&app] { return app.settings.readRestDaysPerWeek(); };
+    context.setRestDays = [&app](int days, std::string& error) {
+        if (app.settings.writeRestDaysPerWeek(days)) return true;
+        error = app.settings.lastWriteError();
+        return false;
+    };
+    return context;
+}
+
 }  // namespace
 
 CAnalyserApp::CAnalyserApp() = default;
 CAnalyserApp::CAnalyserApp(const std::string& winePrefix) : m_app(winePrefix) {}
 
-// Long because the window's context is wired here from the program's parts,
-// each hook a lambda on this run's settings and reminder, which must live in
-// this scope until the window has closed and the settings are saved.
 int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
                                const std::optional<std::string>& settingsFile) {
     std::string error;
@@ -66,26 +92,8 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
         settings.copyTimeHistory = m_app.settings.copyTimeHistoryValues();
     };
 
-    AnalysisDlgContext context;
-    context.connection = &m_app.connection;
-    context.settings = &settings;
-    context.hostUserName = [this] { return m_app.registry.getDefaultUserName(); };
-    context.hostLastSection = [this] { return m_app.registry.getLastSection(); };
-    context.saveSettings = saveSettings;
-    context.dailyGoal = [this] { return m_app.settings.readDailyGoal(); };
-    context.setDailyGoal = [this](int minutes, std::string& error) {
-        if (m_app.settings.writeDailyGoal(minutes)) return true;
-        error = m_app.settings.lastWriteError();
-        return false;
-    };
     const app::ReminderSwitch reminder;
-    context.reminder = &reminder;
-    context.restDays = [this] { return m_app.settings.readRestDaysPerWeek(); };
-    context.setRestDays = [this](int days, std::string& error) {
-        if (m_app.settings.writeRestDaysPerWeek(days)) return true;
-        error = m_app.settings.lastWriteError();
-        return false;
-    };
+    const AnalysisDlgContext context = WindowContext(m_app, settings, reminder, saveSettings);
 
     // Caught until the settings are written: a signal after the window has
     // closed waits for the save.
