@@ -96,11 +96,41 @@ const char* const kHelp =
     "Exit status: 0 done (goal met, or the notification shown); 1 no session bus,\n"
     "no notification service, or a program could not be run; 2 usage error.\n";
 
+// Shows the notification `summary` / `body` and waits for the user's answer
+// (or kWaitMilliseconds); the program's exit status.
+int Notify(QCoreApplication& app, QDBusConnection& bus, const QString& summary,
+           const QString& body) {
+    QDBusMessage notify =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                       QString::fromLatin1(kInterface), QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvtamo"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    notify << QStringLiteral("OrvTamo") << 0u << QStringLiteral("orvtamo") << summary << body
+           << QStringList{QString::fromLatin1(kOpenAction), QStringLiteral("開く")} << hints << -1;
+    // Listening before the call: the service may close the notification
+    // before the call returns (the signals wait in the queue until then).
+    Waiter waiter;
+    bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                QString::fromLatin1(kInterface), QStringLiteral("ActionInvoked"), &waiter,
+                SLOT(actionInvoked(uint, QString)));
+    bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                QString::fromLatin1(kInterface), QStringLiteral("NotificationClosed"), &waiter,
+                SLOT(notificationClosed(uint, uint)));
+    const QDBusMessage reply = bus.call(notify, QDBus::Block, 25000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        PrintError(QStringLiteral("no notification service on the session bus (%1): %2")
+                       .arg(QString::fromLatin1(kService), reply.errorMessage()));
+        return kFailure;
+    }
+    waiter.setId(reply.arguments().constFirst().toUInt());
+    QTimer::singleShot(kWaitMilliseconds, &app, &QCoreApplication::quit);
+    app.exec();
+    return waiter.status;
+}
+
 }  // namespace
 
-// Long because it is the program's one run in order: the options, today's
-// status from orvtamo-report, the notification and the wait for the user's
-// answer, each step ending the run with its own status where it fails.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList options = app.arguments().mid(1);
@@ -153,33 +183,7 @@ int main(int argc, char** argv) {
                                 ? QStringLiteral("今日の学習目標にまだ届いていません")
                                 : QStringLiteral("今日はまだ学習していません");
 
-    QDBusMessage notify =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                       QString::fromLatin1(kInterface), QStringLiteral("Notify"));
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvtamo"));
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
-    notify << QStringLiteral("OrvTamo") << 0u << QStringLiteral("orvtamo") << summary << body
-           << QStringList{QString::fromLatin1(kOpenAction), QStringLiteral("開く")} << hints << -1;
-    // Listening before the call: the service may close the notification
-    // before the call returns (the signals wait in the queue until then).
-    Waiter waiter;
-    bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                QString::fromLatin1(kInterface), QStringLiteral("ActionInvoked"), &waiter,
-                SLOT(actionInvoked(uint, QString)));
-    bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                QString::fromLatin1(kInterface), QStringLiteral("NotificationClosed"), &waiter,
-                SLOT(notificationClosed(uint, uint)));
-    const QDBusMessage reply = bus.call(notify, QDBus::Block, 25000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        PrintError(QStringLiteral("no notification service on the session bus (%1): %2")
-                       .arg(QString::fromLatin1(kService), reply.errorMessage()));
-        return kFailure;
-    }
-    waiter.setId(reply.arguments().constFirst().toUInt());
-    QTimer::singleShot(kWaitMilliseconds, &app, &QCoreApplication::quit);
-    app.exec();
-    return waiter.status;
+    return Notify(app, bus, summary, body);
 }
 
 #include "remind_main.moc"
