@@ -46,12 +46,10 @@
 namespace cli {
 namespace {
 
-constexpr const char* kProgram = kReportProgram;
-
 using enum ExitStatus;
 
 void PrintError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kReportProgram, message.c_str());
 }
 
 // The user of the options, or else of the host's registry, named on
@@ -81,7 +79,7 @@ model::User ChooseUser(const ReportOptions& o, const sqliteplus::StatementPtr& d
                              "/user.reg) matches no user; pass --user or --uid");
     }
     if (o.verbose)
-        std::fprintf(stderr, "%s: chosen user: %d \"%s\"\n", kProgram, users[*found].uid,
+        std::fprintf(stderr, "%s: chosen user: %d \"%s\"\n", kReportProgram, users[*found].uid,
                      users[*found].name.c_str());
     return users[*found];
 }
@@ -143,7 +141,7 @@ void NameScope(report::ScopeKind scope, int32_t chosenSet, const sqliteplus::Sta
     } else {
         text = "chosen scope: 全問題集 (all question sets)";
     }
-    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kReportProgram, text.c_str());
 }
 
 // The report of the prepared request, as --json, --html and --crlf shape

@@ -13,6 +13,7 @@
 #include <QDateTimeEdit>
 #include <QGuiApplication>
 
+#include "model/program.h"
 #include "report/clipboard.h"
 #include "report/format.h"
 #include "ui/analysis_dlg.h"

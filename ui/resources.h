@@ -6,15 +6,12 @@
 
 #include <string>
 
-#include "model/program.h"
 #include "ui/dialog_template.h"
 
 namespace ui {
 
 // The version constant: the project's (ORV_VERSION, set by the build).
 inline constexpr const char* kVersion = ORV_VERSION;
-// The caption of its message boxes: the program's name.
-inline constexpr const char* kAppTitle = model::kProgramName;
 
 // Dialogs, menu, icon.
 inline constexpr int IDD_ABOUTBOX = 100;
