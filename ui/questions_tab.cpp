@@ -258,9 +258,6 @@ class CQuestionsFilter : public QSortFilterProxyModel {
     QString m_search;
 };
 
-// Long because the tab has the most controls of the 詳細分析 tabs (four
-// choosers, the table, the question's texts, levels and answers): each made,
-// laid out and connected once, here, as in every window of the program.
 CQuestionsTab::CQuestionsTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvPath) {
     m_modeLines = new QLabel(this);
     m_modeLines->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -281,6 +278,35 @@ CQuestionsTab::CQuestionsTab(QWidget* parent) : CDetailTab(parent), m_choosePath
     m_save->setEnabled(false);
     m_copy->setEnabled(false);
 
+    QAction* copyKey = MakeTable();
+
+    m_texts = new QPlainTextEdit(this);
+    m_texts->setReadOnly(true);
+    m_answers = new QTableWidget(0, 5, this);
+    m_answers->setHorizontalHeaderLabels({QStringLiteral("日時"), QStringLiteral("モード"),
+                                          QStringLiteral("正解"), QStringLiteral("不正解"),
+                                          QStringLiteral("秒")});
+    m_answers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_answers->verticalHeader()->hide();
+    m_levels = new QLabel(this);
+    m_levels->setWordWrap(true);
+
+    LayOut();
+
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { OnModeChanged(); });
+    connect(m_state, &QComboBox::currentIndexChanged, this, [this] { OnFilterChanged(); });
+    connect(m_grade, &QComboBox::currentIndexChanged, this, [this] { OnFilterChanged(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { OnFilterChanged(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnSelectionChanged(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(m_copy, &QPushButton::clicked, this, [this] { OnCopy(); });
+    connect(copyKey, &QAction::triggered, this, [this] { OnCopy(); });
+}
+
+// The table of questions over the filtered model; its copy key, which the
+// constructor connects.
+QAction* CQuestionsTab::MakeTable() {
     m_model = new CQuestionsModel(this);
     m_filter = new CQuestionsFilter(m_model, this);
     m_view = new QTableView(this);
@@ -296,18 +322,12 @@ CQuestionsTab::CQuestionsTab(QWidget* parent) : CDetailTab(parent), m_choosePath
     copyKey->setShortcut(QKeySequence::Copy);
     copyKey->setShortcutContext(Qt::WidgetShortcut);
     m_view->addAction(copyKey);
+    return copyKey;
+}
 
-    m_texts = new QPlainTextEdit(this);
-    m_texts->setReadOnly(true);
-    m_answers = new QTableWidget(0, 5, this);
-    m_answers->setHorizontalHeaderLabels({QStringLiteral("日時"), QStringLiteral("モード"),
-                                          QStringLiteral("正解"), QStringLiteral("不正解"),
-                                          QStringLiteral("秒")});
-    m_answers->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_answers->verticalHeader()->hide();
-    m_levels = new QLabel(this);
-    m_levels->setWordWrap(true);
-
+// The choosers above the table; below it, the chosen question's texts and
+// levels beside its answers.
+void CQuestionsTab::LayOut() {
     auto* choosers = new QHBoxLayout;
     choosers->addWidget(new QLabel(QStringLiteral("モード"), this));
     choosers->addWidget(m_mode);
@@ -335,16 +355,6 @@ CQuestionsTab::CQuestionsTab(QWidget* parent) : CDetailTab(parent), m_choosePath
     body()->addWidget(m_modeLines);
     body()->addLayout(choosers);
     body()->addWidget(split, 1);
-
-    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { OnModeChanged(); });
-    connect(m_state, &QComboBox::currentIndexChanged, this, [this] { OnFilterChanged(); });
-    connect(m_grade, &QComboBox::currentIndexChanged, this, [this] { OnFilterChanged(); });
-    connect(m_search, &QLineEdit::textChanged, this, [this] { OnFilterChanged(); });
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { OnSelectionChanged(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { OnSave(); });
-    connect(m_copy, &QPushButton::clicked, this, [this] { OnCopy(); });
-    connect(copyKey, &QAction::triggered, this, [this] { OnCopy(); });
 }
 
 void CQuestionsTab::setRequest(sqliteplus::SqliteConnection& connection,

@@ -27,6 +27,7 @@
 #include "report/questions.h"
 #include "ui/detail_tab.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -83,6 +84,8 @@ class CQuestionsTab : public CDetailTab {
     void clearRequest() override;
 
   private:
+    QAction* MakeTable();
+    void LayOut();
     void ShowTable(std::shared_ptr<const report::QuestionTable> table);
     void ApplyWanted();
     void OnModeChanged();
