@@ -130,10 +130,7 @@ class FixtureCalendar : public ::testing::TestWithParam<std::string> {
 
 TEST_P(FixtureCalendar, LibraryAgreesWithTheReport) {
     sqliteplus::SqliteConnection connection;
-    connection.open(GoldenDatabase(fixture.database));
-    auto db = connection.createStatement();
-    report::AnalysisRequest request = AnalysisRequestOf(fixture);
-    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    auto [db, request] = OpenPreparedFixture(connection, fixture);
     ExpectAgrees(FromCalendar(report::ComputeCalendar(request, db, 0, fixture.end)), modes, time,
                  fixture);
 }

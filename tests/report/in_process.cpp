@@ -49,6 +49,14 @@ sqliteplus::StatementPtr OpenScratchDatabase(sqliteplus::SqliteConnection& conne
     return connection.createStatement();
 }
 
+PreparedFixture OpenPreparedFixture(sqliteplus::SqliteConnection& connection,
+                                    const FixtureRequest& fixture) {
+    connection.open(GoldenDatabase(fixture.database));
+    PreparedFixture prepared{connection.createStatement(), AnalysisRequestOf(fixture)};
+    report::PrepareRequest(prepared.request, prepared.db, fixture.sid, nullptr);
+    return prepared;
+}
+
 report::AnalysisRequest PreparedRequest(const sqliteplus::StatementPtr& db, int64_t start,
                                         int64_t end, int32_t uid) {
     report::AnalysisRequest request;

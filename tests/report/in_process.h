@@ -25,6 +25,15 @@ sqliteplus::StatementPtr OpenScratchDatabase(sqliteplus::SqliteConnection& conne
 report::AnalysisRequest PreparedRequest(const sqliteplus::StatementPtr& db, int64_t start,
                                         int64_t end, int32_t uid = 1);
 
+// The golden database of `fixture` opened on `connection`: its statement and
+// the fixture's request prepared on it as the report prepares it.
+struct PreparedFixture {
+    sqliteplus::StatementPtr db;
+    report::AnalysisRequest request;
+};
+PreparedFixture OpenPreparedFixture(sqliteplus::SqliteConnection& connection,
+                                    const FixtureRequest& fixture);
+
 // Whether orvtamo-report refuses the request: its user is not among those
 // --list-users lists, or its period is reversed.
 bool RefusedOnTheCommandLine(const FixtureRequest& request);

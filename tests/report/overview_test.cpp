@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/sqliteplus.h"
+#include "in_process.h"
 #include "model/model.h"
 #include "report/calendar.h"
 #include "report/hard_questions.h"
@@ -134,10 +135,7 @@ TEST_P(FixtureOverview, EveryRowIsItsUsersOwnReportAndCalendar) {
     const FixtureRequest fixture = LoadFixtureRequest(GetParam());
     ASSERT_EQ(fixture.tz, "Asia/Tokyo");
     sqliteplus::SqliteConnection connection;
-    connection.open(GoldenDatabase(fixture.database));
-    auto db = connection.createStatement();
-    report::AnalysisRequest request = AnalysisRequestOf(fixture);
-    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    auto [db, request] = OpenPreparedFixture(connection, fixture);
     // Without and with a daily goal and rest days; "today" at the period's
     // end, and long after it (no current streak).
     for (auto [goal, restDays] : {std::pair{0, 0}, std::pair{10, 0}, std::pair{0, 2}}) {
@@ -415,10 +413,7 @@ TEST(OverviewCommandLine, EveryFixtureRequestWritesTheLibrarysOverview) {
         jsonFiles.push_back(json);
 
         sqliteplus::SqliteConnection connection;
-        connection.open(GoldenDatabase(fixture.database));
-        auto db = connection.createStatement();
-        report::AnalysisRequest request = AnalysisRequestOf(fixture);
-        report::PrepareRequest(request, db, fixture.sid, nullptr);
+        auto [db, request] = OpenPreparedFixture(connection, fixture);
         const auto overview =
             report::ComputeUsersOverview(request, db, 0, static_cast<int64_t>(std::time(nullptr)));
         EXPECT_EQ(readFile(csv), report::UsersOverviewCsv(overview));
@@ -441,10 +436,7 @@ TEST(OverviewCommandLine, HardQuestionsAreTheLibrarysAndValidate) {
         jsonFiles.push_back(json);
 
         sqliteplus::SqliteConnection connection;
-        connection.open(GoldenDatabase(fixture.database));
-        auto db = connection.createStatement();
-        report::AnalysisRequest request = AnalysisRequestOf(fixture);
-        report::PrepareRequest(request, db, fixture.sid, nullptr);
+        auto [db, request] = OpenPreparedFixture(connection, fixture);
         const report::HardQuestions hard = report::ComputeHardQuestions(request, db);
         EXPECT_EQ(readFile(csv), report::HardQuestionsCsv(hard));
         for (std::size_t i = 1; i < hard.rows.size(); ++i)

@@ -140,10 +140,7 @@ TEST_P(FixtureQuestions, TheListAddsUpToTheReport) {
     const GoldenFigures golden =
         ParseGoldenFigures(readFile(base + ".diag"), readFile(base + ".txt"));
     sqliteplus::SqliteConnection connection;
-    connection.open(GoldenDatabase(fixture.database));
-    auto db = connection.createStatement();
-    report::AnalysisRequest request = AnalysisRequestOf(fixture);
-    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    auto [db, request] = OpenPreparedFixture(connection, fixture);
     ExpectAddsUp(report::ComputeQuestions(request, db), golden, request, db);
 
     // After a report of the same request, from the answers it read.
@@ -163,10 +160,7 @@ TEST_P(FixtureQuestions, TheReportsCountLines) {
     const FixtureRequest fixture = LoadFixtureRequest(GetParam());
     ScopedTimeZone zone(fixture.tz.c_str());
     sqliteplus::SqliteConnection connection;
-    connection.open(GoldenDatabase(fixture.database));
-    auto db = connection.createStatement();
-    report::AnalysisRequest request = AnalysisRequestOf(fixture);
-    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    auto [db, request] = OpenPreparedFixture(connection, fixture);
     report::ReportGenerator generator;
     generator.diagnostics = nullptr;
     const report::ReportFigures figures = generator.Compute(request, db);
@@ -953,10 +947,7 @@ TEST(QuestionsCommandLine, EveryGoldenRequestAddsUpToTheReport) {
 
         QuestionTable table = TableOfCsv(readFile(csv));
         sqliteplus::SqliteConnection connection;
-        connection.open(GoldenDatabase(fixture.database));
-        auto db = connection.createStatement();
-        report::AnalysisRequest request = AnalysisRequestOf(fixture);
-        report::PrepareRequest(request, db, fixture.sid, nullptr);
+        auto [db, request] = OpenPreparedFixture(connection, fixture);
         for (QuestionTable::Mode& mode : table.modes) {
             const std::size_t m = static_cast<std::size_t>(&mode - table.modes.data());
             for (const report::QuestionRow& row : table.rows) {

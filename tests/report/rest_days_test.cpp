@@ -265,10 +265,7 @@ class FixtureRestDays : public ::testing::TestWithParam<std::string> {};
 TEST_P(FixtureRestDays, NoRestDaysKeepThePlainRuns) {
     const FixtureRequest fixture = LoadFixtureRequest(GetParam());
     sqliteplus::SqliteConnection connection;
-    connection.open(GoldenDatabase(fixture.database));
-    auto db = connection.createStatement();
-    report::AnalysisRequest request = AnalysisRequestOf(fixture);
-    report::PrepareRequest(request, db, fixture.sid, nullptr);
+    auto [db, request] = OpenPreparedFixture(connection, fixture);
     // Every day of the user's history, as a calendar of every moment the
     // host's times hold.
     report::AnalysisRequest whole = AnalysisRequestOf(fixture);
