@@ -31,9 +31,14 @@ using Json = nlohmann::ordered_json;
 // the precision, no fraction), at a fraction of the cost; -0 keeps its sign
 // by the general path.
 char* PutNumber(char* at, double value) {
-    // The figure most rows hold, of the questions not answered: +0 is "0".
+    // The figure most rows hold, of the questions not answered: +0 is "0";
+    // and the next most, one digit.
     if (value == 0 && !std::signbit(value)) {
         *at = '0';
+        return at + 1;
+    }
+    if (value > 0 && value < 10 && value == static_cast<double>(static_cast<int>(value))) {
+        *at = static_cast<char>('0' + static_cast<int>(value));
         return at + 1;
     }
     if (std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
@@ -118,10 +123,16 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
     out += GradeName(GradeAtEnd(row));
     out += ',';
     if (row.lastAnswered) AppendInteger(out, *row.lastAnswered);
-    // Each mode's fields put together in place, then appended at once.
+    // The modes' fields put together in place, then appended at once (in
+    // pieces of eight modes).
+    constexpr std::size_t kModeBytes = 2 * 16 + 7 * 33;
+    char fields[8 * kModeBytes + 1];
+    char* at = fields;
     for (const QuestionMode& m : row.modes) {
-        char fields[2 * 16 + 7 * 33];
-        char* at = fields;
+        if (at + kModeBytes > fields + 8 * kModeBytes) {
+            out.append(fields, at);
+            at = fields;
+        }
         for (QuestionState state : {m.stateAtStart, m.stateAtEnd}) {
             *at++ = ',';
             const std::string_view word = QuestionStateWord(state);
@@ -133,9 +144,9 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
             *at++ = ',';
             at = PutNumber(at, value);
         }
-        out.append(fields, at);
     }
-    out += '\n';
+    *at++ = '\n';
+    out.append(fields, at);
 }
 
 }  // namespace

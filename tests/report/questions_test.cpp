@@ -753,6 +753,11 @@ TEST(QuestionsCsvRow, FiguresAsPrintfWritesThem) {
     const double values[] = {0.0,
                              -0.0,
                              1.0,
+                             9.0,
+                             9.5,
+                             10.0,
+                             std::nextafter(10.0, 0.0),
+                             0.5,
                              -3.0,
                              1.5,
                              0.1 + 0.2,
@@ -786,6 +791,34 @@ TEST(QuestionsCsvRow, FiguresAsPrintfWritesThem) {
         ASSERT_EQ(fields.size(), 10u + 9u) << line;
         EXPECT_EQ(fields.back(), want) << value;
         EXPECT_EQ(fields[10 + 5], want) << value;
+    }
+}
+
+// A row of many modes (more than are put together at once) has each mode's
+// nine fields in the order of its modes.
+TEST(QuestionsCsvRow, ManyModesInOrder) {
+    for (std::size_t modes : {1, 8, 9, 80, 81, 250}) {
+        report::QuestionRow row;
+        row.qid = 7;
+        row.modes.resize(modes);
+        for (std::size_t m = 0; m < modes; ++m) {
+            row.modes[m].stateAtEnd = m % 2 ? QuestionState::Low : QuestionState::Ok;
+            row.modes[m].secondsInPeriod = static_cast<double>(100 + m);
+            row.modes[m].atStart.correct = 0.1 + 0.2;  // the longest figures
+            row.modes[m].atEnd.incorrect = -1e-300;
+        }
+        const std::string line = report::QuestionsCsvRow(row);
+        ASSERT_EQ(line.back(), '\n');
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find_first_of(",\n", from)) != std::string::npos;
+             from = comma + 1)
+            fields.push_back(line.substr(from, comma - from));
+        ASSERT_EQ(fields.size(), 10 + 9 * modes) << line;
+        for (std::size_t m = 0; m < modes; ++m) {
+            EXPECT_EQ(fields[10 + 9 * m + 1], m % 2 ? "low" : "ok") << modes << " " << m;
+            EXPECT_EQ(fields[10 + 9 * m + 8], std::to_string(100 + m)) << modes << " " << m;
+        }
     }
 }
 
