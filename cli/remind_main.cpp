@@ -30,7 +30,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include "cli/exit_status.h"
+#include "app/exit_status.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kOpenAction = "open";
 constexpr int kWaitMilliseconds = 15 * 60 * 1000;
 
-using enum cli::ExitStatus;
+using enum app::ExitStatus;
 
 void PrintError(const QString& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.toUtf8().constData());

@@ -25,10 +25,10 @@
 #include <malloc.h>
 #endif
 
+#include "app/exit_status.h"
 #include "app/last_used_set.h"
 #include "app/standard_output.h"
 #include "app/startup.h"
-#include "cli/exit_status.h"
 #include "cli/report_errors.h"
 #include "cli/report_options.h"
 #include "cli/report_outputs.h"
@@ -46,7 +46,7 @@
 namespace cli {
 namespace {
 
-using enum ExitStatus;
+using enum app::ExitStatus;
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kReportProgram, message.c_str());
@@ -175,9 +175,9 @@ std::string WriteReport(const ReportOptions& o, const report::AnalysisRequest& r
 
 // The run of the checked options on the open database: the user, the set,
 // the prepared request and what the run writes.
-ExitStatus Analyse(const ReportOptions& o, const CheckedOptions& checked,
-                   report::AnalysisRequest request, const sqliteplus::StatementPtr& db,
-                   app::AppContext& host) {
+app::ExitStatus Analyse(const ReportOptions& o, const CheckedOptions& checked,
+                        report::AnalysisRequest request, const sqliteplus::StatementPtr& db,
+                        app::AppContext& host) {
     const bool everyUser = checked.kind == RunKind::EveryUser;
     const model::User user = everyUser ? model::User{} : ChooseUser(o, db, host);
     request.uid = user.uid;
@@ -204,7 +204,7 @@ ExitStatus Analyse(const ReportOptions& o, const CheckedOptions& checked,
     return kOk;
 }
 
-ExitStatus Run(const ReportOptions& o) {
+app::ExitStatus Run(const ReportOptions& o) {
     app::AppContext host;
     const std::string databasePath = host.databasePath(o.database);
     if (databasePath.empty())
@@ -256,22 +256,22 @@ int main(int argc, char** argv) {
         app->parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
         const int status = app->exit(e);
-        return app::finishStandardOutput(cli::kReportProgram) ? status : cli::kFailure;
+        return app::finishStandardOutput(cli::kReportProgram) ? status : app::kFailure;
     } catch (const CLI::ParseError& e) {
         cli::PrintError(e.what());
-        return cli::kUsage;
+        return app::kUsage;
     }
     options.given = cli::GivenOptions(*app);
 
-    cli::ExitStatus status = cli::kOk;
+    app::ExitStatus status = app::kOk;
     try {
         status = cli::Run(options);
     } catch (const cli::UsageError& e) {
         cli::PrintError(e.what());
-        return cli::kUsage;
+        return app::kUsage;
     } catch (const cli::Failure& e) {
         cli::PrintError(e.what());
-        return cli::kFailure;
+        return app::kFailure;
     }
-    return app::finishStandardOutput(cli::kReportProgram) ? status : cli::kFailure;
+    return app::finishStandardOutput(cli::kReportProgram) ? status : app::kFailure;
 }

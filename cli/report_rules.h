@@ -32,7 +32,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/exit_status.h"
+#include "app/exit_status.h"
 #include "cli/report_options.h"
 #include "report/report.h"
 
@@ -56,7 +56,7 @@ struct CheckedOptions {
 // and the run's exit status.
 struct RuleBroken {
     std::string message;
-    ExitStatus status = kUsage;
+    app::ExitStatus status = app::kUsage;
 };
 
 std::variant<CheckedOptions, RuleBroken> CheckOptionRules(const ReportOptions& o);

@@ -36,14 +36,14 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/standard_output.h"
-#include "cli/exit_status.h"
 #include "db/sqliteplus.h"
 #include "model/schema.h"
 
 namespace {
 
-using enum cli::ExitStatus;
+using enum app::ExitStatus;
 
 constexpr const char* kProgram = "orvtamo-sql";
 // The help: the usage line, what the program does, the arguments and options

@@ -63,13 +63,13 @@ AnalysisDlgContext WindowContext(app::AppContext& app, WindowSettings& settings,
 CAnalyserApp::CAnalyserApp() = default;
 CAnalyserApp::CAnalyserApp(const std::string& winePrefix) : m_app(winePrefix) {}
 
-int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
-                               const std::optional<std::string>& settingsFile) {
+app::ExitStatus CAnalyserApp::InitInstance(const std::optional<std::string>& database,
+                                           const std::optional<std::string>& settingsFile) {
     std::string error;
     if (!m_app.start(database, error, settingsFile)) {
         ShowMessageBox(nullptr, WithDetails(QString::fromStdString(error), m_app.openFailure()),
                        QString(), MessageButtons::Ok);
-        return 1;
+        return app::kFailure;
     }
 
     // The window works on its own copy of the two settings and hands it back
@@ -115,7 +115,7 @@ int CAnalyserApp::InitInstance(const std::optional<std::string>& database,
     }
 
     saveSettings();
-    return 0;
+    return app::kOk;
 }
 
 }  // namespace ui

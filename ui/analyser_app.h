@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/exit_status.h"
 #include "app/startup.h"
 
 namespace ui {
@@ -26,10 +27,10 @@ class CAnalyserApp {
     CAnalyserApp();
     explicit CAnalyserApp(const std::string& winePrefix);
 
-    // Runs the program; the process's exit status: 0, or 1 when the database
-    // could not be opened.  `settingsFile` replaces option.ini's usual place.
-    int InitInstance(const std::optional<std::string>& database,
-                     const std::optional<std::string>& settingsFile = std::nullopt);
+    // Runs the program; the process's exit status: kOk, or kFailure when the
+    // database could not be opened.  `settingsFile` replaces option.ini's usual place.
+    app::ExitStatus InitInstance(const std::optional<std::string>& database,
+                                 const std::optional<std::string>& settingsFile = std::nullopt);
 
     // Called with the window once it is shown, before the user acts (tests
     // drive the window from here).

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 
+#include "app/exit_status.h"
 #include "app/standard_output.h"
 #include "model/program.h"
 #include "ui/analyser_app.h"
@@ -34,11 +35,11 @@ int main(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version
         const int status = cli.exit(e);
-        return app::finishStandardOutput(model::kProgramName) ? status : 1;
+        return app::finishStandardOutput(model::kProgramName) ? status : app::kFailure;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "%s: %s (usage: %s [--database FILE] [--help] [--version])\n",
                      model::kProgramName, e.what(), model::kProgramName);
-        return 2;
+        return app::kUsage;
     }
 
     QApplication application(argc, argv);
@@ -47,6 +48,6 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QString::fromUtf8(model::kProgramName));
     ui::InstallQtTranslations(application);
     ui::CAnalyserApp app;
-    const int status = app.InitInstance(database);
-    return app::finishStandardOutput(model::kProgramName) ? status : 1;
+    const app::ExitStatus status = app.InitInstance(database);
+    return app::finishStandardOutput(model::kProgramName) ? status : app::kFailure;
 }

@@ -82,7 +82,7 @@ TEST(CliRules, EachRuleRefusesWithItsLine) {
         const RuleBroken* broken = std::get_if<RuleBroken>(&checked);
         ASSERT_NE(broken, nullptr);
         EXPECT_EQ(broken->message, row.message);
-        EXPECT_EQ(broken->status, cli::kUsage);
+        EXPECT_EQ(broken->status, app::kUsage);
     }
 }
 
@@ -95,7 +95,7 @@ TEST(CliRules, TheProgramSaysTheSameLine) {
         std::vector<std::string> args = {"--database", missing};
         args.insert(args.end(), row.args.begin(), row.args.end());
         const testsupport::RunResult run = testsupport::RunReportCli(args);
-        EXPECT_EQ(run.status, cli::kUsage);
+        EXPECT_EQ(run.status, app::kUsage);
         EXPECT_EQ(run.err, std::string("orvtamo-report: ") + row.message + "\n");
         EXPECT_EQ(run.out, "");
     }
