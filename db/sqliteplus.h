@@ -200,7 +200,6 @@ class SqliteCursor {
 
     bool done_ = false;
     int32_t rowCount_ = 0;
-    SqliteStatement* statement_ = nullptr;
     sqlite3_stmt* program_ = nullptr;
     int columnCount_ = 0;
     bool onRow_ = false;

@@ -40,7 +40,7 @@ CursorPtr SqliteStatement::query(const std::string& sql) {
     return query();
 }
 
-SqliteCursor::SqliteCursor(SqliteStatement* statement) : statement_(statement) {
+SqliteCursor::SqliteCursor(SqliteStatement* statement) {
     sqlite3* db = statement->connection() ? statement->connection()->handle() : nullptr;
     if (!db) throw QueryException("Can't compile sql.", SQLITE_MISUSE);
     std::string sql = statement->getSql();

@@ -438,7 +438,9 @@ Sqlite2Contents readSqlite2Contents(const std::string& path) {
                 throw WriterError(fmt::format("table {}: {}", e.name, error.what()));
             }
     }
-    for (const auto& [root, def] : tables) {
+    for (const auto& [root, table] : tables) {
+        // A named reference, not the binding: the lambda below captures it.
+        const TableDefinition& def = table;
         std::vector<StoredRow>& rows = contents.rows[def.name];
         reader.scanTable(root, [&](int32_t rowid, const Record& r) {
             StoredRow row{rowid, {}};

@@ -171,7 +171,8 @@ Grid GridOf(const std::map<std::string, Answer>& answers) {
     static const std::regex mid(R"(mid=(-?\d+))");
     Grid grid;
     std::set<int32_t> modes;
-    for (const auto& [sql, answer] : answers) {
+    for (const auto& entry : answers) {
+        const std::string& sql = entry.first;
         auto each = [&](const std::regex& re, auto&& take) {
             for (std::sregex_iterator m(sql.begin(), sql.end(), re), end; m != end; ++m) take(*m);
         };

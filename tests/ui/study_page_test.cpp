@@ -51,7 +51,9 @@ TEST(StudyPage, WindowSavesThePageOfTheCommandLine) {
         const char* name;
         bool questions;  // 「苦手な問題を含める」 checked, --page-questions
     } cases[] = {{"basic-01", false}, {"basic-01", true}, {"basic-05", false}, {"ties-02", true}};
-    for (const auto& [name, questions] : cases) {
+    for (const auto& c : cases) {
+        const char* const name = c.name;
+        const bool questions = c.questions;
         const std::string tag = std::string(name) + (questions ? "-questions" : "");
         SCOPED_TRACE(tag);
         const testsupport::FixtureRequest request = testsupport::LoadFixtureRequest(name);
