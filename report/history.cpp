@@ -343,6 +343,37 @@ std::optional<std::vector<LowRateAtEnds>> ComputeLowRateAtEnds(const AnalysisReq
 
 namespace report::detail {
 
+namespace {
+
+// The section's rows the never-studied questions are tallied from; kept
+// (`keeping`), read with their members as the question engine reads them,
+// and where that fails, as without (`withMembers` says which).  False when
+// they cannot be read.
+bool ReadTalliedSection(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
+                        bool keeping, std::optional<SectionRows>& section,
+                        std::vector<SectionMember>& members, bool& withMembers) {
+    if (keeping) section = ReadSectionRows(request, db, &members);
+    withMembers = section.has_value();
+    if (!section) {
+        members.clear();
+        section = ReadSectionRows(request, db);
+    }
+    return section.has_value();
+}
+
+// The rows a history keeps of the answers `request` reads between
+// `thresholds`, before any is read.
+std::unique_ptr<SharedAnswers::Rows> NewKeptRows(const AnalysisRequest& request,
+                                                 const std::vector<int64_t>& thresholds) {
+    auto kept = std::make_unique<SharedAnswers::Rows>();
+    kept->uid = request.uid;
+    kept->scopeFilter = request.scopeFilter;
+    kept->between = ReadBetween(thresholds);
+    return kept;
+}
+
+}  // namespace
+
 std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequest& request,
                                                               const sqliteplus::StatementPtr& db,
                                                               const LogModes& logModes,
@@ -350,48 +381,35 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
                                                               SharedAnswers* keep) {
     const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
     std::optional<SectionRows> section;
-    // Kept (`keep`), the section's rows are read with their members, as the
-    // question engine reads them; where that fails, as without.
     std::vector<SectionMember> members;
     bool withMembers = false;
-    if (request.includeUnlearned) {
-        if (keep) section = ReadSectionRows(request, db, &members);
-        withMembers = section.has_value();
-        if (!section) {
-            members.clear();
-            section = ReadSectionRows(request, db);
-        }
-        if (!section) return std::nullopt;
-    }
+    if (request.includeUnlearned &&
+        !ReadTalliedSection(request, db, keep != nullptr, section, members, withMembers))
+        return std::nullopt;
     const SectionRows* rows = section ? &*section : nullptr;
     std::vector<LowRateAtEnds> counts(modeCount);
     auto record = [&](std::size_t k, const LowRateTally& tally) {
         for (std::size_t m = 0; m < modeCount; ++m)
             counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
     };
-    std::unique_ptr<SharedAnswers::Rows> kept;
-    if (keep) {
-        kept = std::make_unique<SharedAnswers::Rows>();
-        kept->uid = request.uid;
-        kept->scopeFilter = request.scopeFilter;
-        kept->between = ReadBetween(thresholds);
-    }
-    // Called once the tallies no longer look at `section`.
-    auto keepSection = [&] {
-        if (!withMembers) return;
-        kept->sectionSql = SectionInScopeSql(request, kSectionMemberColumns);
-        kept->section = std::move(section);
-        kept->members = std::move(members);
+    std::unique_ptr<SharedAnswers::Rows> kept = keep ? NewKeptRows(request, thresholds) : nullptr;
+    // The kept rows handed over, with the section's once the tallies no
+    // longer look at it.
+    auto handOver = [&] {
+        if (!keep) return;
+        if (withMembers) {
+            kept->sectionSql = SectionInScopeSql(request, kSectionMemberColumns);
+            kept->section = std::move(section);
+            kept->members = std::move(members);
+        }
+        keep->rows = std::move(kept);
     };
     if (thresholds[0] > thresholds[1]) {  // the end's low 32 bits wrapped
         AnswerRows answers = ReadAnswers(request, db, logModes, thresholds, true);
         if (!answers.whole) return std::nullopt;
         TallyLowRates(modeCount, thresholds, answers, rows, record);
-        if (keep) {
-            kept->answers = std::move(answers);
-            keepSection();
-            keep->rows = std::move(kept);
-        }
+        if (kept) kept->answers = std::move(answers);
+        handOver();
         return counts;
     }
     // The answers before the start count at both ends, the later ones at
@@ -406,18 +424,14 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
     bool startCounted = false;
     const bool read =
         ReadAnswers(request, db, logModes, thresholds, true, add, [&](const Answers& a) {
-            if (!startCounted) record(0, tally);
-            startCounted = true;
+            if (!std::exchange(startCounted, true)) record(0, tally);
             tally.Add(a);
             if (kept) kept->answers.later.push_back(a);
         });
     if (!read) return std::nullopt;
     if (!startCounted) record(0, tally);
     record(1, tally);
-    if (keep) {
-        keepSection();
-        keep->rows = std::move(kept);
-    }
+    handOver();
     return counts;
 }
 
@@ -425,36 +439,33 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
 
 namespace report::detail {
 
-std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisRequest& request,
-                                                            const sqliteplus::StatementPtr& db,
-                                                            const LogModes& logModes,
-                                                            std::size_t modeCount) {
-    const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
-    if (thresholds[0] > thresholds[1]) return std::nullopt;  // the end's low 32 bits wrapped
-    const int64_t low = thresholds[0], high = thresholds[1];
-    constexpr int64_t kExact = int64_t{1000000000000000};  // 10^15
-    auto inInt32 = [](const std::optional<int64_t>& v) {
-        return v && *v == static_cast<int32_t>(*v);
-    };
+namespace {
 
-    // The sessions as ReadCountedSessions lists them; each did once, so that
-    // the join below meets each answer once, as its sums do.
-    struct Session {
-        int32_t did = 0, lid = 0, startTime = 0;
-        bool inPeriod = false;
-    };
-    std::vector<Session> sessions;
+bool InInt32(const std::optional<int64_t>& v) { return v && *v == static_cast<int32_t>(*v); }
+
+// A session as ReadCountedSessions lists it.
+struct ListedSession {
+    int32_t did = 0, lid = 0, startTime = 0;
+    bool inPeriod = false;
+};
+
+// The sessions of the logs `logs` (a condition on lid), each did once, so
+// that a join over them meets each answer once; nothing when a did is not a
+// whole 32-bit number, comes twice, or the rows cannot be read.
+std::optional<std::vector<ListedSession>> ReadListedSessions(const AnalysisRequest& request,
+                                                             const sqliteplus::StatementPtr& db,
+                                                             const std::string& logs) {
+    std::vector<ListedSession> sessions;
     std::unordered_set<int32_t> dids;
     bool exact = true;
-    const std::string logs = fmt::sprintf("lid IN (%s)", request.userLogsSql);
-    bool read = forEachRow(
+    const bool read = sqliteplus::forEachRow(
         db,
         fmt::sprintf("SELECT did, lid, StartTime, %d <= StartTime AND EndTime <= %d FROM daily_log "
                      "WHERE %s",
                      Low32(request.start), Low32(request.end), logs),
         [&](const sqliteplus::SqliteCursor& c) {
             const auto did = c.getInteger(0);
-            if (!inInt32(did) || !dids.insert(static_cast<int32_t>(*did)).second) {
+            if (!InInt32(did) || !dids.insert(static_cast<int32_t>(*did)).second) {
                 exact = false;
                 return;
             }
@@ -463,6 +474,54 @@ std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisReques
         },
         true);
     if (!read || !exact) return std::nullopt;
+    return sessions;
+}
+
+// A session's whole sums of the answers with ReplySec > 0.
+struct SessionSums {
+    int64_t seconds = 0, correct = 0, incorrect = 0;
+};
+
+// The sessions with an answer counted, in the order listed, with their sums.
+std::vector<CountedSession> CountedSessionsOf(
+    const std::vector<ListedSession>& sessions,
+    const std::unordered_map<int32_t, SessionSums>& bySession) {
+    std::vector<CountedSession> out;
+    for (const ListedSession& session : sessions) {
+        auto sums = bySession.find(session.did);
+        if (sums == bySession.end()) continue;
+        CountedSession counted;
+        counted.did = session.did;
+        counted.lid = session.lid;
+        counted.startTime = session.startTime;
+        counted.inPeriod = session.inPeriod;
+        counted.seconds = static_cast<double>(sums->second.seconds);
+        counted.answers =
+            static_cast<double>(sums->second.correct) + static_cast<double>(sums->second.incorrect);
+        counted.correct = static_cast<double>(sums->second.correct);
+        out.push_back(counted);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Long because each answer is read once, in one callback, for the sessions'
+// sums and for both tallies, with the checks that keep every sum exact; the
+// sessions are listed and the result put together by the helpers above.
+std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisRequest& request,
+                                                            const sqliteplus::StatementPtr& db,
+                                                            const LogModes& logModes,
+                                                            std::size_t modeCount) {
+    const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
+    if (thresholds[0] > thresholds[1]) return std::nullopt;  // the end's low 32 bits wrapped
+    const int64_t low = thresholds[0], high = thresholds[1];
+    constexpr int64_t kExact = int64_t{1000000000000000};  // 10^15
+    const std::string logs = fmt::sprintf("lid IN (%s)", request.userLogsSql);
+    const std::optional<std::vector<ListedSession>> sessions =
+        ReadListedSessions(request, db, logs);
+    if (!sessions) return std::nullopt;
+    bool exact = true;
 
     std::optional<SectionRows> section;
     if (request.includeUnlearned && modeCount > 0) {
@@ -477,13 +536,10 @@ std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisReques
     // 0), and its nc1 and ni1 for the low-rate counts at the start (ended
     // before it) and at the end (ended before that).  Whole numbers add up
     // to the same sums in any order, so each answer is added as it comes.
-    struct Sums {
-        int64_t seconds = 0, correct = 0, incorrect = 0;
-    };
-    std::unordered_map<int32_t, Sums> bySession;
+    std::unordered_map<int32_t, SessionSums> bySession;
     LowRateTally atStart = tally(), atEnd = tally();
     int64_t magnitude = 0;  // of every value read: a bound of every sum
-    read = forEachRow(
+    const bool read = forEachRow(
         db,
         fmt::sprintf("SELECT dl.did, lid, EndTime, qid, nc1, ni1, ReplySec FROM daily_log AS dl, "
                      "daily_question_log AS dql WHERE dl.did=dql.did  AND %s %s",
@@ -493,7 +549,7 @@ std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisReques
             const auto did = c.getInteger(0), lid = c.getInteger(1), qid = c.getInteger(3);
             const auto endTime = c.getInteger(2), correct = c.getInteger(4),
                        incorrect = c.getInteger(5), seconds = c.getInteger(6);
-            if (!inInt32(did) || !inInt32(lid) || !inInt32(qid) || !endTime || !correct ||
+            if (!InInt32(did) || !InInt32(lid) || !InInt32(qid) || !endTime || !correct ||
                 !incorrect || !seconds || std::abs(*correct) >= kExact ||
                 std::abs(*incorrect) >= kExact || std::abs(*seconds) >= kExact) {
                 exact = false;
@@ -505,7 +561,7 @@ std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisReques
                 return;
             }
             if (*seconds > 0) {
-                Sums& sums = bySession[static_cast<int32_t>(*did)];
+                SessionSums& sums = bySession[static_cast<int32_t>(*did)];
                 sums.seconds += *seconds;
                 sums.correct += *correct;
                 sums.incorrect += *incorrect;
@@ -525,21 +581,7 @@ std::optional<SessionsAndLowRates> CountSessionsAndLowRates(const AnalysisReques
     if (!read || !exact) return std::nullopt;
 
     SessionsAndLowRates out;
-    for (const Session& session : sessions) {
-        auto sums = bySession.find(session.did);
-        if (sums == bySession.end()) continue;
-        CountedSession counted;
-        counted.did = session.did;
-        counted.lid = session.lid;
-        counted.startTime = session.startTime;
-        counted.inPeriod = session.inPeriod;
-        counted.seconds = static_cast<double>(sums->second.seconds);
-        counted.answers =
-            static_cast<double>(sums->second.correct) + static_cast<double>(sums->second.incorrect);
-        counted.correct = static_cast<double>(sums->second.correct);
-        out.sessions.push_back(counted);
-    }
-
+    out.sessions = CountedSessionsOf(*sessions, bySession);
     out.lowRates.resize(modeCount);
     for (std::size_t m = 0; m < modeCount; ++m)
         out.lowRates[m] = {{{atStart.LowCount(m), atStart.NeverStudied(m)},
