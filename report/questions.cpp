@@ -298,8 +298,14 @@ class QidSet {
         }
         lowest_ = *lowest;
         bits_.assign(static_cast<std::size_t>(range), false);
-        for (int32_t qid : qids) bits_[static_cast<std::size_t>(int64_t{qid} - lowest_)] = true;
+        for (int32_t qid : qids) {
+            auto bit = bits_[static_cast<std::size_t>(int64_t{qid} - lowest_)];
+            size_ += !bit;
+            bit = true;
+        }
     }
+    // How many ids it holds.
+    std::size_t size() const { return hashed_ ? hash_.size() : size_; }
     bool contains(int32_t qid) const {
         if (hashed_) return hash_.count(qid) != 0;
         const int64_t at = int64_t{qid} - lowest_;
@@ -310,6 +316,7 @@ class QidSet {
   private:
     bool hashed_ = false;
     int32_t lowest_ = 0;
+    std::size_t size_ = 0;
     std::vector<bool> bits_;
     std::unordered_set<int32_t> hash_;
 };
@@ -397,6 +404,27 @@ RowIndex RowIndexOf(const QuestionSource& source) {
     return RowIndex(lowest, highest, count);
 }
 
+// The `question` rows of the questions `listed`, the first row of an id
+// (its key) counting.
+void ReadTexts(const sqliteplus::StatementPtr& db, const QidSet& listed,
+               std::unordered_map<int32_t, QuestionSource::Texts>& texts) {
+    texts.reserve(listed.size());
+    sqliteplus::forEachRow(
+        db, "SELECT qid, question, answer FROM question",
+        [&](const sqliteplus::SqliteCursor& c) {
+            // An id held as an integer is read once; NULL has no row.
+            const std::optional<int64_t> id = c.getInteger(0);
+            if (!id && c.isNull(0)) return;
+            const int32_t qid = id ? static_cast<int32_t>(std::clamp<int64_t>(
+                                         *id, std::numeric_limits<int32_t>::min(),
+                                         std::numeric_limits<int32_t>::max()))
+                                   : c.getInt(0);
+            if (!listed.contains(qid)) return;
+            texts.try_emplace(qid, QuestionSource::Texts{c.getString(1), c.getString(2)});
+        },
+        true);
+}
+
 }  // namespace
 
 QuestionSource ReadQuestionSource(const AnalysisRequest& request,
@@ -441,16 +469,7 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
             true);
 
     const QidSet listed = ListedQuestions(request, source);
-    sqliteplus::forEachRow(
-        db, "SELECT qid, question, answer FROM question",
-        [&](const sqliteplus::SqliteCursor& c) {
-            if (c.isNull(0)) return;
-            const int32_t qid = c.getInt(0);
-            if (!listed.contains(qid)) return;
-            // The first row of a question id (its key) counts.
-            source.texts.try_emplace(qid, QuestionSource::Texts{c.getString(1), c.getString(2)});
-        },
-        true);
+    ReadTexts(db, listed, source.texts);
     for (const SectionMember& member : source.members) {
         if (!listed.contains(member.qid) || source.setPaths.count(member.sid)) continue;
         std::string path;
