@@ -11,6 +11,7 @@
 // three, arriving after the first ends the process at once with that
 // signal's default action: a user who insists is not kept waiting.  A
 // signal that was ignored when the program started (nohup) stays ignored.
+// When no pipe can be made, the signals keep their default action.
 //
 // One object at a time; the destructor puts the previous handlers back.
 #pragma once
@@ -33,10 +34,6 @@ class TerminationSignals : public QObject {
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
-
-    // Whether the handlers are in place (false if no pipe could be made: the
-    // signals then keep their default action).
-    bool active() const { return notifier_ != nullptr; }
 
   signals:
     // Once, for the first signal caught.
