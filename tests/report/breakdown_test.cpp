@@ -25,6 +25,7 @@
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
+#include "support/host_script.h"
 
 namespace {
 
@@ -144,11 +145,9 @@ int64_t Local(int month, int day, int hour, int minute) {
 // 12 (B, mode 3), 13 (C, mode 3); user 2's 20 (A, mode 3).
 // Summer time begins on Sunday 31 March 2024 at 02:00.
 std::string SmallSql() {
-    std::string sql = HostSchemaSql();
-    sql += R"(
-INSERT INTO user_info(uid,name) VALUES(1,'alice');
-INSERT INTO user_info(uid,name) VALUES(2,'bob');
-INSERT INTO element_info(eid,type,name) VALUES(100,0,'問題集');
+    testsupport::HostScript db;
+    db.user(1, "alice").user(2, "bob");
+    db.add(R"(INSERT INTO element_info(eid,type,name) VALUES(100,0,'問題集');
 INSERT INTO element_info(eid,type,name) VALUES(101,0,'Extra');
 INSERT INTO element_info(eid,type,name) VALUES(102,0,'Sub');
 INSERT INTO element_info(eid,type,name) VALUES(200,2,'A');
@@ -160,35 +159,21 @@ INSERT INTO folder(eid,fid) VALUES(102,100);
 INSERT INTO folder(eid,fid) VALUES(200,102);
 INSERT INTO folder(eid,fid) VALUES(200,100);
 INSERT INTO folder(eid,fid) VALUES(200,101);
-INSERT INTO folder(eid,fid) VALUES(201,100);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,200,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,200,5);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(12,1,201,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(13,1,202,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,200,3);
-INSERT INTO element_log(lid,nAccomplish) VALUES(10,2);
-INSERT INTO looped_questions(lid,qid) VALUES(10,1);
-INSERT INTO section(sid,qid) VALUES(200,1);
-INSERT INTO section(sid,qid) VALUES(200,2);
-INSERT INTO section(sid,qid) VALUES(201,3);
-INSERT INTO section(sid,qid) VALUES(201,4);
-INSERT INTO section(sid,qid) VALUES(202,5);
-INSERT INTO question(qid,question,answer) VALUES(1,'q','a');
+INSERT INTO folder(eid,fid) VALUES(201,100);)");
+    db.log(10, 1, 200, 3).log(11, 1, 200, 5).log(12, 1, 201, 3).log(13, 1, 202, 3);
+    db.log(20, 2, 200, 3);
+    db.add(R"(INSERT INTO element_log(lid,nAccomplish) VALUES(10,2);
+INSERT INTO looped_questions(lid,qid) VALUES(10,1);)");
+    db.inSet(200, 1).inSet(200, 2).inSet(201, 3).inSet(201, 4).inSet(202, 5);
+    db.add(R"(INSERT INTO question(qid,question,answer) VALUES(1,'q','a');
 INSERT INTO question(qid,question,answer) VALUES(2,'q','a');
 INSERT INTO question(qid,question,answer) VALUES(3,'q','a');
 INSERT INTO question(qid,question,answer) VALUES(4,'q','');
-INSERT INTO question(qid,question,answer) VALUES(5,'q','a');
-)";
+INSERT INTO question(qid,question,answer) VALUES(5,'q','a');)");
     auto session = [&](int did, int lid, int64_t start, int64_t end,
                        std::vector<std::array<int, 4>> answers) {
-        sql +=
-            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
-                        did, lid, start, end);
-        for (auto [qid, seconds, nc1, ni1] : answers)
-            sql += fmt::format(
-                "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
-                "VALUES({},{},{},{},{});\n",
-                did, qid, seconds, nc1, ni1);
+        db.session(did, lid, start, end);
+        for (auto [qid, seconds, nc1, ni1] : answers) db.answer(did, qid, seconds, nc1, ni1);
     };
     session(1, 10, Local(3, 29, 23, 59), Local(3, 30, 0, 20), {{{1, 600, 2, 1}}, {{2, 300, 1, 0}}});
     session(2, 11, Local(3, 30, 10, 0), Local(3, 30, 10, 10), {{{1, 200, 1, 1}}});
@@ -196,10 +181,10 @@ INSERT INTO question(qid,question,answer) VALUES(5,'q','a');
     session(4, 13, Local(4, 1, 9, 30), Local(4, 1, 9, 40), {{{5, 100, 3, 0}}});
     session(5, 20, Local(3, 30, 10, 0), Local(3, 30, 10, 10), {{{1, 999, 1, 0}}});
     session(6, 10, Local(4, 10, 9, 0), Local(4, 10, 9, 10), {{{1, 999, 1, 0}}});
-    sql +=
-        fmt::format("INSERT INTO memory_rate(uid,qid,level,l1_time,l2_time) VALUES(1,1,2,{},{});\n",
-                    Local(3, 1, 0, 0), Local(3, 30, 0, 0));
-    return sql;
+    db.add(
+        fmt::format("INSERT INTO memory_rate(uid,qid,level,l1_time,l2_time) VALUES(1,1,2,{},{});",
+                    Local(3, 1, 0, 0), Local(3, 30, 0, 0)));
+    return db.sql();
 }
 
 class SmallBreakdown : public ::testing::Test {

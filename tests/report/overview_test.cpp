@@ -40,6 +40,7 @@
 #include "report/report.h"
 #include "support.h"
 #include "support/host_file.h"
+#include "support/host_script.h"
 
 namespace {
 
@@ -155,38 +156,21 @@ int64_t Day(int day, int hour = 9) { return report::MakeLocalTime(2024, 3, day, 
 // quotes, two called "twin" (one studies, one not in the period), and
 // nobody, who never studied.  Questions 1 to 4 in set 103.
 std::string UsersSql() {
-    std::string sql = HostSchemaSql();
-    sql += R"(
-INSERT INTO user_info(uid,name) VALUES(1,'alice');
-INSERT INTO user_info(uid,name) VALUES(2,'Smith, "Jo"');
-INSERT INTO user_info(uid,name) VALUES(3,'twin');
-INSERT INTO user_info(uid,name) VALUES(4,'twin');
-INSERT INTO user_info(uid,name) VALUES(5,'nobody');
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(11,1,103,5);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(30,3,103,5);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(40,4,103,3);
-INSERT INTO section(sid,qid) VALUES(103,1);
-INSERT INTO section(sid,qid) VALUES(103,2);
-INSERT INTO section(sid,qid) VALUES(103,3);
-INSERT INTO section(sid,qid) VALUES(103,4);
-INSERT INTO memory_rate(uid,qid,level,l1_time,l2_time) VALUES(1,1,2,1709251200,1709600000);
-INSERT INTO memory_rate(uid,qid,level,l1_time) VALUES(3,2,1,1709251200);
-)";
+    testsupport::HostScript db;
+    db.user(1, "alice").user(2, "Smith, \"Jo\"").user(3, "twin").user(4, "twin").user(5, "nobody");
+    db.log(10, 1, 103, 3).log(11, 1, 103, 5).log(20, 2, 103, 3).log(30, 3, 103, 5);
+    db.log(40, 4, 103, 3);
+    for (int qid : {1, 2, 3, 4}) db.inSet(103, qid);
+    db.add(
+        R"(INSERT INTO memory_rate(uid,qid,level,l1_time,l2_time) VALUES(1,1,2,1709251200,1709600000);
+INSERT INTO memory_rate(uid,qid,level,l1_time) VALUES(3,2,1,1709251200);)");
     // Each answer: question, seconds, correct, incorrect.
     struct Answer {
         int qid, seconds, correct, incorrect;
     };
     auto session = [&](int did, int lid, int64_t start, std::vector<Answer> answers) {
-        sql +=
-            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
-                        did, lid, start, start + 1200);
-        for (const Answer& a : answers)
-            sql += fmt::format(
-                "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
-                "VALUES({},{},{},{},{});\n",
-                did, a.qid, a.seconds, a.correct, a.incorrect);
+        db.session(did, lid, start, start + 1200);
+        for (const Answer& a : answers) db.answer(did, a.qid, a.seconds, a.correct, a.incorrect);
     };
     session(1, 10, Day(4), {{1, 300, 1, 0}, {2, 200, 0, 1}});
     session(2, 11, Day(5), {{1, 100, 2, 0}});
@@ -195,7 +179,7 @@ INSERT INTO memory_rate(uid,qid,level,l1_time) VALUES(3,2,1,1709251200);
     session(5, 30, Day(1), {{2, 500, 3, 0}});  // before the period
     session(6, 30, Day(6), {{2, 50, 1, 0}});
     session(7, 40, Day(2), {{4, 90, 0, 2}});  // before the period
-    return sql;
+    return db.sql();
 }
 
 class SmallOverview : public ::testing::Test {
@@ -302,32 +286,18 @@ TEST_F(SmallOverview, JsonNamesEveryFigure) {
 //   q4: 2 1/2                       one low, rate 1/3
 // q5 is in the set and nobody meets it.
 std::string HardSql() {
-    std::string sql = HostSchemaSql();
-    sql += R"(
-INSERT INTO user_info(uid,name) VALUES(1,'a');
-INSERT INTO user_info(uid,name) VALUES(2,'b');
-INSERT INTO user_info(uid,name) VALUES(3,'c');
-INSERT INTO user_info(uid,name) VALUES(4,'d');
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(20,2,103,3);
-INSERT INTO log_id(lid,uid,eid,mid) VALUES(30,3,103,3);
-)";
-    for (int qid = 1; qid <= 5; ++qid)
-        sql += fmt::format("INSERT INTO section(sid,qid) VALUES(103,{});\n", qid);
+    testsupport::HostScript db;
+    db.user(1, "a").user(2, "b").user(3, "c").user(4, "d");
+    db.log(10, 1, 103, 3).log(20, 2, 103, 3).log(30, 3, 103, 3);
+    for (int qid = 1; qid <= 5; ++qid) db.inSet(103, qid);
     struct Answer {
         int did, qid, correct, incorrect;
     };
     const Answer answers[] = {{1, 1, 0, 1}, {1, 2, 0, 2}, {1, 3, 1, 0}, {2, 1, 1, 0},
                               {2, 1, 0, 1}, {2, 3, 1, 0}, {2, 4, 1, 2}, {3, 1, 3, 0}};
-    for (int did = 1; did <= 3; ++did)
-        sql +=
-            fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});\n",
-                        did, did * 10, Day(5), Day(5) + 600);
-    for (const Answer& a : answers)
-        sql += fmt::format(
-            "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES({},{},10,{},{});\n",
-            a.did, a.qid, a.correct, a.incorrect);
-    return sql;
+    for (int did = 1; did <= 3; ++did) db.session(did, did * 10, Day(5), Day(5) + 600);
+    for (const Answer& a : answers) db.answer(a.did, a.qid, 10, a.correct, a.incorrect);
+    return db.sql();
 }
 
 TEST(HardQuestions, MostUsersLowFirstThenTheLowestJointRate) {

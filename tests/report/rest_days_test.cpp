@@ -23,6 +23,7 @@
 #include "report/period.h"
 #include "report/report.h"
 #include "support.h"
+#include "support/host_script.h"
 
 namespace {
 
@@ -41,23 +42,18 @@ int64_t Jun(int day, int hour = 0, int minute = 0) {
 const int kUnstudied[] = {5, 11, 13, 17, 18, 19, 21, 24};
 
 std::string RestDaysSql() {
-    std::string sql = HostSchemaSql();
-    sql +=
-        "INSERT INTO user_info(uid,name) VALUES(1,'alice');\n"
-        "INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);\n";
+    testsupport::HostScript db;
+    db.user(1, "alice").log(10, 1, 103, 3);
     int did = 1;
     for (int day = 1; day <= 24; ++day) {
         const bool unstudied =
             std::find(std::begin(kUnstudied), std::end(kUnstudied), day) != std::end(kUnstudied);
         const int seconds = day == 5 ? 120 : unstudied ? 0 : 600;
         if (seconds == 0) continue;
-        sql += fmt::format(
-            "INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},10,{},{});\n"
-            "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES({},1,{},1,0);\n",
-            did, Jun(day, 10), Jun(day, 10, 30), did, seconds);
+        db.session(did, 10, Jun(day, 10), Jun(day, 10, 30)).answer(did, 1, seconds, 1, 0);
         ++did;
     }
-    return sql;
+    return db.sql();
 }
 
 class RestDays : public ::testing::Test {

@@ -1,8 +1,8 @@
 // The SQL of a small host database, row by row, for the tests that build one
-// no golden file has (the calendar's, the history's, the questions'): the
-// host's tables as the host program creates them (tests/data/empty.sql), then
-// each row in the order it is added, so that tables without a key keep that
-// order.  buildHostFile (host_file.h) writes it as an SQLite 2 file.
+// no golden file has (the calendar, history, questions, breakdown, overview
+// and rest days tests): the host's tables as the host program creates them (tests/data/empty.sql),
+// then each row in the order it is added, so that tables without a key keep that order.
+// buildHostFile (host_file.h) writes it as an SQLite 2 file.
 #pragma once
 
 #include <fmt/format.h>
@@ -30,7 +30,8 @@ class HostScript {
     }
 
     HostScript& user(int uid, const std::string& name) {
-        return add(fmt::format("INSERT INTO user_info(uid,name) VALUES({},'{}');", uid, name));
+        return add(
+            fmt::format("INSERT INTO user_info(uid,name) VALUES({},{});", uid, Quoted(name)));
     }
     // The study log `lid` of user `uid` in set `eid`, mode `mid`.
     HostScript& log(int lid, int uid, int eid, int mid) {
@@ -69,6 +70,13 @@ class HostScript {
     }
 
     const std::string& sql() const { return sql_; }
+
+    // `text` as an SQL string literal.
+    static std::string Quoted(const std::string& text) {
+        std::string out = "'";
+        for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out + "'";
+    }
 
   private:
     std::string sql_;
