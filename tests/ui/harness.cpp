@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QString>
 #include <QThreadPool>
@@ -17,6 +19,7 @@
 #include "ui/computing.h"
 #include "ui/detail_tab.h"
 #include "ui/environment.h"
+#include "ui/resources.h"
 
 namespace testsupport {
 
@@ -128,6 +131,18 @@ void WaitForTab(ui::CDetailTab& tab) {
         EXPECT_TRUE(computed.wait(60000));
     }
     EXPECT_FALSE(tab.IsComputing());
+}
+
+void ExpectOpenedAsTheHostLeftIt(ui::CAnalysisDlg& dlg) {
+    EXPECT_EQ(dlg.m_userCombo->currentText().toStdString(), "suzuki");
+    EXPECT_TRUE(dlg.item<QRadioButton>(ui::IDC_SCOPE_ONE)->isChecked());
+    EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(),
+              "問題集/例題セットA");
+    EXPECT_EQ(dlg.m_sectionId, 103);
+    EXPECT_EQ(PickerValue(dlg.m_fromDate), "2006-03-26 10:15:30");
+    EXPECT_EQ(PickerValue(dlg.m_fromTime), "2006-03-26 10:15:30");
+    EXPECT_EQ(PickerValue(dlg.m_toDate), "2006-03-27 10:15:30");
+    EXPECT_EQ(PickerValue(dlg.m_toTime), "2006-03-27 10:15:30");
 }
 
 }  // namespace testsupport

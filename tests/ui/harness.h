@@ -110,6 +110,11 @@ void Choose(class QComboBox* combo, int index);
 // The full date-time a picker holds, as "yyyy-MM-dd HH:mm:ss".
 std::string PickerValue(const class QDateTimeEdit* picker);
 
+// The window as it opens on basic.db where the host's registry names the
+// user "suzuki" and the last set 問題集/例題セットA, at 2006-03-27 10:15:30:
+// that user and that set chosen, the period the day up to now.
+void ExpectOpenedAsTheHostLeftIt(ui::CAnalysisDlg& dlg);
+
 // Waits, a minute at most, until a tab of the 詳細分析 window has shown what it
 // computed, and fails the test if it has not.
 void WaitForTab(ui::CDetailTab& tab);

@@ -42,6 +42,17 @@ void NameHostValues(const testsupport::WinePrefix& prefix) {
                         testsupport::hostKey("settings\\\\1") + "\"user-name\"=\"suzuki\"\n");
 }
 
+// The host as the program finds it at start-up: NameHostValues' prefix, a
+// scratch folder for option.ini, the message boxes answered.
+struct HostAsLeft {
+    HostAsLeft() { NameHostValues(wine); }
+    MessageBoxScript boxes;
+    testsupport::TempDir dir;
+    testsupport::WinePrefix wine;
+    std::string prefix = wine.root().string();
+    fs::path ini = dir / "option.ini";
+};
+
 int32_t Slot(const fs::path& ini, int n) {
     app::SettingsStore store;
     store.setFilePath(ini.string());
@@ -51,12 +62,8 @@ int32_t Slot(const fs::path& ini, int n) {
 
 TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
     PinnedEnvironment env(Local("2006-03-27 10:15:30"));
-    MessageBoxScript boxes;
-    testsupport::TempDir dir;
-    testsupport::WinePrefix wine;
-    NameHostValues(wine);
-    const std::string prefix = wine.root().string();
-    const fs::path ini = dir / "option.ini";
+    HostAsLeft host;
+    auto& [boxes, dir, wine, prefix, ini] = host;
     const int32_t older = int32_t(Local("2006-03-13 21:30:15"));
     const int32_t old = int32_t(Local("2006-03-20 08:00:00"));
     testsupport::writeFile(
@@ -70,15 +77,7 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
     first.onWindowShown = [&](ui::CAnalysisDlg& dlg) {
         shown = true;
         EXPECT_EQ(dlg.windowTitle().toStdString(), "ORV Quillet Ver.1.0.0");
-        EXPECT_EQ(dlg.m_userCombo->currentText().toStdString(), "suzuki");
-        EXPECT_TRUE(dlg.item<QRadioButton>(ui::IDC_SCOPE_ONE)->isChecked());
-        EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(),
-                  "問題集/例題セットA");
-        EXPECT_EQ(dlg.m_sectionId, 103);
-        EXPECT_EQ(PickerValue(dlg.m_fromDate), "2006-03-26 10:15:30");
-        EXPECT_EQ(PickerValue(dlg.m_fromTime), "2006-03-26 10:15:30");
-        EXPECT_EQ(PickerValue(dlg.m_toDate), "2006-03-27 10:15:30");
-        EXPECT_EQ(PickerValue(dlg.m_toTime), "2006-03-27 10:15:30");
+        ExpectOpenedAsTheHostLeftIt(dlg);
         EXPECT_FALSE(dlg.item<QCheckBox>(ui::IDC_INCLUDE_UNLEARNED)->isChecked());
         EXPECT_EQ(dlg.GetDlgItem(ui::IDC_HISTORY)->toolTip().toStdString(),
                   "クリップボードにコピーした日時の履歴です");
@@ -116,12 +115,8 @@ TEST(StartUp, RunsTheWindowOnTheHostsDatabaseAndKeepsTheHistoryInOptionIni) {
 }
 
 TEST(StartUp, DatabaseThatDoesNotOpenShowsOneMessageAndTouchesNoSettings) {
-    MessageBoxScript boxes;
-    testsupport::TempDir dir;
-    testsupport::WinePrefix wine;
-    NameHostValues(wine);
-    const std::string prefix = wine.root().string();
-    const fs::path ini = dir / "option.ini";
+    HostAsLeft host;
+    auto& [boxes, dir, wine, prefix, ini] = host;
     // The golden file cut off after its first pages: its header says more.
     const fs::path damaged = dir / "damaged.db";
     testsupport::writeFile(

@@ -54,17 +54,7 @@ TEST(AnalysisWindow, StartsWithTheHostsUserAndSetTheLast24HoursAndTheSettings) {
     EXPECT_EQ(dlg.m_userCombo->itemText(0).toStdString(), "山田太郎");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.m_userCombo->itemData(i).toInt(), i + 1);
     EXPECT_EQ(dlg.m_userCombo->currentIndex(), 1);
-    EXPECT_EQ(dlg.m_userCombo->currentText().toStdString(), "suzuki");
-
-    EXPECT_TRUE(dlg.item<QRadioButton>(ui::IDC_SCOPE_ONE)->isChecked());
-    EXPECT_EQ(dlg.item<QLineEdit>(ui::IDC_SECTION_PATH)->text().toStdString(),
-              "問題集/例題セットA");
-    EXPECT_EQ(dlg.m_sectionId, 103);
-
-    EXPECT_EQ(PickerValue(dlg.m_fromDate), "2006-03-26 10:15:30");
-    EXPECT_EQ(PickerValue(dlg.m_fromTime), "2006-03-26 10:15:30");
-    EXPECT_EQ(PickerValue(dlg.m_toDate), "2006-03-27 10:15:30");
-    EXPECT_EQ(PickerValue(dlg.m_toTime), "2006-03-27 10:15:30");
+    ExpectOpenedAsTheHostLeftIt(dlg);
     EXPECT_EQ(dlg.m_toTime->text().toStdString(), "10:15");
     EXPECT_EQ(dlg.m_presetCombo->currentIndex(), 0);
     EXPECT_EQ(dlg.m_presetCombo->count(), 12);
