@@ -29,6 +29,7 @@
 
 #include "support/fixtures.h"
 #include "support/host_file.h"
+#include "support/host_script.h"
 
 namespace {
 
@@ -136,24 +137,17 @@ class Remind : public ::testing::Test {
             t.tm_isdst = -1;
             return static_cast<long long>(std::mktime(&t));
         };
-        std::string sql = testsupport::readFile(testsupport::dataPath("empty.sql"));
-        sql +=
-            "INSERT INTO user_info(uid,name) VALUES(1,'alice');\n"
-            "INSERT INTO user_info(uid,name) VALUES(2,'bob');\n"
-            "INSERT INTO log_id(lid,uid,eid,mid) VALUES(10,1,103,3);\n";
+        testsupport::HostScript db;
+        db.user(1, "alice").user(2, "bob").log(10, 1, 103, 3);
         int did = 1;
         auto session = [&](long long start, int seconds) {
-            sql += "INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES(" +
-                   std::to_string(did) + ",10," + std::to_string(start) + "," +
-                   std::to_string(start + 600) + ");\n" +
-                   "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES(" +
-                   std::to_string(did) + ",1," + std::to_string(seconds) + ",1,0);\n";
+            db.session(did, 10, start, start + 600).answer(did, 1, seconds, 1, 0);
             ++did;
         };
         for (int d = -5; d <= -1; ++d) session(at(d, 10, 0), 700);
         session(at(0, 0, 1), 192);
         database = scratch / "host.db";
-        testsupport::buildHostFile(sql, database);
+        testsupport::buildHostFile(db.sql(), database);
     }
 
     QStringList Options(int goal) const {
