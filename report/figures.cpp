@@ -114,7 +114,12 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
             return;
         }
         auto mode = lid ? modeOfLog.find(*lid) : modeOfLog.end();
-        modeOfSession[*did] = mode == modeOfLog.end() ? modes.size() : mode->second;
+        const std::size_t of = mode == modeOfLog.end() ? modes.size() : mode->second;
+        // A session id under logs of two modes is counted in each mode by
+        // the per-mode statements (did IN ...), which one mode per session
+        // cannot say: the statements answer then.
+        if (const auto [at, added] = modeOfSession.emplace(*did, of); !added && at->second != of)
+            exact = false;
     };
     // Kept, the sessions are read with their EndTime (PeriodSessionsSql),
     // which the condition reads too: the same rows in the same order.

@@ -474,9 +474,14 @@ TEST(Analysis, LowRateCountsReadTheAnswersOnceUnlessThatFails) {
 // in any order); otherwise the statements run, and their sums (here a real
 // and a text that reads as a number) are what the report shows.
 TEST(Analysis, StudyTimeReadsTheAnswersOnceWhereItsSumsAreExact) {
+    const std::string kSessionsWithoutKey =
+        "CREATE TABLE kept AS SELECT * FROM daily_log; DROP TABLE daily_log;"
+        "CREATE TABLE daily_log (did INTEGER, lid INTEGER, StartTime INTEGER, EndTime INTEGER);"
+        "CREATE INDEX daily_log_lid ON daily_log(lid);"
+        "INSERT INTO daily_log SELECT * FROM kept; DROP TABLE kept;";
     const struct {
         const char* name;
-        const char* change;
+        std::string change;
         bool statements;
         int32_t total, mode3, mode5;
     } cases[] = {
@@ -486,6 +491,16 @@ TEST(Analysis, StudyTimeReadsTheAnswersOnceWhereItsSumsAreExact) {
          true, 119, 89, 29},
         {"a text", "UPDATE daily_question_log SET ReplySec='12abc' WHERE qid=5;", true, 102, 90,
          12},
+        // A file whose did is not the table's key: session 101 under a log
+        // of each mode is counted once in the whole and in each mode.
+        {"a session in two modes",
+         kSessionsWithoutKey + "INSERT INTO daily_log(did,lid,StartTime,EndTime) "
+                               "VALUES(101,10,1141948800,1141950600);",
+         true, 135, 135, 45},
+        {"a session twice in one mode",
+         kSessionsWithoutKey + "INSERT INTO daily_log(did,lid,StartTime,EndTime) "
+                               "VALUES(100,10,1141948800,1141950600);",
+         false, 135, 90, 45},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
