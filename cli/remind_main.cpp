@@ -31,10 +31,11 @@
 #include <QVariantMap>
 
 #include "app/exit_status.h"
+#include "app/reminder.h"
+#include "model/program.h"
 
 namespace {
 
-constexpr const char* kProgram = "orvtamo-remind";
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
@@ -44,7 +45,7 @@ constexpr int kWaitMilliseconds = 15 * 60 * 1000;
 using enum app::ExitStatus;
 
 void PrintError(const QString& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.toUtf8().constData());
+    std::fprintf(stderr, "%s: %s\n", app::kReminderProgram, message.toUtf8().constData());
 }
 
 // A program of the package: beside this one, else by its name on PATH.
@@ -71,7 +72,7 @@ class Waiter : public QObject {
     void actionInvoked(uint id, const QString& key) {
         if (id != id_) return;
         if (key == QLatin1String(kOpenAction) || key == QLatin1String("default")) {
-            const QString window = Sibling(QStringLiteral("orvtamo"));
+            const QString window = Sibling(QString::fromUtf8(model::kProgramName));
             if (!QProcess::startDetached(window, {})) {
                 PrintError(QStringLiteral("cannot start the window (%1)").arg(window));
                 status = kFailure;
@@ -104,7 +105,7 @@ int Notify(QCoreApplication& app, QDBusConnection& bus, const QString& summary,
         QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                        QString::fromLatin1(kInterface), QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvtamo"));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromUtf8(model::kProgramName));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     notify << QStringLiteral("OrvTamo") << 0u << QStringLiteral("orvtamo") << summary << body
            << QStringList{QString::fromLatin1(kOpenAction), QStringLiteral("開く")} << hints << -1;
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? kOk : kFailure;
     }
     if (options == QStringList{QStringLiteral("--version")}) {
-        std::printf("%s %s\n", kProgram, ORV_VERSION);
+        std::printf("%s %s\n", app::kReminderProgram, ORV_VERSION);
         return std::fflush(stdout) == 0 ? kOk : kFailure;
     }
 
@@ -167,8 +168,9 @@ int main(int argc, char** argv) {
         const QString line = FirstLine(report.readAllStandardError());
         std::fprintf(
             stderr, "%s\n",
-            (line.isEmpty() ? QStringLiteral("%1: %2 failed").arg(kProgram, report.program())
-                            : line)
+            (line.isEmpty()
+                 ? QStringLiteral("%1: %2 failed").arg(app::kReminderProgram, report.program())
+                 : line)
                 .toUtf8()
                 .constData());
         return reported == kUsage ? kUsage : kFailure;
