@@ -189,28 +189,28 @@ void AddPictureOptions(CLI::App& app, ReportOptions& o) {
                  "a page is published)");
 }
 
+// A check that `parse` takes the option's text, saying `refusal` where not.
+template <class Parse>
+std::function<std::string(const std::string&)> Taken(Parse parse, std::string refusal) {
+    return
+        [parse, refusal](const std::string& text) { return parse(text) ? std::string() : refusal; };
+}
+
 // The calendar's rules: the daily goal and the rest days a week.
 void AddCalendarRuleOptions(CLI::App& app, ReportOptions& o) {
     app.add_option("--goal", o.goalMinutes,
                    "the daily goal of --calendar and --page in minutes, 0 to 1440 (default: the "
                    "settings')")
         ->type_name("MINUTES")
-        ->check([](const std::string& text) {
-            return app::parseDailyGoal(text)
-                       ? std::string()
-                       : "--goal must be a whole number of minutes from 0 to " +
-                             std::to_string(app::kMaxDailyGoalMinutes);
-        });
+        ->check(Taken(app::parseDailyGoal, "--goal must be a whole number of minutes from 0 to " +
+                                               std::to_string(app::kMaxDailyGoalMinutes)));
     app.add_option("--rest-days", o.restDays,
                    "the rest days a week of --calendar that keep a streak, 0 to 3 (default: the "
                    "settings')")
         ->type_name("N")
-        ->check([](const std::string& text) {
-            return app::parseRestDaysPerWeek(text)
-                       ? std::string()
-                       : "--rest-days must be a whole number of days from 0 to " +
-                             std::to_string(app::kMaxRestDaysPerWeek);
-        });
+        ->check(Taken(app::parseRestDaysPerWeek,
+                      "--rest-days must be a whole number of days from 0 to " +
+                          std::to_string(app::kMaxRestDaysPerWeek)));
 }
 
 // The tables, and the step of the history.

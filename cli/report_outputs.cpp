@@ -23,6 +23,17 @@
 #include "report/today.h"
 
 namespace cli {
+namespace {
+
+// A table written as JSON or CSV by its name's extension (CSV where the
+// name is -); only the form written is made.
+template <class Json, class Csv>
+void WriteTable(const std::string& path, Json json, Csv csv) {
+    std::string error;
+    if (!files::writeOutput(path, IsJsonName(path) ? json() : csv(), &error)) throw Failure(error);
+}
+
+}  // namespace
 
 void WriteLists(const ReportOptions& o, const sqliteplus::StatementPtr& db) {
     if (o.listUsers)
@@ -109,61 +120,48 @@ bool WriteToday(const ReportOptions& o, report::AnalysisRequest request,
 
 void WriteEveryUser(const ReportOptions& o, const report::AnalysisRequest& request,
                     const sqliteplus::StatementPtr& db, app::AppContext& host) {
-    std::string error;
     if (o.allUsersPath) {
         const auto [goal, restDays] = CalendarRulesOf(o, host);
         const auto now = static_cast<int64_t>(std::time(nullptr));
         const report::UsersOverview overview =
             report::ComputeUsersOverview(request, db, goal, now, restDays);
-        const std::string& path = *o.allUsersPath;
-        if (!files::writeOutput(path,
-                                IsJsonName(path) ? report::UsersOverviewJson(overview, false) + "\n"
-                                                 : report::UsersOverviewCsv(overview),
-                                &error))
-            throw Failure(error);
+        WriteTable(
+            *o.allUsersPath, [&] { return report::UsersOverviewJson(overview, false) + "\n"; },
+            [&] { return report::UsersOverviewCsv(overview); });
     }
     if (o.hardQuestionsPath) {
         const report::HardQuestions hard = report::ComputeHardQuestions(request, db);
-        const std::string& path = *o.hardQuestionsPath;
-        if (!files::writeOutput(path,
-                                IsJsonName(path) ? report::HardQuestionsJson(hard, false) + "\n"
-                                                 : report::HardQuestionsCsv(hard),
-                                &error))
-            throw Failure(error);
+        WriteTable(
+            *o.hardQuestionsPath, [&] { return report::HardQuestionsJson(hard, false) + "\n"; },
+            [&] { return report::HardQuestionsCsv(hard); });
     }
 }
 
 void WriteBreakdown(const ReportOptions& o, const report::AnalysisRequest& request,
                     const sqliteplus::StatementPtr& db, report::SharedAnswers& answers) {
     const report::Breakdown breakdown = report::ComputeBreakdown(request, db, &answers);
-    std::string error;
-    if (o.setsPath &&
-        !files::writeOutput(*o.setsPath,
-                            IsJsonName(*o.setsPath) ? report::BreakdownSetsJson(breakdown, request)
-                                                    : report::BreakdownSetsCsv(breakdown),
-                            &error))
-        throw Failure(error);
+    if (o.setsPath)
+        WriteTable(
+            *o.setsPath, [&] { return report::BreakdownSetsJson(breakdown, request); },
+            [&] { return report::BreakdownSetsCsv(breakdown); });
     if (!o.hoursPath) return;
     const std::string& path = *o.hoursPath;
-    const bool picture = !IsCsvName(path) && !IsJsonName(path) && !files::namesStandardOutput(path);
-    if (!(picture
-              ? WriteWeekImage(breakdown.week, breakdown.modes, report::kThinCellAnswers, path,
-                               error)
-              : files::writeOutput(path,
-                                   IsJsonName(path) ? report::BreakdownHoursJson(breakdown, request)
-                                                    : report::BreakdownHoursCsv(breakdown),
-                                   &error)))
+    std::string error;
+    if (IsCsvName(path) || IsJsonName(path) || files::namesStandardOutput(path))
+        WriteTable(
+            path, [&] { return report::BreakdownHoursJson(breakdown, request); },
+            [&] { return report::BreakdownHoursCsv(breakdown); });
+    else if (!WriteWeekImage(breakdown.week, breakdown.modes, report::kThinCellAnswers, path,
+                             error))
         throw Failure(error);
 }
 
 void WriteQuestions(const std::string& path, const report::AnalysisRequest& request,
                     const sqliteplus::StatementPtr& db, report::SharedAnswers& answers) {
     const report::QuestionTable table = report::ComputeQuestions(request, db, &answers);
-    std::string error;
-    if (!files::writeOutput(
-            path, IsJsonName(path) ? report::QuestionsJson(table) : report::QuestionsCsv(table),
-            &error))
-        throw Failure(error);
+    WriteTable(
+        path, [&] { return report::QuestionsJson(table); },
+        [&] { return report::QuestionsCsv(table); });
 }
 
 }  // namespace cli
