@@ -8,6 +8,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -100,6 +101,18 @@ std::string QuestionsCsvHeader(const QuestionTable& table) {
 
 namespace {
 
+// Whether `m` holds nothing: both states unlearned and every stored figure
+// +0 (its bits all zero, so that -0, which prints as "-0", is not taken).
+bool IsBlankMode(const QuestionMode& m) {
+    if (m.stateAtStart != QuestionState::Unlearned || m.stateAtEnd != QuestionState::Unlearned)
+        return false;
+    uint64_t bits = 0;
+    for (double value : {m.atStart.correct, m.atStart.incorrect, m.atEnd.correct, m.atEnd.incorrect,
+                         m.inPeriod.correct, m.inPeriod.incorrect, m.secondsInPeriod})
+        bits |= std::bit_cast<uint64_t>(value);
+    return bits == 0;
+}
+
 void AppendCsvRow(std::string& out, const QuestionRow& row) {
     AppendInteger(out, row.qid);
     for (const std::string* text : {&row.question, &row.answer}) {
@@ -128,10 +141,17 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
     constexpr std::size_t kModeBytes = 2 * 16 + 7 * 33;
     char fields[8 * kModeBytes + 1];
     char* at = fields;
+    // Most of a long table's modes are of questions never met in the mode:
+    // both states unlearned and every figure +0, which is this text.
+    constexpr std::string_view kBlankMode = ",unlearned,unlearned,0,0,0,0,0,0,0";
     for (const QuestionMode& m : row.modes) {
         if (at + kModeBytes > fields + 8 * kModeBytes) {
             out.append(fields, at);
             at = fields;
+        }
+        if (IsBlankMode(m)) {
+            at = std::copy(kBlankMode.begin(), kBlankMode.end(), at);
+            continue;
         }
         for (QuestionState state : {m.stateAtStart, m.stateAtEnd}) {
             *at++ = ',';

@@ -822,6 +822,49 @@ TEST(QuestionsCsvRow, ManyModesInOrder) {
     }
 }
 
+// A mode with nothing in it has a short way out; a mode that differs from
+// it in one state or one stored figure (-0 included, which prints "-0")
+// is written as printf writes its fields, beside blank modes on both sides.
+TEST(QuestionsCsvRow, ModesNextToBlankOnes) {
+    struct Case {
+        QuestionState start, end;
+        int field;  // which stored figure is `value`; -1: none
+        double value;
+    };
+    std::vector<Case> cases = {{QuestionState::Unlearned, QuestionState::Unlearned, -1, 0},
+                               {QuestionState::Unlearned, QuestionState::Low, -1, 0},
+                               {QuestionState::Ok, QuestionState::Unlearned, -1, 0}};
+    for (int field = 0; field < 7; ++field)
+        for (double value : {-0.0, 1e-300, 3.0, -2.5})
+            cases.push_back({QuestionState::Unlearned, QuestionState::Unlearned, field, value});
+    for (const Case& c : cases) {
+        report::QuestionRow row;
+        row.modes.resize(3);
+        report::QuestionMode& m = row.modes[1];
+        m.stateAtStart = c.start;
+        m.stateAtEnd = c.end;
+        double* stored[] = {&m.atStart.correct, &m.atStart.incorrect, &m.atEnd.correct,
+                            &m.atEnd.incorrect, &m.inPeriod.correct,  &m.inPeriod.incorrect,
+                            &m.secondsInPeriod};
+        if (c.field >= 0) *stored[c.field] = c.value;
+        std::string expected;
+        for (const report::QuestionMode& q : row.modes) {
+            expected += fmt::format(",{},{}", report::QuestionStateWord(q.stateAtStart),
+                                    report::QuestionStateWord(q.stateAtEnd));
+            for (double v :
+                 {q.atStart.answers(), q.atStart.correct, q.atEnd.answers(), q.atEnd.correct,
+                  q.inPeriod.answers(), q.inPeriod.correct, q.secondsInPeriod})
+                expected += fmt::sprintf(",%.15g", v);
+        }
+        const std::string line = report::QuestionsCsvRow(row);
+        ASSERT_EQ(line.back(), '\n');
+        std::size_t from = 0;
+        for (int i = 0; i < 10; ++i) from = line.find(',', from) + 1;
+        EXPECT_EQ(line.substr(from - 1, line.size() - from), expected)
+            << "field " << c.field << " value " << c.value;
+    }
+}
+
 // The sweep on rows handed to it: a question id NULL has no row, a
 // member's set without a path is left out, the first memory row counts.
 TEST(QuestionSweep, RowsHandedToIt) {
