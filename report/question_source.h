@@ -39,12 +39,14 @@ struct QuestionSource {
     // The memory_rate rows of the user in scope, in the statement's order.
     using Memory = MemoryRow;
     std::vector<Memory> memory;
-    // The `question` rows of the questions above.
+    // The `question` rows of the questions above, by qid (rows of one qid
+    // in the statement's order: the first is the question's).
     struct Texts {
+        int32_t qid = 0;
         std::string question;
         std::string answer;
     };
-    std::unordered_map<int32_t, Texts> texts;
+    std::vector<Texts> texts;
     // The paths of the sets of `members` (empty: the path does not reach
     // the root).
     std::unordered_map<int32_t, std::string> setPaths;

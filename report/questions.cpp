@@ -407,7 +407,7 @@ RowIndex RowIndexOf(const QuestionSource& source) {
 // The `question` rows of the questions `listed`, the first row of an id
 // (its key) counting.
 void ReadTexts(const sqliteplus::StatementPtr& db, const QidSet& listed,
-               std::unordered_map<int32_t, QuestionSource::Texts>& texts) {
+               std::vector<QuestionSource::Texts>& texts) {
     texts.reserve(listed.size());
     sqliteplus::forEachRow(
         db, "SELECT qid, question, answer FROM question",
@@ -420,9 +420,16 @@ void ReadTexts(const sqliteplus::StatementPtr& db, const QidSet& listed,
                                          std::numeric_limits<int32_t>::max()))
                                    : c.getInt(0);
             if (!listed.contains(qid)) return;
-            texts.try_emplace(qid, QuestionSource::Texts{c.getString(1), c.getString(2)});
+            texts.push_back({qid, c.getString(1), c.getString(2)});
         },
         true);
+    // In qid order (as a table keyed by qid reads already), each qid's rows
+    // in the statement's order: the first of them is the one found.
+    const auto byQid = [](const QuestionSource::Texts& a, const QuestionSource::Texts& b) {
+        return a.qid < b.qid;
+    };
+    if (!std::is_sorted(texts.begin(), texts.end(), byQid))
+        std::stable_sort(texts.begin(), texts.end(), byQid);
 }
 
 }  // namespace
@@ -556,10 +563,13 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
 
     for (QuestionRow& row : rows) {
         const int32_t qid = row.qid;
-        if (auto texts = source.texts.find(qid); texts != source.texts.end()) {
+        auto texts =
+            std::lower_bound(source.texts.begin(), source.texts.end(), qid,
+                             [](const QuestionSource::Texts& t, int32_t id) { return t.qid < id; });
+        if (texts != source.texts.end() && texts->qid == qid) {
             row.hasQuestionRow = true;
-            row.question = std::move(texts->second.question);
-            row.answer = std::move(texts->second.answer);
+            row.question = std::move(texts->question);
+            row.answer = std::move(texts->answer);
         }
         auto set = std::lower_bound(setsOf.begin(), setsOf.end(),
                                     std::pair(qid, std::numeric_limits<int32_t>::min()));

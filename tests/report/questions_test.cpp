@@ -688,6 +688,44 @@ TEST_F(SmallQuestions, FarIdsKeepTheirTexts) {
     }
 }
 
+// A `question` table not keyed by qid reads its rows in any order and may
+// hold a qid twice: each question still gets its own texts, those of the
+// first row of its qid, and a question without a row gets none.
+TEST_F(SmallQuestions, TextsOfALooseQuestionTable) {
+    const std::string sql = SmallSql() + R"(DROP TABLE question;
+CREATE TABLE question (qid INTEGER, question TEXT, answer TEXT);
+INSERT INTO question(qid,question,answer) VALUES(5,'five','5');
+INSERT INTO question(qid,question,answer) VALUES(3,'three','3');
+INSERT INTO question(qid,question,answer) VALUES(5,'five again','55');
+INSERT INTO question(qid,question,answer) VALUES(1,'one','1');
+INSERT INTO question(qid,question,answer) VALUES(3,'three again','33');
+INSERT INTO question(qid,question,answer) VALUES(2,'two','2');
+INSERT INTO question(qid,question,answer) VALUES(1,'one again','11');
+)";
+    const std::string path = ScratchPath("questions-loose.db");
+    testsupport::buildHostFile(sql, path);
+    sqliteplus::SqliteConnection c;
+    c.open(path);
+    const sqliteplus::StatementPtr ldb = c.createStatement();
+    report::AnalysisRequest request;
+    request.start = Jan(4);
+    request.end = Jan(8);
+    request.uid = 1;
+    request.includeUnlearned = true;
+    report::PrepareRequest(request, ldb, 0, nullptr);
+    const QuestionTable table = report::ComputeQuestions(request, ldb);
+    const std::map<int32_t, std::pair<std::string, std::string>> expected = {
+        {1, {"one", "1"}}, {2, {"two", "2"}}, {3, {"three", "3"}}, {5, {"five", "5"}}};
+    for (int32_t qid : {1, 2, 3, 4, 5, 6}) {
+        const report::QuestionRow* row = Find(table, qid);
+        ASSERT_TRUE(row) << qid;
+        const auto it = expected.find(qid);
+        EXPECT_EQ(row->hasQuestionRow, it != expected.end()) << qid;
+        EXPECT_EQ(row->question, it != expected.end() ? it->second.first : "") << qid;
+        EXPECT_EQ(row->answer, it != expected.end() ? it->second.second : "") << qid;
+    }
+}
+
 TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
     auto count = [&](const std::string& path) {
         sqliteplus::SqliteConnection c;
