@@ -6,7 +6,7 @@
 // every index as the writer assumes (BINARY, ascending, its columns then the
 // row id) and equal the reference copy in its schema, its rows and every
 // index's entries (tests/support/copy_check.h).  A difference aborts, with
-// what differs on standard error (scripts/fuzz-copy closes it while fuzzing;
+// what differs on standard error (scripts/fuzz copy closes it while fuzzing;
 // run the fuzzer on the artifact alone to read it).
 #include <sqlite3.h>
 

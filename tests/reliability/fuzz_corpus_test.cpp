@@ -1,7 +1,7 @@
-// Replays the kept corpora of two fuzzers.  user.reg (scripts/fuzz-registry):
+// Replays the kept corpora of two fuzzers.  user.reg (scripts/fuzz registry):
 // every input must parse without a crash, the same way twice, into no more
 // value data than the input could describe (each byte of text makes at
-// most one UTF-16 unit).  Hot journals (scripts/fuzz-journal): every input,
+// most one UTF-16 unit).  Hot journals (scripts/fuzz journal): every input,
 // rolled back over empty.db, must give an image no larger than the file
 // and the journal together, which then imports into a copy the engine
 // checks as sound, or fails with ConnectionException.

@@ -1,8 +1,8 @@
 // Replays the kept fuzz corpus (tests/data/fuzz-corpus, inputs that the
-// fuzzer found worth keeping, see scripts/fuzz-reader) through the reader and
+// fuzzer found worth keeping, see scripts/fuzz reader) through the reader and
 // the import: each input imports into a copy that the engine checks as
 // sound, or fails with ConnectionException.  Both kept corpora of SQLite 2
-// files (the reader's and the copy's, scripts/fuzz-copy) are also imported
+// files (the reader's and the copy's, scripts/fuzz copy) are also imported
 // both ways, page by page and through the engine's own statements: the two
 // fail alike or give equal copies (as fuzz/copy_fuzzer.cpp checks).
 #include <gtest/gtest.h>
