@@ -113,7 +113,14 @@ bool IsBlankMode(const QuestionMode& m) {
     return bits == 0;
 }
 
-void AppendCsvRow(std::string& out, const QuestionRow& row) {
+// The last single set path written and its field: rows one after the other
+// are mostly of one set.
+struct LastSetField {
+    std::string path;
+    std::string field;
+};
+
+void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) {
     AppendInteger(out, row.qid);
     for (const std::string* text : {&row.question, &row.answer}) {
         out += ',';
@@ -122,8 +129,14 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
     out += ',';
     if (row.sets.size() > 1)
         AppendText(out, JoinedSets(row));
-    else if (!row.sets.empty())
-        AppendText(out, row.sets.front());  // no joined copy of one path
+    else if (!row.sets.empty()) {  // no joined copy of one path
+        if (row.sets.front() != last.path) {
+            last.path = row.sets.front();
+            last.field.clear();
+            AppendText(last.field, last.path);
+        }
+        out += last.field;
+    }
     out += ',';
     AppendInteger(out, row.sectionRows);
     out += ',';
@@ -173,7 +186,8 @@ void AppendCsvRow(std::string& out, const QuestionRow& row) {
 
 std::string QuestionsCsvRow(const QuestionRow& row) {
     std::string out;
-    AppendCsvRow(out, row);
+    LastSetField last;
+    AppendCsvRow(out, row, last);
     return out;
 }
 
@@ -183,7 +197,8 @@ std::string QuestionsCsv(const QuestionTable& table, const std::vector<std::size
     // A long table's text (megabytes) is written at once: huge pages under
     // it fault once per 2 MiB rather than once per 4 KiB.
     sqliteplus::adviseHugePages(out.data(), out.capacity());
-    for (std::size_t i : order) AppendCsvRow(out, table.rows.at(i));
+    LastSetField last;
+    for (std::size_t i : order) AppendCsvRow(out, table.rows.at(i), last);
     return out;
 }
 

@@ -903,6 +903,30 @@ TEST(QuestionsCsvRow, ModesNextToBlankOnes) {
     }
 }
 
+// A table's text is its header and each row's line in the order given,
+// whatever sets the rows before it had (one, the same, another, several,
+// none; paths that need quotes or repair).
+TEST(QuestionsCsv, EachRowAsItsOwnLine) {
+    const std::vector<std::vector<std::string>> sets = {
+        {"A"}, {"A"},    {"B, b"}, {"B, b"},  {"A"}, {},    {"A"},  {"A", "B, b"},
+        {"A"}, {"\xFF"}, {"\xFF"}, {"A\xFF"}, {""},  {"A"}, {"A "}, {"A"}};
+    QuestionTable table;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        report::QuestionRow row;
+        row.qid = static_cast<int32_t>(i);
+        row.sets = sets[i];
+        table.rows.push_back(row);
+    }
+    std::vector<std::size_t> order(sets.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string expected = report::QuestionsCsvHeader(table);
+        for (std::size_t i : order) expected += report::QuestionsCsvRow(table.rows[i]);
+        EXPECT_EQ(report::QuestionsCsv(table, order), expected);
+        std::reverse(order.begin(), order.end());
+    }
+}
+
 // The sweep on rows handed to it: a question id NULL has no row, a
 // member's set without a path is left out, the first memory row counts.
 TEST(QuestionSweep, RowsHandedToIt) {
