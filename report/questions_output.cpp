@@ -120,13 +120,8 @@ struct LastSetField {
     std::string field;
 };
 
-void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) {
-    AppendInteger(out, row.qid);
-    for (const std::string* text : {&row.question, &row.answer}) {
-        out += ',';
-        AppendText(out, *text);
-    }
-    out += ',';
+// The row's set paths as one field.
+void AppendSets(std::string& out, const QuestionRow& row, LastSetField& last) {
     if (row.sets.size() > 1)
         AppendText(out, JoinedSets(row));
     else if (!row.sets.empty()) {  // no joined copy of one path
@@ -137,6 +132,16 @@ void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) 
         }
         out += last.field;
     }
+}
+
+void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) {
+    AppendInteger(out, row.qid);
+    for (const std::string* text : {&row.question, &row.answer}) {
+        out += ',';
+        AppendText(out, *text);
+    }
+    out += ',';
+    AppendSets(out, row, last);
     out += ',';
     AppendInteger(out, row.sectionRows);
     out += ',';
