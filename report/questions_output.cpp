@@ -106,11 +106,10 @@ namespace {
 bool IsBlankMode(const QuestionMode& m) {
     if (m.stateAtStart != QuestionState::Unlearned || m.stateAtEnd != QuestionState::Unlearned)
         return false;
-    uint64_t bits = 0;
-    for (double value : {m.atStart.correct, m.atStart.incorrect, m.atEnd.correct, m.atEnd.incorrect,
-                         m.inPeriod.correct, m.inPeriod.incorrect, m.secondsInPeriod})
-        bits |= std::bit_cast<uint64_t>(value);
-    return bits == 0;
+    const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+    return (bits(m.atStart.correct) | bits(m.atStart.incorrect) | bits(m.atEnd.correct) |
+            bits(m.atEnd.incorrect) | bits(m.inPeriod.correct) | bits(m.inPeriod.incorrect) |
+            bits(m.secondsInPeriod)) == 0;
 }
 
 // The last single set path written and its field: rows one after the other
