@@ -250,13 +250,18 @@ class SmallQuestions : public ::testing::Test {
         db = connection.createStatement();
     }
     report::AnalysisRequest Request(bool includeUnlearned, int32_t sid = 0) {
+        return RequestOn(db, includeUnlearned, sid);
+    }
+    // The small databases' request (4 to 8 January, alice) prepared on `on`.
+    static report::AnalysisRequest RequestOn(const sqliteplus::StatementPtr& on,
+                                             bool includeUnlearned, int32_t sid = 0) {
         report::AnalysisRequest request;
         request.start = Jan(4);
         request.end = Jan(8);
         request.uid = 1;
         request.includeUnlearned = includeUnlearned;
         request.scope = sid > 0 ? report::ScopeKind::OneSet : report::ScopeKind::AllSets;
-        report::PrepareRequest(request, db, sid, nullptr);
+        report::PrepareRequest(request, on, sid, nullptr);
         return request;
     }
     static const report::QuestionRow* Find(const QuestionTable& table, int32_t qid) {
@@ -580,12 +585,7 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
         sqliteplus::SqliteConnection c;
         c.open(path);
         const sqliteplus::StatementPtr odb = c.createStatement();
-        report::AnalysisRequest request;
-        request.start = Jan(4);
-        request.end = Jan(8);
-        request.uid = 1;
-        request.includeUnlearned = true;
-        report::PrepareRequest(request, odb, 0, nullptr);
+        const report::AnalysisRequest request = RequestOn(odb, true);
         report::ReportGenerator alone;
         alone.diagnostics = nullptr;
         const std::string reportAlone = report::FormatReport(alone.Compute(request, odb));
@@ -664,12 +664,7 @@ TEST_F(SmallQuestions, FarIdsKeepTheirTexts) {
         c.open(path);
         const sqliteplus::StatementPtr fdb = c.createStatement();
         for (bool includeUnlearned : {true, false}) {
-            report::AnalysisRequest request;
-            request.start = Jan(4);
-            request.end = Jan(8);
-            request.uid = 1;
-            request.includeUnlearned = includeUnlearned;
-            report::PrepareRequest(request, fdb, 0, nullptr);
+            const report::AnalysisRequest request = RequestOn(fdb, includeUnlearned);
             const QuestionTable table = report::ComputeQuestions(request, fdb);
             for (int32_t qid : far) {
                 const report::QuestionRow* row = Find(table, qid);
@@ -707,12 +702,7 @@ INSERT INTO question(qid,question,answer) VALUES(1,'one again','11');
     sqliteplus::SqliteConnection c;
     c.open(path);
     const sqliteplus::StatementPtr ldb = c.createStatement();
-    report::AnalysisRequest request;
-    request.start = Jan(4);
-    request.end = Jan(8);
-    request.uid = 1;
-    request.includeUnlearned = true;
-    report::PrepareRequest(request, ldb, 0, nullptr);
+    const report::AnalysisRequest request = RequestOn(ldb, true);
     const QuestionTable table = report::ComputeQuestions(request, ldb);
     const std::map<int32_t, std::pair<std::string, std::string>> expected = {
         {1, {"one", "1"}}, {2, {"two", "2"}}, {3, {"three", "3"}}, {5, {"five", "5"}}};
@@ -731,11 +721,7 @@ TEST_F(SmallQuestions, StatementsDoNotGrowWithTheRows) {
         sqliteplus::SqliteConnection c;
         c.open(path);
         auto statement = c.createStatement();
-        report::AnalysisRequest request;
-        request.start = Jan(4);
-        request.end = Jan(8);
-        request.uid = 1;
-        report::PrepareRequest(request, statement, 0, nullptr);
+        const report::AnalysisRequest request = RequestOn(statement, true);
         int statements = 0;
         c.setStatementObserver([&](std::string_view) { ++statements; });
         const QuestionTable table = report::ComputeQuestions(request, statement);
