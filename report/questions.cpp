@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -228,49 +229,103 @@ namespace detail {
 
 namespace {
 
+// The sessions wholly inside the period, each did once, for their answers'
+// look-up: the latest EndTime of the did's rows (from 0) and the modes its
+// rows' logs count in, each once (SessionModes).  A session whose did stands
+// once (as daily_log's key keeps it) has its log's modes as they are; only a
+// did of several rows gets a list of its own.  Sessions without a mode are
+// left out: no answer of theirs counts.
+class PeriodSessions {
+  public:
+    struct Session {
+        int32_t did = 0;
+        int64_t endTime = 0;
+        std::span<const int> modes;
+    };
+
+    PeriodSessions(const LogModes& logModes, const std::vector<PeriodSessionRow>& rows) {
+        const auto byDid = [&](std::size_t a, std::size_t b) { return rows[a].did < rows[b].did; };
+        std::vector<std::size_t> order(rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        if (!std::is_sorted(order.begin(), order.end(), byDid))
+            std::stable_sort(order.begin(), order.end(), byDid);
+        sessions_.reserve(rows.size());
+        SessionModes counted;
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = i + 1;
+            while (j < order.size() && rows[order[j]].did == rows[order[i]].did) ++j;
+            Session s;
+            s.did = rows[order[i]].did;
+            for (std::size_t k = i; k < j; ++k)
+                s.endTime = std::max<int64_t>(s.endTime, rows[order[k]].endTime);
+            if (j == i + 1) {
+                s.modes = ModesOf(logModes, rows[order[i]].lid);
+            } else {
+                std::vector<int>& modes = merged_.emplace_back();
+                for (std::size_t k = i; k < j; ++k) {
+                    CountedSession session;
+                    session.did = s.did;
+                    session.lid = rows[order[k]].lid;
+                    counted.ForEachNewMode(logModes, session,
+                                           [&](int mode) { modes.push_back(mode); });
+                }
+                s.modes = modes;  // its elements stay where they are as merged_ grows
+            }
+            if (!s.modes.empty()) sessions_.push_back(s);
+            i = j;
+        }
+    }
+
+    // The session of `did`, or null.  The answers of one session come one
+    // after the other: the last one found is tried first.
+    const Session* find(int32_t did) {
+        if (last_ < sessions_.size() && sessions_[last_].did == did) return &sessions_[last_];
+        auto at = std::lower_bound(sessions_.begin(), sessions_.end(), did,
+                                   [](const Session& s, int32_t id) { return s.did < id; });
+        if (at == sessions_.end() || at->did != did) return nullptr;
+        last_ = static_cast<std::size_t>(at - sessions_.begin());
+        return &*at;
+    }
+
+  private:
+    std::vector<Session> sessions_;         // by did
+    std::vector<std::vector<int>> merged_;  // the modes of a did of several rows
+    std::size_t last_ = std::numeric_limits<std::size_t>::max();
+};
+
 // The answers of the sessions wholly inside the period, once per mode of
 // each session: two statements, the sessions and their answers in scope
 // (or the rows of both that a report of the same request kept: `kept`).
 void ReadPeriodAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                        const LogModes& logModes, const std::optional<PeriodRows>& kept,
                        std::vector<QuestionSource::PeriodAnswer>& out) {
-    struct Session {
-        std::vector<int> modes;
-        int64_t endTime = 0;
-    };
-    std::unordered_map<int32_t, Session> byDid;
-    SessionModes counted;
-    auto addSession = [&](const PeriodSessionRow& row) {
-        CountedSession session;
-        session.did = row.did;
-        session.lid = row.lid;
-        Session& s = byDid[session.did];
-        s.endTime = std::max<int64_t>(s.endTime, row.endTime);
-        counted.ForEachNewMode(logModes, session, [&](int mode) { s.modes.push_back(mode); });
-    };
+    std::vector<PeriodSessionRow> read;
+    if (!kept)
+        sqliteplus::forEachRow(
+            db, PeriodSessionsSql(request),
+            [&](const sqliteplus::SqliteCursor& c) { read.push_back(PeriodSessionRowOf(c)); });
+    PeriodSessions sessions(logModes, kept ? kept->sessions : read);
     auto add = [&](const PeriodAnswerRow& row) {
         if (row.qidNull) return;
-        auto session = byDid.find(row.did);
-        if (session == byDid.end()) return;
+        const PeriodSessions::Session* session = sessions.find(row.did);
+        if (!session) return;
         QuestionSource::PeriodAnswer a;
         a.qid = row.qid;
-        a.endTime = session->second.endTime;
+        a.endTime = session->endTime;
         a.correct = row.correct;
         a.incorrect = row.incorrect;
         a.seconds = row.seconds;
-        for (int mode : session->second.modes) {
+        for (int mode : session->modes) {
             a.mode = mode;
             out.push_back(a);
         }
     };
     if (kept) {
-        for (const PeriodSessionRow& row : kept->sessions) addSession(row);
+        // Each row once for a session of one mode, as nearly all are.
+        out.reserve(out.size() + kept->answers.size());
         for (const PeriodAnswerRow& row : kept->answers) add(row);
         return;
     }
-    sqliteplus::forEachRow(db, PeriodSessionsSql(request), [&](const sqliteplus::SqliteCursor& c) {
-        addSession(PeriodSessionRowOf(c));
-    });
     sqliteplus::forEachRow(db, PeriodAnswersSql(request),
                            [&](const sqliteplus::SqliteCursor& c) { add(PeriodAnswerRowOf(c)); });
 }

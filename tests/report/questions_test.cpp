@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -638,6 +639,113 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
             if (want.seconds < 1e15) {
                 EXPECT_EQ(m3.secondsInPeriod, want.seconds);
             }
+        }
+    }
+}
+
+// The period's sessions however their dids stand, in a file whose did is
+// not daily_log's key: a session under logs of two modes counts in each, a
+// did twice in one mode once, dids far apart, at the edges of 32 bits and
+// out of order are all found.  Each mode's figures of the period are the
+// database's own sums over the sessions of that mode's logs, the last
+// answer the latest EndTime; a report keeping the rows gives the engine the
+// same table as it reads alone (the study time leaves a did under logs of
+// two modes to its statements and keeps nothing then).
+TEST_F(SmallQuestions, PeriodSessionsWhateverTheirDids) {
+    const std::string withoutKey =
+        "CREATE TABLE kept AS SELECT * FROM daily_log; DROP TABLE daily_log;"
+        "CREATE TABLE daily_log (did INTEGER, lid INTEGER, StartTime INTEGER, EndTime INTEGER);"
+        "CREATE INDEX daily_log_lid ON daily_log(lid);"
+        "INSERT INTO daily_log SELECT * FROM kept; DROP TABLE kept;";
+    auto session = [](int64_t did, int lid, int64_t start, int64_t end) {
+        return fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},{},{},{});",
+                           did, lid, start, end);
+    };
+    auto answer = [](int64_t did, int qid, int seconds, int correct, int incorrect) {
+        return fmt::format(
+            "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) VALUES({},{},{},{},{});", did,
+            qid, seconds, correct, incorrect);
+    };
+    const struct {
+        const char* name;
+        std::string change;
+        bool kept;  // whether the study time's one pass keeps the rows
+    } cases[] = {
+        {"a session under logs of two modes", session(2, 11, Jan(5, 10), Jan(5, 10, 30)), false},
+        {"a did twice in one mode, the first row ending at the period's end",
+         session(3, 10, Jan(7, 10), Jan(8)) + session(3, 10, Jan(6, 9), Jan(6, 9, 30)), true},
+        {"a did twice in two modes, one row outside the period",
+         session(4, 10, Jan(6, 12), Jan(6, 12, 30)) + session(4, 11, Jan(9), Jan(9, 1)), false},
+        {"dids far apart and at the edges",
+         session(2147483647, 10, Jan(6, 13), Jan(6, 13, 30)) +
+             session(-2147483647 - 1, 11, Jan(6, 14), Jan(6, 14, 30)) +
+             session(-5, 10, Jan(7, 15), Jan(7, 15, 30)) + answer(2147483647, 1, 3, 1, 0) +
+             answer(-2147483647 - 1, 2, 4, 0, 1) + answer(-5, 4, 6, 2, 0),
+         true},
+        {"dids out of order",
+         session(60, 10, Jan(7, 10), Jan(7, 10, 30)) + session(50, 11, Jan(7, 12), Jan(7, 12, 30)) +
+             session(40, 10, Jan(6, 18), Jan(6, 18, 30)) + answer(40, 3, 1, 1, 0) +
+             answer(60, 3, 2, 0, 1) + answer(50, 4, 3, 1, 1) + answer(60, 2, 4, 1, 0),
+         true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ScratchPath(fmt::format("questions-dids-{}.db", n++));
+        testsupport::buildHostFile(SmallSql() + withoutKey + c.change, path);
+        sqliteplus::SqliteConnection connected;
+        connected.open(path);
+        const sqliteplus::StatementPtr odb = connected.createStatement();
+        const report::AnalysisRequest request = RequestOn(odb, true);
+        const QuestionTable alone = report::ComputeQuestions(request, odb);
+        report::SharedAnswers shared;
+        shared.keepPeriodAnswers = true;
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        generator.sharedAnswers = &shared;
+        generator.Compute(request, odb);
+        EXPECT_EQ(shared.periodAnswers != nullptr, c.kept);
+        EXPECT_EQ(report::QuestionsCsv(report::ComputeQuestions(request, odb, &shared)),
+                  report::QuestionsCsv(alone));
+
+        ASSERT_EQ(alone.modes.size(), 2u);
+        for (std::size_t m = 0; m < 2; ++m) {
+            SCOPED_TRACE(fmt::format("mode {}", alone.modes[m].mid));
+            std::map<int32_t, std::array<double, 3>> expected;
+            sqliteplus::forEachRow(
+                odb,
+                fmt::format(
+                    "SELECT qid, sum(nc1)+sum(ni1), sum(nc1), total(CASE WHEN ReplySec>0 THEN "
+                    "ReplySec ELSE 0 END) FROM daily_question_log WHERE did IN (SELECT did "
+                    "FROM daily_log WHERE {} <= StartTime AND EndTime <= {} AND lid IN "
+                    "(SELECT lid FROM log_id WHERE uid=1 AND mid={})) GROUP BY qid",
+                    Jan(4), Jan(8), alone.modes[m].mid),
+                [&](const sqliteplus::SqliteCursor& row) {
+                    expected[row.getInt(0)] = {row.getNumber(1), row.getNumber(2),
+                                               row.getNumber(3)};
+                });
+            for (const report::QuestionRow& row : alone.rows) {
+                SCOPED_TRACE(fmt::format("question {}", row.qid));
+                const std::array<double, 3> want =
+                    expected.count(row.qid) ? expected[row.qid] : std::array<double, 3>{};
+                const report::QuestionMode& mode = row.modes.at(m);
+                EXPECT_EQ(mode.inPeriod.answers(), want[0]);
+                EXPECT_EQ(mode.inPeriod.correct, want[1]);
+                EXPECT_EQ(mode.secondsInPeriod, want[2]);
+            }
+        }
+        std::map<int32_t, int64_t> last;
+        sqliteplus::forEachRow(
+            odb,
+            fmt::format("SELECT qid, max(EndTime) FROM daily_log AS dl, daily_question_log AS dql "
+                        "WHERE dl.did=dql.did AND EndTime <= {} AND lid IN (SELECT lid FROM "
+                        "log_id WHERE uid=1) GROUP BY qid",
+                        Jan(8)),
+            [&](const sqliteplus::SqliteCursor& row) { last[row.getInt(0)] = row.getInt(1); });
+        for (const report::QuestionRow& row : alone.rows) {
+            SCOPED_TRACE(fmt::format("question {}", row.qid));
+            EXPECT_EQ(row.lastAnswered,
+                      last.count(row.qid) ? std::optional(last[row.qid]) : std::nullopt);
         }
     }
 }
