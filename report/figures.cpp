@@ -122,12 +122,20 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
             exact = false;
     };
     // Kept, the sessions are read with their EndTime (PeriodSessionsSql),
-    // which the condition reads too: the same rows in the same order.
+    // which the condition reads too: the same rows in the same order.  Their
+    // answers are as many as the sessions' lists of answers hold, or fewer
+    // (a scope): room for them is made once.
+    const sqliteplus::KeyedLists* lists =
+        kept ? db->connection()->lists(schema::kAnswersBySession) : nullptr;
+    std::size_t answersHeld = 0;
     if (read && kept)
         read = sqliteplus::forEachRow(
             db, PeriodSessionsSql(request),
             [&](const sqliteplus::SqliteCursor& c) {
                 kept->sessions.push_back(PeriodSessionRowOf(c));
+                if (lists)
+                    if (const auto held = lists->find(kept->sessions.back().did))
+                        answersHeld += held->size();
                 session(c);
             },
             true);
@@ -148,7 +156,8 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
         perMode[session->second] += *seconds;
         exact = total < kExact;
     };
-    if (read && exact && kept)
+    if (read && exact && kept) {
+        kept->answers.reserve(answersHeld);
         read = sqliteplus::forEachRow(
             db, PeriodAnswersSql(request),
             [&](const sqliteplus::SqliteCursor& c) {
@@ -158,11 +167,12 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
                     add(integers, kPeriodAnswerDid, kPeriodAnswerSeconds);
             },
             true);
-    else
+    } else {
         read = read && exact &&
                sqliteplus::forEachRow(
                    db, StudyAnswersSql(request, "did, ReplySec", ""),
                    [&](const sqliteplus::SqliteCursor& c) { add(c, 0, 1); }, true);
+    }
     if (kept && !read) *kept = {};
     if (!read || !exact) return std::nullopt;
     auto asRead = [](int64_t sum) {

@@ -38,13 +38,14 @@ inline constexpr int kPeriodAnswerSeconds = 4;
 inline constexpr int kPeriodAnswerCounted = 5;  // ReplySec>0
 
 // One row of it as the engine reads it.
+// (The flags after the numbers: 40 bytes a row, not 48.)
 struct PeriodAnswerRow {
     int32_t did = 0;
     int32_t qid = 0;
-    bool qidNull = false;
     double correct = 0;
     double incorrect = 0;
-    double seconds = 0;    // ReplySec where ReplySec>0, else 0
+    double seconds = 0;  // ReplySec where ReplySec>0, else 0
+    bool qidNull = false;
     bool counted = false;  // ReplySec>0: the study time counts it
 };
 // The row's did and ReplySec where the engine holds them as integers

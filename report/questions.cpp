@@ -499,7 +499,7 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
     source.modes = sharedModes ? std::move(*sharedModes) : StudyModes(request, db);
     std::optional<SectionRows> section = TakeSharedSectionRows(shared, request, source.members);
     std::optional<std::vector<MemoryRow>> sharedMemory = TakeSharedMemoryRows(shared, request);
-    const auto keptInPeriod = TakeSharedPeriodAnswers(shared, request);
+    std::optional<PeriodRows> keptInPeriod = TakeSharedPeriodAnswers(shared, request);
     // Without a mode studied in the period there is no low-rate count or
     // study time to explain, as in the report: no answers are read.
     if (!source.modes.empty()) {
@@ -510,6 +510,7 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
         source.answers =
             kept ? std::move(*kept) : ReadAnswers(request, db, logModes, thresholds, false);
         ReadPeriodAnswers(request, db, logModes, keptInPeriod, source.inPeriod);
+        keptInPeriod.reset();  // its room is free for what follows
     }
     if (!section) section = ReadSectionRows(request, db, &source.members);
     if (!section && request.includeUnlearned)
