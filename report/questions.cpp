@@ -17,9 +17,12 @@
 #include "report/questions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -101,11 +104,53 @@ std::optional<double> QuestionFigures::secondsPerAnswer() const {
     return PerAnswer(secondsInPeriod, inPeriod);
 }
 
+bool IsBlank(const QuestionMode& m) {
+    if (m.stateAtStart != QuestionState::Unlearned || m.stateAtEnd != QuestionState::Unlearned)
+        return false;
+    const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+    return (bits(m.atStart.correct) | bits(m.atStart.incorrect) | bits(m.atEnd.correct) |
+            bits(m.atEnd.incorrect) | bits(m.inPeriod.correct) | bits(m.inPeriod.incorrect) |
+            bits(m.secondsInPeriod)) == 0;
+}
+
+const QuestionMode& QuestionModes::at(std::size_t m) const {
+    if (m >= count_) throw std::out_of_range("QuestionModes::at");
+    return (*this)[m];
+}
+
+QuestionMode& QuestionModes::edit(std::size_t m) {
+    if (!held()) cells_.resize(count_);
+    return cells_.at(m);
+}
+
+void QuestionModes::resize(std::size_t count) {
+    count_ = count;
+    if (held()) cells_.resize(count);
+}
+
+void QuestionModes::push_back(const QuestionMode& mode) {
+    if (held() || !IsBlank(mode)) {
+        cells_.resize(count_);
+        cells_.push_back(mode);
+    }
+    ++count_;
+}
+
+const std::vector<std::string> SetPaths::kNone;
+
+SetPaths::SetPaths(std::vector<std::string> paths)
+    : paths_(std::make_shared<const std::vector<std::string>>(std::move(paths))) {}
+
 std::optional<std::size_t> GradeAtStart(const QuestionRow& row) { return GradeOf(row, false); }
 std::optional<std::size_t> GradeAtEnd(const QuestionRow& row) { return GradeOf(row, true); }
 
 QuestionFigures FiguresOf(const QuestionRow& row, std::optional<std::size_t> mode) {
     QuestionFigures f;
+    // A row that holds no mode is blank in each: its figures are none.
+    if (!row.modes.held()) {
+        if (mode) (void)row.modes.at(*mode);
+        return f;
+    }
     if (mode) {
         const QuestionMode& m = row.modes.at(*mode);
         f.stateAtStart = m.stateAtStart;
@@ -182,7 +227,7 @@ namespace {
 // A question with nothing to drill (not low, no incorrect answer, no rate,
 // no seconds: most rows, where never-studied questions count): such keys
 // differ by their qid only.
-bool IsBlank(const DrillKey& key) {
+bool IsBlankKey(const DrillKey& key) {
     return !key.lowAtEnd && key.incorrect == 0 && !key.hasRate && key.seconds == 0;
 }
 
@@ -193,34 +238,49 @@ bool HasNaN(const DrillKey& key) {
 }  // namespace
 
 std::vector<std::size_t> DrillOrder(const QuestionTable& table, std::optional<std::size_t> mode) {
-    // The keys sorted themselves, each comparison reading two small records
-    // rather than two rows.
-    std::vector<DrillKey> keys;
-    keys.reserve(table.rows.size());
-    for (std::size_t i = 0; i < table.rows.size(); ++i)
-        keys.push_back(DrillKeyOf(table.rows[i], FiguresOf(table.rows[i], mode), i));
+    const std::vector<QuestionRow>& rows = table.rows;
     std::vector<std::size_t> order;
-    order.reserve(keys.size());
+    order.reserve(rows.size());
     // Where no value is NaN and the qids ascend (as in the engine's tables),
-    // the keys have one order, whatever sorts them: the blank ones, in order
-    // of qid already, are merged with the others sorted.  Else all are
-    // sorted.
-    bool total = true;
-    for (std::size_t i = 0; i < keys.size() && total; ++i)
-        total = !HasNaN(keys[i]) && (i == 0 || keys[i - 1].qid < keys[i].qid);
+    // the keys have one order, whatever sorts them: the blank ones (most of
+    // a long table), in order of qid already, are merged with the others
+    // sorted, each comparison reading two small records rather than two
+    // rows.  A blank key is its row's index only.  Else all are sorted.
+    std::vector<DrillKey> keys;  // the others
+    std::vector<uint32_t> blank;
+    bool total = rows.size() <= std::numeric_limits<uint32_t>::max();
+    if (total) blank.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size() && total; ++i) {
+        const DrillKey key = DrillKeyOf(rows[i], FiguresOf(rows[i], mode), i);
+        total = !HasNaN(key) && (i == 0 || rows[i - 1].qid < rows[i].qid);
+        if (IsBlankKey(key))
+            blank.push_back(static_cast<uint32_t>(i));
+        else
+            keys.push_back(key);
+    }
     if (!total) {
+        keys.clear();
+        keys.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keys.push_back(DrillKeyOf(rows[i], FiguresOf(rows[i], mode), i));
         std::sort(keys.begin(), keys.end(), KeyDrillsBefore);
         for (const DrillKey& key : keys) order.push_back(key.index);
         return order;
     }
-    const auto blank = std::stable_partition(keys.begin(), keys.end(),
-                                             [](const DrillKey& k) { return !IsBlank(k); });
-    std::sort(keys.begin(), blank, KeyDrillsBefore);
+    std::sort(keys.begin(), keys.end(), KeyDrillsBefore);
     auto a = keys.begin();
-    auto b = blank;
-    while (a != blank || b != keys.end()) {
-        const bool fromBlank = a == blank || (b != keys.end() && KeyDrillsBefore(*b, *a));
-        order.push_back((fromBlank ? b++ : a++)->index);
+    auto b = blank.begin();
+    while (a != keys.end() || b != blank.end()) {
+        if (b == blank.end()) {
+            order.push_back((a++)->index);
+            continue;
+        }
+        DrillKey blankKey;  // not low, nothing incorrect, no rate, no seconds
+        blankKey.qid = rows[*b].qid;
+        if (a == keys.end() || KeyDrillsBefore(blankKey, *a))
+            order.push_back(*b++);
+        else
+            order.push_back((a++)->index);
     }
     return order;
 }
@@ -560,7 +620,7 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
         if (added) {
             rows.emplace_back();
             rows.back().qid = qid;
-            rows.back().modes.resize(modeCount);
+            rows.back().modes = QuestionModes(modeCount);
         }
         return rows[row];
     };
@@ -578,7 +638,7 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
                                   m, [&](int32_t qid, bool qidNull, double correct,
                                          double incorrect, bool low) {
                                       if (qidNull) return;  // no question to show
-                                      QuestionMode& mode = rowOf(qid).modes[m];
+                                      QuestionMode& mode = rowOf(qid).modes.edit(m);
                                       (k == 0 ? mode.atStart : mode.atEnd) = {correct, incorrect};
                                       (k == 0 ? mode.stateAtStart : mode.stateAtEnd) =
                                           low ? QuestionState::Low : QuestionState::Ok;
@@ -594,7 +654,7 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
         for (const Answers& a : *answers)
             if (!a.qidNull) answeredAt(a.qid, a.endTime);
     for (const QuestionSource::PeriodAnswer& a : source.inPeriod) {
-        QuestionMode& mode = rowOf(a.qid).modes[static_cast<std::size_t>(a.mode)];
+        QuestionMode& mode = rowOf(a.qid).modes.edit(static_cast<std::size_t>(a.mode));
         mode.inPeriod += {a.correct, a.incorrect};
         mode.secondsInPeriod += a.seconds;
         answeredAt(a.qid, a.endTime);
@@ -617,6 +677,11 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
     std::sort(setsOf.begin(), setsOf.end());
     setsOf.erase(std::unique(setsOf.begin(), setsOf.end()), setsOf.end());
 
+    // The rows in the same sets share one list of their paths: the ids of
+    // a row's sets, as the row before's (mostly) or found among those met.
+    std::map<std::vector<int32_t>, SetPaths> pathsOf;
+    std::vector<int32_t> sids, lastSids;
+    SetPaths lastPaths;
     for (QuestionRow& row : rows) {
         const int32_t qid = row.qid;
         auto texts =
@@ -629,11 +694,24 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
         }
         auto set = std::lower_bound(setsOf.begin(), setsOf.end(),
                                     std::pair(qid, std::numeric_limits<int32_t>::min()));
-        for (; set != setsOf.end() && set->first == qid; ++set) {
-            auto path = source.setPaths.find(set->second);
-            if (path != source.setPaths.end() && !path->second.empty())
-                row.sets.push_back(path->second);
+        sids.clear();
+        for (; set != setsOf.end() && set->first == qid; ++set) sids.push_back(set->second);
+        if (sids.empty()) continue;
+        if (sids != lastSids) {
+            auto [at, added] = pathsOf.try_emplace(sids);
+            if (added) {
+                std::vector<std::string> paths;
+                for (int32_t sid : sids) {
+                    auto path = source.setPaths.find(sid);
+                    if (path != source.setPaths.end() && !path->second.empty())
+                        paths.push_back(path->second);
+                }
+                if (!paths.empty()) at->second = SetPaths(std::move(paths));
+            }
+            lastPaths = at->second;
+            lastSids.swap(sids);
         }
+        row.sets = lastPaths;
     }
     // By question id (each has one row): the ids sorted, then the rows put
     // in that order where they are, each cycle of places walked once (no

@@ -32,6 +32,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +100,101 @@ struct QuestionMemory {
     std::array<int32_t, 10> levelTimes{};
 };
 
+// Whether `mode` holds nothing: both states Unlearned and every stored
+// figure +0 (its bits all zero: -0, which is written "-0", is not nothing).
+// Most questions of a long table are so in most modes.
+bool IsBlank(const QuestionMode& mode);
+
+// A row's modes, per mode of QuestionTable::modes.  A row whose modes are
+// all blank (most rows: questions with a memory_rate row or a set only)
+// holds none of them: each reads as one shared blank mode.  The first
+// edit() of a row makes it hold all its modes.
+class QuestionModes {
+  public:
+    QuestionModes() = default;
+    explicit QuestionModes(std::size_t count) : count_(count) {}
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Whether the row holds its modes; when not, every one is blank.
+    bool held() const { return !cells_.empty(); }
+    const QuestionMode& operator[](std::size_t m) const { return held() ? cells_[m] : kBlank; }
+    // As [], or std::out_of_range past the last mode.
+    const QuestionMode& at(std::size_t m) const;
+    // Mode `m` to change (the row holds its modes from then on).
+    QuestionMode& edit(std::size_t m);
+    // `count` modes: the first ones kept, the new ones blank.
+    void resize(std::size_t count);
+    void push_back(const QuestionMode& mode);
+
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QuestionMode;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const QuestionMode*;
+        using reference = const QuestionMode&;
+        const_iterator() = default;
+        const_iterator(const QuestionModes* modes, std::size_t at) : modes_(modes), at_(at) {}
+        reference operator*() const { return (*modes_)[at_]; }
+        pointer operator->() const { return &(*modes_)[at_]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+      private:
+        const QuestionModes* modes_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+
+  private:
+    static constexpr QuestionMode kBlank{};
+    std::size_t count_ = 0;
+    std::vector<QuestionMode> cells_;  // all count_ of them, or none
+};
+
+// The paths of a row's question sets.  The rows in the same sets share one
+// list (most questions are in one set, and so are their neighbours); a row
+// in no set holds none.
+class SetPaths {
+  public:
+    using value_type = std::string;
+    using const_iterator = std::vector<std::string>::const_iterator;
+    using iterator = const_iterator;
+
+    SetPaths() = default;
+    // A list of its own (implicit: a row made by hand is given its paths).
+    SetPaths(std::vector<std::string> paths);
+
+    const std::vector<std::string>& list() const { return paths_ ? *paths_ : kNone; }
+    std::size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+    const std::string& front() const { return list().front(); }
+    const std::string& operator[](std::size_t i) const { return list()[i]; }
+    const_iterator begin() const { return list().begin(); }
+    const_iterator end() const { return list().end(); }
+    // Whether both are the one list (the same paths, without comparing them).
+    bool sharedWith(const SetPaths& other) const { return paths_ == other.paths_; }
+
+    friend bool operator==(const SetPaths& a, const SetPaths& b) { return a.list() == b.list(); }
+    friend bool operator==(const SetPaths& a, const std::vector<std::string>& b) {
+        return a.list() == b;
+    }
+
+  private:
+    static const std::vector<std::string> kNone;
+    std::shared_ptr<const std::vector<std::string>> paths_;
+};
+
 struct QuestionRow {
     int32_t qid = 0;
     // The texts as stored (UTF-8 or not: a front end that writes them
@@ -108,10 +205,10 @@ struct QuestionRow {
     // The paths of the question sets in scope that hold it, by ascending
     // element id (a set whose path does not reach the root is left out), and
     // its rows of `section` in scope.
-    std::vector<std::string> sets;
+    SetPaths sets;
     int64_t sectionRows = 0;
     // Per mode of QuestionTable::modes.
-    std::vector<QuestionMode> modes;
+    QuestionModes modes;
     // Nothing without a memory_rate row of the user in scope.
     std::optional<QuestionMemory> memory;
     // The last EndTime of the user's sessions of the report's modes that

@@ -8,7 +8,6 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -101,36 +100,25 @@ std::string QuestionsCsvHeader(const QuestionTable& table) {
 
 namespace {
 
-// Whether `m` holds nothing: both states unlearned and every stored figure
-// +0 (its bits all zero, so that -0, which prints as "-0", is not taken).
-bool IsBlankMode(const QuestionMode& m) {
-    if (m.stateAtStart != QuestionState::Unlearned || m.stateAtEnd != QuestionState::Unlearned)
-        return false;
-    const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
-    return (bits(m.atStart.correct) | bits(m.atStart.incorrect) | bits(m.atEnd.correct) |
-            bits(m.atEnd.incorrect) | bits(m.inPeriod.correct) | bits(m.inPeriod.incorrect) |
-            bits(m.secondsInPeriod)) == 0;
-}
-
-// The last single set path written and its field: rows one after the other
-// are mostly of one set.
+// The list of set paths last written and its field: rows one after the
+// other mostly share one.
 struct LastSetField {
-    std::string path;
+    SetPaths sets;
     std::string field;
 };
 
 // The row's set paths as one field.
 void AppendSets(std::string& out, const QuestionRow& row, LastSetField& last) {
-    if (row.sets.size() > 1)
-        AppendText(out, JoinedSets(row));
-    else if (!row.sets.empty()) {  // no joined copy of one path
-        if (row.sets.front() != last.path) {
-            last.path = row.sets.front();
-            last.field.clear();
-            AppendText(last.field, last.path);
-        }
-        out += last.field;
+    if (row.sets.empty()) return;
+    if (!row.sets.sharedWith(last.sets)) {
+        last.sets = row.sets;
+        last.field.clear();
+        if (row.sets.size() > 1)
+            AppendText(last.field, JoinedSets(row));
+        else  // no joined copy of one path
+            AppendText(last.field, row.sets.front());
     }
+    out += last.field;
 }
 
 void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) {
@@ -161,12 +149,17 @@ void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) 
     // Most of a long table's modes are of questions never met in the mode:
     // both states unlearned and every figure +0, which is this text.
     constexpr std::string_view kBlankMode = ",unlearned,unlearned,0,0,0,0,0,0,0";
+    if (!row.modes.held()) {  // every mode blank
+        for (std::size_t m = 0; m < row.modes.size(); ++m) out += kBlankMode;
+        out += '\n';
+        return;
+    }
     for (const QuestionMode& m : row.modes) {
         if (at + kModeBytes > fields + 8 * kModeBytes) {
             out.append(fields, at);
             at = fields;
         }
-        if (IsBlankMode(m)) {
+        if (IsBlank(m)) {
             at = std::copy(kBlankMode.begin(), kBlankMode.end(), at);
             continue;
         }

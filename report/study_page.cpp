@@ -253,8 +253,8 @@ std::vector<StudyPageQuestion> WeakQuestions(const AnalysisRequest& request,
         const QuestionRow& row = table.rows[index];
         const QuestionFigures figures = FiguresOf(row, std::nullopt);
         if (figures.stateAtEnd != QuestionState::Low) continue;
-        weak.push_back(
-            {row.question, row.answer, row.sets, figures.atEnd.rate(), figures.inPeriod.incorrect});
+        weak.push_back({row.question, row.answer, row.sets.list(), figures.atEnd.rate(),
+                        figures.inPeriod.incorrect});
         if (weak.size() == kStudyPageQuestions) break;
     }
     return weak;

@@ -440,8 +440,9 @@ TEST(DrillOrder, IsTheRowsSortedByDrillsBefore) {
             report::QuestionRow row;
             row.qid = static_cast<int32_t>(qids == Qids::Twice ? i / 2 : i);
             row.modes.resize(modes);
-            for (report::QuestionMode& m : row.modes) {
+            for (std::size_t k = 0; k < modes; ++k) {
                 if (next(3) == 0) continue;  // blank in this mode
+                report::QuestionMode& m = row.modes.edit(k);
                 m.stateAtEnd = next(2) ? QuestionState::Low : QuestionState::Ok;
                 m.atEnd = {value(withNaN), value(withNaN)};
                 m.inPeriod = {value(withNaN), value(withNaN)};
@@ -909,8 +910,8 @@ TEST(QuestionsCsvRow, FiguresAsPrintfWritesThem) {
         report::QuestionRow row;
         row.qid = 1;
         row.modes.resize(1);
-        row.modes[0].secondsInPeriod = value;
-        row.modes[0].atEnd.correct = value;
+        row.modes.edit(0).secondsInPeriod = value;
+        row.modes.edit(0).atEnd.correct = value;
         const std::string line = report::QuestionsCsvRow(row);
         // The last field is the seconds of the period; correct_end is the
         // sixth field of the mode (after the two states).
@@ -934,10 +935,11 @@ TEST(QuestionsCsvRow, ManyModesInOrder) {
         row.qid = 7;
         row.modes.resize(modes);
         for (std::size_t m = 0; m < modes; ++m) {
-            row.modes[m].stateAtEnd = m % 2 ? QuestionState::Low : QuestionState::Ok;
-            row.modes[m].secondsInPeriod = static_cast<double>(100 + m);
-            row.modes[m].atStart.correct = 0.1 + 0.2;  // the longest figures
-            row.modes[m].atEnd.incorrect = -1e-300;
+            report::QuestionMode& mode = row.modes.edit(m);
+            mode.stateAtEnd = m % 2 ? QuestionState::Low : QuestionState::Ok;
+            mode.secondsInPeriod = static_cast<double>(100 + m);
+            mode.atStart.correct = 0.1 + 0.2;  // the longest figures
+            mode.atEnd.incorrect = -1e-300;
         }
         const std::string line = report::QuestionsCsvRow(row);
         ASSERT_EQ(line.back(), '\n');
@@ -972,7 +974,7 @@ TEST(QuestionsCsvRow, ModesNextToBlankOnes) {
     for (const Case& c : cases) {
         report::QuestionRow row;
         row.modes.resize(3);
-        report::QuestionMode& m = row.modes[1];
+        report::QuestionMode& m = row.modes.edit(1);
         m.stateAtStart = c.start;
         m.stateAtEnd = c.end;
         double* stored[] = {&m.atStart.correct, &m.atStart.incorrect, &m.atEnd.correct,
@@ -1054,6 +1056,115 @@ TEST(QuestionSweep, RowsHandedToIt) {
     EXPECT_EQ(q1.lastAnswered, 200);
     EXPECT_EQ(table.modes[0].neverStudiedAtStart, 2);  // q2's two rows
     EXPECT_EQ(table.modes[0].neverStudiedAtEnd, 0);
+}
+
+// Rows that share their sets' list and rows that do not: a row's paths are
+// its sets' in ascending set id, a set without a path left out; the rows of
+// the same sets (next to each other or not) share one list, other rows
+// another even where the paths read the same; the CSV of the table is each
+// row's own line whatever the row before it shared.
+TEST(QuestionSweep, RowsOfTheSameSetsShareTheirPaths) {
+    report::detail::QuestionSource source;
+    source.members = {{1, 50}, {2, 50}, {3, 60}, {3, 50}, {4, 50}, {4, 60},  {5, 70},
+                      {6, 70}, {6, 50}, {7, 60}, {8, 50}, {9, 60}, {10, 50}, {10, 50}};
+    source.setPaths = {{50, "A"}, {60, "B, b"}, {70, ""}};
+    report::AnalysisRequest request;
+    request.includeUnlearned = true;
+    const QuestionTable table = report::detail::SweepQuestions(request, source);
+    ASSERT_EQ(table.rows.size(), 10u);
+    using Paths = std::vector<std::string>;
+    const std::vector<Paths> want = {{"A"}, {"A"},    {"A", "B, b"}, {"A", "B, b"}, {},
+                                     {"A"}, {"B, b"}, {"A"},         {"B, b"},      {"A"}};
+    // Rows (by qid) holding one list: 1 2 8 10 (set 50), 3 4 (50 and 60),
+    // 7 9 (60); 6 (50 and 70) has the paths of 50 in a list of its own.
+    const std::vector<std::vector<int>> shared = {{1, 2, 8, 10}, {3, 4}, {7, 9}, {6}};
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const report::QuestionRow& row = table.rows[i];
+        EXPECT_EQ(row.qid, static_cast<int32_t>(i + 1));
+        EXPECT_EQ(row.sets, want[i]) << row.qid;
+    }
+    EXPECT_EQ(table.rows[9].sectionRows, 2);
+    auto groupOf = [&](int qid) {
+        for (std::size_t g = 0; g < shared.size(); ++g)
+            if (std::count(shared[g].begin(), shared[g].end(), qid)) return static_cast<int>(g);
+        return -1;
+    };
+    for (int a = 1; a <= 10; ++a)
+        for (int b = 1; b <= 10; ++b) {
+            if (a == 5 || b == 5) continue;  // no list
+            EXPECT_EQ(table.rows[a - 1].sets.sharedWith(table.rows[b - 1].sets),
+                      groupOf(a) == groupOf(b))
+                << a << " " << b;
+        }
+    std::vector<std::size_t> order = {0, 5, 1, 2, 4, 3, 6, 7, 8, 9, 5, 0};
+    std::string expected = report::QuestionsCsvHeader(table);
+    for (std::size_t i : order) expected += report::QuestionsCsvRow(table.rows[i]);
+    EXPECT_EQ(report::QuestionsCsv(table, order), expected);
+}
+
+// A row holds its modes only once one is changed; until then each reads as
+// blank, and a row that holds none is written, ordered and added up as one
+// holding blank modes (and -0 is not blank).
+TEST(QuestionModes, RowsHoldingNoModeReadBlank) {
+    report::QuestionModes none(3);
+    EXPECT_FALSE(none.held());
+    EXPECT_EQ(none.size(), 3u);
+    for (const report::QuestionMode& m : none) EXPECT_TRUE(report::IsBlank(m));
+    EXPECT_THROW((void)none.at(3), std::out_of_range);
+    report::QuestionModes blank = none;
+    blank.push_back(report::QuestionMode{});
+    EXPECT_FALSE(blank.held());
+    EXPECT_EQ(blank.size(), 4u);
+    report::QuestionMode negative;
+    negative.inPeriod.incorrect = -0.0;
+    EXPECT_FALSE(report::IsBlank(negative));
+    blank.push_back(negative);
+    EXPECT_TRUE(blank.held());
+    ASSERT_EQ(blank.size(), 5u);
+    EXPECT_TRUE(std::signbit(blank[4].inPeriod.incorrect));
+    EXPECT_TRUE(report::IsBlank(blank[3]));
+    blank.resize(2);
+    EXPECT_EQ(blank.size(), 2u);
+    EXPECT_EQ(std::distance(blank.begin(), blank.end()), 2);
+
+    // The same rows, holding no mode or holding blank ones (beside one with
+    // a figure and one low), in a table: the same line, figures and order.
+    for (std::size_t modes : {1, 2, 7, 9}) {
+        SCOPED_TRACE(modes);
+        QuestionTable table;
+        for (std::size_t m = 0; m < modes; ++m) table.modes.push_back({int32_t(m + 1), 0, 0});
+        for (int32_t qid = 1; qid <= 6; ++qid) {
+            report::QuestionRow row;
+            row.qid = qid;
+            row.modes = report::QuestionModes(modes);
+            if (qid % 2 == 0) (void)row.modes.edit(modes - 1);  // held, blank
+            if (qid == 3) row.modes.edit(0).inPeriod.incorrect = 2;
+            if (qid == 5) row.modes.edit(modes - 1).stateAtEnd = QuestionState::Low;
+            table.rows.push_back(row);
+        }
+        std::string blankLine;
+        for (std::size_t m = 0; m < modes; ++m) blankLine += ",unlearned,unlearned,0,0,0,0,0,0,0";
+        for (int32_t qid : {1, 2, 4, 6}) {
+            const report::QuestionRow& row = table.rows[qid - 1];
+            EXPECT_EQ(row.modes.held(), qid % 2 == 0);
+            EXPECT_EQ(report::QuestionsCsvRow(row),
+                      fmt::format("{},,,,0,,,,,{}\n", qid, blankLine));
+            for (std::optional<std::size_t> mode :
+                 {std::optional<std::size_t>(), std::optional<std::size_t>(modes - 1)}) {
+                const report::QuestionFigures f = report::FiguresOf(row, mode);
+                EXPECT_EQ(f.stateAtEnd, QuestionState::Unlearned);
+                EXPECT_EQ(f.inPeriod.answers(), 0);
+                EXPECT_FALSE(std::signbit(f.secondsInPeriod));
+            }
+        }
+        EXPECT_EQ(report::FiguresOf(table.rows[4], std::nullopt).stateAtEnd, QuestionState::Low);
+        EXPECT_EQ(report::FiguresOf(table.rows[2], 0).inPeriod.incorrect, 2);
+        EXPECT_THROW((void)report::FiguresOf(table.rows[0], modes), std::out_of_range);
+        std::vector<std::size_t> want = {4, 2, 0, 1, 3, 5};  // low, a miss, then by qid
+        EXPECT_EQ(report::DrillOrder(table, std::nullopt), want);
+        if (modes > 1) want = {4, 0, 1, 2, 3, 5};  // the miss is in another mode
+        EXPECT_EQ(report::DrillOrder(table, modes - 1), want);
+    }
 }
 
 // --- The command line --------------------------------------------------------
