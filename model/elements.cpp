@@ -4,7 +4,8 @@
 // records, and the list of every question set with its path.
 //
 // Each path segment costs one name lookup, and each level of the upward walk
-// two statements (the parent's id, then its name).  Names are compared as
+// two statements (the parent's id, then its name); ElementPaths walks the
+// same way over both tables read once, for many paths.  Names are compared as
 // stored: no trimming, no case folding; a name holding "/" can be written
 // by getElementPath but never reached by resolveElementPath.
 //
@@ -63,24 +64,85 @@ int32_t resolveElementPath(const StatementPtr& db, int32_t fid, const std::strin
     }
 }
 
-bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out) {
+namespace {
+
+// The upward walk of a path, over `nameOf(eid, out)` (false: no name) and
+// `parentOf(eid)` (-1: none), for getElementPath and ElementPaths alike.
+template <typename NameOf, typename ParentOf>
+bool WalkElementPath(int32_t eid, std::string& out, NameOf&& nameOf, ParentOf&& parentOf) {
     if (eid == schema::kRootFolder) {
         out.clear();
         return true;
     }
-    if (!getSqlString(db, out, kNameOfElement, eid)) return false;
+    if (!nameOf(eid, out)) return false;
 
     std::unordered_set<int32_t> visited{eid};
     for (int32_t current = eid;;) {
-        int32_t parent = tryGetSqlInt(db, "SELECT fid FROM folder WHERE eid = %d", current);
+        int32_t parent = parentOf(current);
         if (parent == -1) return false;
         if (parent == schema::kRootFolder) return true;
         if (!visited.insert(parent).second) return false;  // the chain came back
         std::string name;
-        if (!getSqlString(db, name, kNameOfElement, parent)) return false;
+        if (!nameOf(parent, name)) return false;
         out = name + "/" + out;
         current = parent;
     }
+}
+
+}  // namespace
+
+bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out) {
+    return WalkElementPath(
+        eid, out,
+        [&](int32_t id, std::string& name) { return getSqlString(db, name, kNameOfElement, id); },
+        [&](int32_t id) { return tryGetSqlInt(db, "SELECT fid FROM folder WHERE eid = %d", id); });
+}
+
+ElementPaths::ElementPaths(const StatementPtr& db) : db_(db) {
+    // An id that is not held as an integer (NULL, a text, a real) meets the
+    // statements' `eid = N` by rules of its own: such tables are asked
+    // element by element, as is a table that cannot be read.
+    bool whole = true;
+    auto read = [&](const char* sql, auto&& take) {
+        if (!whole) return;
+        const bool ran = sqliteplus::forEachRow(
+            db, sql,
+            [&](const sqliteplus::SqliteCursor& c) {
+                const std::optional<int64_t> id = c.getInteger(0);
+                if (!id) whole = false;
+                if (whole) take(*id, c);
+            },
+            true);
+        whole = whole && ran;
+    };
+    // The first row of an id is the one its statement reads.
+    read("SELECT eid, name FROM element_info", [&](int64_t id, const sqliteplus::SqliteCursor& c) {
+        names_.try_emplace(id, c.getString(1));
+    });
+    read("SELECT eid, fid FROM folder", [&](int64_t id, const sqliteplus::SqliteCursor& c) {
+        parents_.try_emplace(id, c.getInt(1));
+    });
+    read_ = whole;
+    if (!read_) {
+        names_.clear();
+        parents_.clear();
+    }
+}
+
+bool ElementPaths::get(int32_t eid, std::string& out) const {
+    if (!read_) return getElementPath(db_, eid, out);
+    return WalkElementPath(
+        eid, out,
+        [&](int32_t id, std::string& name) {
+            auto it = names_.find(id);
+            if (it == names_.end()) return false;
+            name = it->second;
+            return true;
+        },
+        [&](int32_t id) {
+            auto it = parents_.find(id);
+            return it == parents_.end() ? -1 : it->second;
+        });
 }
 
 ElementInfo::ElementInfo(int32_t id, StatementPtr db) : handle(std::move(db)), eid(id) {}

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/sqliteplus.h"
@@ -121,6 +122,22 @@ int32_t resolveElementPath(const StatementPtr& db, int32_t fid, const std::strin
 // The path from the root folder; true when the walk reached the root.  A
 // folder chain that comes back to an element already visited answers false.
 bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out);
+// The paths of many elements, each as getElementPath gives it, from
+// element_info and folder read once (two statements) instead of two
+// statements per level of each walk.  For a database left as it is while
+// in use.
+class ElementPaths {
+  public:
+    explicit ElementPaths(const StatementPtr& db);
+    // As getElementPath(db, eid, out).
+    bool get(int32_t eid, std::string& out) const;
+
+  private:
+    StatementPtr db_;    // asked element by element where the tables were not read
+    bool read_ = false;  // whether they were
+    std::unordered_map<int64_t, std::string> names_;  // by eid: the name of its first row
+    std::unordered_map<int64_t, int32_t> parents_;    // by eid: the fid of its first folder row
+};
 Section openSection(const StatementPtr& db, int32_t sid);
 
 // Every question set, by ascending id, with its path from the root folder

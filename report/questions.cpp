@@ -13,7 +13,7 @@
 //   - the memory levels are LevelAt of the memory_rate rows MemoryRateSql
 //     reads, and their grades GradeOfLevel;
 //   - the set paths are model::getElementPath's, as on the report's sets
-//     line.
+//     line (model::ElementPaths, its walk over the tables read once).
 #include "report/questions.h"
 
 #include <algorithm>
@@ -593,10 +593,12 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
 
     const QidSet listed = ListedQuestions(request, source);
     ReadTexts(db, listed, source.texts);
+    std::optional<model::ElementPaths> paths;  // read at the first set asked for
     for (const SectionMember& member : source.members) {
         if (!listed.contains(member.qid) || source.setPaths.count(member.sid)) continue;
+        if (!paths) paths.emplace(db);
         std::string path;
-        if (!model::getElementPath(db, member.sid, path)) path.clear();
+        if (!paths->get(member.sid, path)) path.clear();
         source.setPaths.emplace(member.sid, std::move(path));
     }
     return source;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "db/query.h"
 #include "host_db.h"
 #include "model/model.h"
 
@@ -150,6 +151,103 @@ TEST_F(EdgeElements, StatementsAreTheHostsOwn) {
     const std::vector<std::string> parity = parityStatements("edge");
     const std::set<std::string> known(parity.begin(), parity.end());
     for (const std::string& sql : sent) EXPECT_TRUE(known.count(sql)) << sql;
+}
+
+// The paths of many elements from the tables read once are those of the
+// walk element by element, whatever the ids: every id of the edge host and
+// some of none, two folders holding each other, and tables whose ids are
+// not all integers (a text, a real, NULL, past 32 bits), which are asked
+// element by element; fids of any kind.  Two statements at most, and none
+// after where the ids are integers.
+TEST(ElementPaths, AsTheWalkElementByElement) {
+    const struct {
+        const char* name;
+        std::string sql;  // empty: the edge host
+        bool readOnce;
+    } cases[] = {
+        {"the edge host", "", true},
+        {"folders holding each other", R"(
+        CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name TEXT);
+        CREATE TABLE folder (eid INTEGER, fid INTEGER);
+        INSERT INTO element_info VALUES (1, 0, 'A');
+        INSERT INTO element_info VALUES (2, 0, 'B');
+        INSERT INTO element_info VALUES (3, 2, 'Leaf');
+        INSERT INTO element_info VALUES (4, 0, 'Self');
+        INSERT INTO folder VALUES (1, 2);
+        INSERT INTO folder VALUES (2, 1);
+        INSERT INTO folder VALUES (3, 1);
+        INSERT INTO folder VALUES (4, 4);)",
+         true},
+        {"odd fids, names twice", R"(
+        CREATE TABLE element_info (eid, type, name);
+        CREATE TABLE folder (eid, fid);
+        INSERT INTO element_info VALUES (1, 0, 'Top');
+        INSERT INTO element_info VALUES (2, 2, 'Null parent');
+        INSERT INTO element_info VALUES (3, 2, 'Text parent');
+        INSERT INTO element_info VALUES (4, 2, 'Real parent');
+        INSERT INTO element_info VALUES (5, 2, 'Far parent');
+        INSERT INTO element_info VALUES (6, 2, NULL);
+        INSERT INTO element_info VALUES (6, 2, 'Second name');
+        INSERT INTO element_info VALUES (-7, 2, 'Below zero');
+        INSERT INTO element_info VALUES (2147483647, 0, 'Edge');
+        INSERT INTO folder VALUES (1, 0);
+        INSERT INTO folder VALUES (2, NULL);
+        INSERT INTO folder VALUES (3, '1 and more');
+        INSERT INTO folder VALUES (4, 1.5);
+        INSERT INTO folder VALUES (5, 4294967297);
+        INSERT INTO folder VALUES (6, 1);
+        INSERT INTO folder VALUES (6, 0);
+        INSERT INTO folder VALUES (-7, 2147483647);
+        INSERT INTO folder VALUES (2147483647, -1);)",
+         true},
+        {"an id as text", R"(
+        CREATE TABLE element_info (eid TEXT, type, name);
+        CREATE TABLE folder (eid, fid);
+        INSERT INTO element_info VALUES (1, 0, 'Top');
+        INSERT INTO element_info VALUES ('2', 2, 'Text id');
+        INSERT INTO folder VALUES (1, 0);
+        INSERT INTO folder VALUES (2, 1);)",
+         false},
+        {"an id as a real", R"(
+        CREATE TABLE element_info (eid, type, name);
+        CREATE TABLE folder (eid, fid);
+        INSERT INTO element_info VALUES (1, 0, 'Top');
+        INSERT INTO element_info VALUES (2, 2, 'Two');
+        INSERT INTO folder VALUES (1, 0);
+        INSERT INTO folder VALUES (2.5, 1);)",
+         false},
+        {"an id NULL and one past 32 bits", R"(
+        CREATE TABLE element_info (eid, type, name);
+        CREATE TABLE folder (eid, fid);
+        INSERT INTO element_info VALUES (1, 0, 'Top');
+        INSERT INTO element_info VALUES (4294967298, 2, 'Far');
+        INSERT INTO element_info VALUES (NULL, 2, 'None');
+        INSERT INTO folder VALUES (1, 0);
+        INSERT INTO folder VALUES (2, 1);)",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = c.sql.empty() ? HostDb::fromFixture("edge") : HostDb::fromSql(c.sql);
+        std::set<int32_t> ids = {0, -1, 2, 777, 99999, 2147483647, -2147483647 - 1};
+        for (const char* sql : {"SELECT eid FROM element_info", "SELECT eid, fid FROM folder"})
+            sqliteplus::forEachRow(host->db(), sql, [&](const sqliteplus::SqliteCursor& row) {
+                for (int i = 0; i < row.getColumnCount(); ++i) ids.insert(row.getInt(i));
+            });
+        host->takeSent();
+        const model::ElementPaths paths(host->db());
+        EXPECT_LE(host->takeSent().size(), 2u);
+        for (int32_t eid : ids) {
+            SCOPED_TRACE(eid);
+            std::string walked = "previous content";
+            std::string found = walked;
+            const bool reached = model::getElementPath(host->db(), eid, walked);
+            host->takeSent();
+            EXPECT_EQ(paths.get(eid, found), reached);
+            EXPECT_EQ(found, walked);
+            EXPECT_EQ(host->takeSent().empty(), c.readOnce || eid == 0);  // the root: no walk
+        }
+    }
 }
 
 // Two folders that hold each other, and a folder that holds itself: the walk
