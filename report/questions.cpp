@@ -454,8 +454,8 @@ QidSet ListedQuestions(const AnalysisRequest& request, const QuestionSource& sou
 }
 
 // The row of each question id, among ids between `lowest` and `highest`
-// (`count` of them at most): a table over that range where they are dense
-// (DenseIds), else a hash map.
+// (`count` of them at most), the rows in ascending order of id: a table
+// over that range where they are dense (DenseIds), else a hash map.
 class RowIndex {
   public:
     static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -480,22 +480,39 @@ class RowIndex {
                    ? slots_[static_cast<std::size_t>(at)]
                    : kNone;
     }
-    // `row` becomes the row of `qid` (one of the ids the index is for)
-    // unless it has one: its row, and whether that is `row`.
-    std::pair<std::size_t, bool> add(int32_t qid, std::size_t row) {
+    // `qid` (one of the ids the index is for) has a row.
+    void mark(int32_t qid) {
         if (!dense_) {
-            auto [it, added] = hash_.try_emplace(qid, row);
-            return {it->second, added};
+            hash_.try_emplace(qid, 0);
+            return;
         }
         std::size_t& slot = slots_[static_cast<std::size_t>(int64_t{qid} - lowest_)];
-        if (slot != kNone) return {slot, false};
-        slot = row;
-        return {row, true};
+        marked_ += slot == kNone;
+        slot = 0;
+    }
+    // The ids marked, ascending, each now the row of its place among them.
+    std::vector<int32_t> number() {
+        std::vector<int32_t> ids;
+        if (!dense_) {
+            ids.reserve(hash_.size());
+            for (const auto& [qid, row] : hash_) ids.push_back(qid);
+            std::sort(ids.begin(), ids.end());
+            for (std::size_t row = 0; row < ids.size(); ++row) hash_[ids[row]] = row;
+            return ids;
+        }
+        ids.reserve(marked_);
+        for (std::size_t at = 0; at < slots_.size(); ++at)
+            if (slots_[at] != kNone) {
+                slots_[at] = ids.size();
+                ids.push_back(static_cast<int32_t>(lowest_ + static_cast<int64_t>(at)));
+            }
+        return ids;
     }
 
   private:
     bool dense_ = false;
     int32_t lowest_ = 0;
+    std::size_t marked_ = 0;
     std::vector<std::size_t> slots_;
     std::unordered_map<int32_t, std::size_t> hash_;
 };
@@ -605,27 +622,32 @@ QuestionSource ReadQuestionSource(const AnalysisRequest& request,
 }
 
 // Long because the sweep makes every question's row in one order of steps,
-// each adding to the rows the steps before it made: the states at the two
-// moments, the answers, the memory, the sets (which add no row without the
-// never-studied questions), then the texts and the order by question id.
+// each adding to the rows the steps before it made: the rows by question
+// id, the states at the two moments, the answers, the memory, the
+// membership, then the texts and the sets' paths walked beside the rows.
 QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource source) {
     QuestionTable table;
     table.includeUnlearned = request.includeUnlearned;
     for (int32_t mid : source.modes) table.modes.push_back({mid, 0, 0});
     const std::size_t modeCount = source.modes.size();
 
-    std::vector<QuestionRow> rows;
-    RowIndex indexOf = RowIndexOf(source);  // by qid
-    rows.reserve(source.texts.size() + source.memory.size());
-    auto rowOf = [&](int32_t qid) -> QuestionRow& {
-        auto [row, added] = indexOf.add(qid, rows.size());
-        if (added) {
-            rows.emplace_back();
-            rows.back().qid = qid;
-            rows.back().modes = QuestionModes(modeCount);
-        }
-        return rows[row];
-    };
+    // The rows, by question id: answered, with a memory_rate row, or (with
+    // never-studied questions counted) members of a set in scope.
+    RowIndex indexOf = RowIndexOf(source);
+    for (const auto* answers : {&source.answers.before, &source.answers.later})
+        for (const Answers& a : *answers)
+            if (!a.qidNull) indexOf.mark(a.qid);
+    for (const QuestionSource::PeriodAnswer& a : source.inPeriod) indexOf.mark(a.qid);
+    for (const QuestionSource::Memory& m : source.memory) indexOf.mark(m.qid);
+    if (request.includeUnlearned)
+        for (const SectionMember& member : source.members) indexOf.mark(member.qid);
+    const std::vector<int32_t> qids = indexOf.number();
+    std::vector<QuestionRow> rows(qids.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].qid = qids[i];
+        rows[i].modes = QuestionModes(modeCount);
+    }
+    auto rowOf = [&](int32_t qid) -> QuestionRow& { return rows[indexOf.find(qid)]; };
 
     // The states at the two moments, as the low-rate tally counts them.
     if (modeCount > 0) {
@@ -684,18 +706,19 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
     std::map<std::vector<int32_t>, SetPaths> pathsOf;
     std::vector<int32_t> sids, lastSids;
     SetPaths lastPaths;
+    // The rows, the texts and the (qid, sid) pairs all ascend by id: each
+    // is walked once beside the rows (the first text of an id is its own;
+    // every pair's id has a row, as a member without one was left out).
+    auto texts = source.texts.begin();
+    auto set = setsOf.begin();
     for (QuestionRow& row : rows) {
         const int32_t qid = row.qid;
-        auto texts =
-            std::lower_bound(source.texts.begin(), source.texts.end(), qid,
-                             [](const QuestionSource::Texts& t, int32_t id) { return t.qid < id; });
+        while (texts != source.texts.end() && texts->qid < qid) ++texts;
         if (texts != source.texts.end() && texts->qid == qid) {
             row.hasQuestionRow = true;
             row.question = std::move(texts->question);
             row.answer = std::move(texts->answer);
         }
-        auto set = std::lower_bound(setsOf.begin(), setsOf.end(),
-                                    std::pair(qid, std::numeric_limits<int32_t>::min()));
         sids.clear();
         for (; set != setsOf.end() && set->first == qid; ++set) sids.push_back(set->second);
         if (sids.empty()) continue;
@@ -714,26 +737,6 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
             lastSids.swap(sids);
         }
         row.sets = lastPaths;
-    }
-    // By question id (each has one row): the ids sorted, then the rows put
-    // in that order where they are, each cycle of places walked once (no
-    // second table of rows, and no rows moved about by the sort).
-    std::vector<std::pair<int32_t, std::size_t>> byQid;
-    byQid.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) byQid.emplace_back(rows[i].qid, i);
-    std::sort(byQid.begin(), byQid.end());
-    std::vector<bool> placed(rows.size());
-    for (std::size_t start = 0; start < rows.size(); ++start) {
-        if (placed[start]) continue;
-        QuestionRow first = std::move(rows[start]);
-        std::size_t at = start;
-        for (std::size_t from = byQid[at].second; from != start; from = byQid[at].second) {
-            rows[at] = std::move(rows[from]);
-            placed[at] = true;
-            at = from;
-        }
-        rows[at] = std::move(first);
-        placed[at] = true;
     }
     table.rows = std::move(rows);
     return table;
