@@ -362,13 +362,19 @@ bool ReadTalliedSection(const AnalysisRequest& request, const sqliteplus::Statem
 }
 
 // The rows a history keeps of the answers `request` reads between
-// `thresholds`, before any is read.
+// `thresholds`, before any is read; none without `keep`.
 std::unique_ptr<SharedAnswers::Rows> NewKeptRows(const AnalysisRequest& request,
-                                                 const std::vector<int64_t>& thresholds) {
+                                                 const std::vector<int64_t>& thresholds,
+                                                 const SharedAnswers* keep) {
+    if (!keep) return nullptr;
     auto kept = std::make_unique<SharedAnswers::Rows>();
     kept->uid = request.uid;
     kept->scopeFilter = request.scopeFilter;
     kept->between = ReadBetween(thresholds);
+    // The answers after the start are about as many as those of the
+    // period's sessions, where the study time kept these: room for them is
+    // made once rather than by doubling.
+    if (keep->periodAnswers) kept->answers.later.reserve(keep->periodAnswers->rows.answers.size());
     return kept;
 }
 
@@ -392,7 +398,7 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
         for (std::size_t m = 0; m < modeCount; ++m)
             counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
     };
-    std::unique_ptr<SharedAnswers::Rows> kept = keep ? NewKeptRows(request, thresholds) : nullptr;
+    std::unique_ptr<SharedAnswers::Rows> kept = NewKeptRows(request, thresholds, keep);
     // The kept rows handed over, with the section's once the tallies no
     // longer look at it.
     auto handOver = [&] {

@@ -93,8 +93,9 @@ std::optional<SectionRows> ReadSectionRows(const AnalysisRequest& request,
                 ++section.nullRows;
                 continue;
             }
-            ++section.byQid[cursor->getInt(0)];
-            if (members) members->push_back({cursor->getInt(0), cursor->getInt(1)});
+            const int32_t qid = cursor->getInt(0);
+            ++section.byQid[qid];
+            if (members) members->push_back({qid, cursor->getInt(1)});
         }
     } catch (const sqliteplus::SqliteException&) {
         return std::nullopt;
