@@ -402,22 +402,31 @@ bool DenseIds(int64_t range, std::size_t count) {
 // set.
 class QidSet {
   public:
-    explicit QidSet(const std::vector<int32_t>& qids) {
-        if (qids.empty()) return;
-        const auto [lowest, highest] = std::minmax_element(qids.begin(), qids.end());
-        const int64_t range = int64_t{*highest} - *lowest + 1;
-        hashed_ = !DenseIds(range, qids.size());
+    // The ids `forEach(visit)` visits (twice: their range, then the ids).
+    template <typename ForEach>
+    explicit QidSet(ForEach&& forEach) {
+        int32_t lowest = std::numeric_limits<int32_t>::max();
+        int32_t highest = std::numeric_limits<int32_t>::min();
+        std::size_t count = 0;
+        forEach([&](int32_t qid) {
+            lowest = std::min(lowest, qid);
+            highest = std::max(highest, qid);
+            ++count;
+        });
+        if (count == 0) return;
+        const int64_t range = int64_t{highest} - lowest + 1;
+        hashed_ = !DenseIds(range, count);
         if (hashed_) {
-            hash_.insert(qids.begin(), qids.end());
+            forEach([&](int32_t qid) { hash_.insert(qid); });
             return;
         }
-        lowest_ = *lowest;
+        lowest_ = lowest;
         bits_.assign(static_cast<std::size_t>(range), false);
-        for (int32_t qid : qids) {
+        forEach([&](int32_t qid) {
             auto bit = bits_[static_cast<std::size_t>(int64_t{qid} - lowest_)];
             size_ += !bit;
             bit = true;
-        }
+        });
     }
     // How many ids it holds.
     std::size_t size() const { return hashed_ ? hash_.size() : size_; }
@@ -439,18 +448,15 @@ class QidSet {
 // The questions that will have a row: answered, with a memory_rate row, or
 // (with never-studied questions counted) members of a set in scope.
 QidSet ListedQuestions(const AnalysisRequest& request, const QuestionSource& source) {
-    std::vector<int32_t> qids;
-    qids.reserve(source.answers.before.size() + source.answers.later.size() +
-                 source.inPeriod.size() + source.memory.size() +
-                 (request.includeUnlearned ? source.members.size() : 0));
-    for (const auto* rows : {&source.answers.before, &source.answers.later})
-        for (const Answers& a : *rows)
-            if (!a.qidNull) qids.push_back(a.qid);
-    for (const QuestionSource::PeriodAnswer& a : source.inPeriod) qids.push_back(a.qid);
-    for (const QuestionSource::Memory& m : source.memory) qids.push_back(m.qid);
-    if (request.includeUnlearned)
-        for (const SectionMember& member : source.members) qids.push_back(member.qid);
-    return QidSet(qids);
+    return QidSet([&](auto&& visit) {
+        for (const auto* rows : {&source.answers.before, &source.answers.later})
+            for (const Answers& a : *rows)
+                if (!a.qidNull) visit(a.qid);
+        for (const QuestionSource::PeriodAnswer& a : source.inPeriod) visit(a.qid);
+        for (const QuestionSource::Memory& m : source.memory) visit(m.qid);
+        if (request.includeUnlearned)
+            for (const SectionMember& member : source.members) visit(member.qid);
+    });
 }
 
 // The row of each question id, among ids between `lowest` and `highest`
