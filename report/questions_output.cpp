@@ -100,15 +100,21 @@ std::string QuestionsCsvHeader(const QuestionTable& table) {
 
 namespace {
 
-// The list of set paths last written and its field: rows one after the
-// other mostly share one.
-struct LastSetField {
+// What the rows written before leave to the next: the list of set paths
+// last written and its field (rows one after the other mostly share one),
+// and the text of the modes of a row that holds none (most rows).
+struct RowsWritten {
     SetPaths sets;
     std::string field;
+    std::string blankModes;
 };
 
+// Most of a long table's modes are of questions never met in the mode: both
+// states unlearned and every figure +0, which is this text.
+constexpr std::string_view kBlankMode = ",unlearned,unlearned,0,0,0,0,0,0,0";
+
 // The row's set paths as one field.
-void AppendSets(std::string& out, const QuestionRow& row, LastSetField& last) {
+void AppendSets(std::string& out, const QuestionRow& row, RowsWritten& last) {
     if (row.sets.empty()) return;
     if (!row.sets.sharedWith(last.sets)) {
         last.sets = row.sets;
@@ -121,7 +127,36 @@ void AppendSets(std::string& out, const QuestionRow& row, LastSetField& last) {
     out += last.field;
 }
 
-void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) {
+// `value` written at `at` with a comma before it; its end.
+char* PutField(char* at, int64_t value) {
+    *at++ = ',';
+    const auto [end, error] = std::to_chars(at, at + 20, value);
+    return error == std::errc() ? end : at;
+}
+
+// The fields after the sets, up to the modes, written at `at` (room for 96
+// characters); their end.
+char* PutCounts(char* at, const QuestionRow& row) {
+    at = PutField(at, row.sectionRows);
+    if (row.memory) {
+        at = PutField(at, row.memory->levelAtStart);
+        at = PutField(at, row.memory->levelAtEnd);
+    } else {
+        *at++ = ',';
+        *at++ = ',';
+    }
+    for (const std::optional<std::size_t> grade : {GradeAtStart(row), GradeAtEnd(row)}) {
+        *at++ = ',';
+        if (grade) *at++ = kGradeLevels[*grade].name;
+    }
+    if (row.lastAnswered)
+        at = PutField(at, *row.lastAnswered);
+    else
+        *at++ = ',';
+    return at;
+}
+
+void AppendCsvRow(std::string& out, const QuestionRow& row, RowsWritten& last) {
     AppendInteger(out, row.qid);
     for (const std::string* text : {&row.question, &row.answer}) {
         out += ',';
@@ -129,33 +164,24 @@ void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) 
     }
     out += ',';
     AppendSets(out, row, last);
-    out += ',';
-    AppendInteger(out, row.sectionRows);
-    out += ',';
-    if (row.memory) AppendInteger(out, row.memory->levelAtStart);
-    out += ',';
-    if (row.memory) AppendInteger(out, row.memory->levelAtEnd);
-    out += ',';
-    out += GradeName(GradeAtStart(row));
-    out += ',';
-    out += GradeName(GradeAtEnd(row));
-    out += ',';
-    if (row.lastAnswered) AppendInteger(out, *row.lastAnswered);
-    // The modes' fields put together in place, then appended at once (in
-    // pieces of eight modes).
+    // The other fields put together in place, then appended at once (the
+    // modes in pieces of eight).
     constexpr std::size_t kModeBytes = 2 * 16 + 7 * 33;
-    char fields[8 * kModeBytes + 1];
-    char* at = fields;
-    // Most of a long table's modes are of questions never met in the mode:
-    // both states unlearned and every figure +0, which is this text.
-    constexpr std::string_view kBlankMode = ",unlearned,unlearned,0,0,0,0,0,0,0";
+    char fields[96 + 8 * kModeBytes + 1];
+    char* at = PutCounts(fields, row);
     if (!row.modes.held()) {  // every mode blank
-        for (std::size_t m = 0; m < row.modes.size(); ++m) out += kBlankMode;
-        out += '\n';
+        const std::size_t size = row.modes.size() * kBlankMode.size() + 1;
+        if (last.blankModes.size() != size) {
+            last.blankModes.clear();
+            for (std::size_t m = 0; m < row.modes.size(); ++m) last.blankModes += kBlankMode;
+            last.blankModes += '\n';
+        }
+        out.append(fields, at);
+        out += last.blankModes;
         return;
     }
     for (const QuestionMode& m : row.modes) {
-        if (at + kModeBytes > fields + 8 * kModeBytes) {
+        if (at + kModeBytes > fields + sizeof fields - 1) {
             out.append(fields, at);
             at = fields;
         }
@@ -183,7 +209,7 @@ void AppendCsvRow(std::string& out, const QuestionRow& row, LastSetField& last) 
 
 std::string QuestionsCsvRow(const QuestionRow& row) {
     std::string out;
-    LastSetField last;
+    RowsWritten last;
     AppendCsvRow(out, row, last);
     return out;
 }
@@ -194,7 +220,7 @@ std::string QuestionsCsv(const QuestionTable& table, const std::vector<std::size
     // A long table's text (megabytes) is written at once: huge pages under
     // it fault once per 2 MiB rather than once per 4 KiB.
     sqliteplus::adviseHugePages(out.data(), out.capacity());
-    LastSetField last;
+    RowsWritten last;
     for (std::size_t i : order) AppendCsvRow(out, table.rows.at(i), last);
     return out;
 }

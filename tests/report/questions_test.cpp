@@ -1023,6 +1023,28 @@ TEST(QuestionsCsv, EachRowAsItsOwnLine) {
     }
 }
 
+// Rows of blank modes among others, of as many modes or not (a table made
+// by hand), each written as its own line: the text of blank modes that one
+// row leaves is not the next one's unless it has as many.
+TEST(QuestionsCsv, RowsOfBlankModesAsTheirOwnLines) {
+    QuestionTable table;
+    const std::vector<std::pair<std::size_t, bool>> rows = {
+        {2, false}, {2, false}, {3, false}, {0, false}, {3, true}, {2, false}, {1, false}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        report::QuestionRow row;
+        row.qid = static_cast<int32_t>(i);
+        row.modes = report::QuestionModes(rows[i].first);
+        if (rows[i].second) row.modes.edit(1).inPeriod.correct = 2;
+        table.rows.push_back(row);
+    }
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::string expected = report::QuestionsCsvHeader(table);
+    for (std::size_t i : order) expected += report::QuestionsCsvRow(table.rows[i]);
+    EXPECT_EQ(report::QuestionsCsv(table, order), expected);
+    EXPECT_EQ(report::QuestionsCsvRow(table.rows[3]), "3,,,,0,,,,,\n");
+}
+
 // The sweep on rows handed to it: a question id NULL has no row, a
 // member's set without a path is left out, the first memory row counts.
 TEST(QuestionSweep, RowsHandedToIt) {
