@@ -398,8 +398,7 @@ bool DenseIds(int64_t range, std::size_t count) {
 }
 
 // A set of question ids, asked once per row of `question` and per member: a
-// bitmap over the ids' range where they are dense (DenseIds), else a hash
-// set.
+// map of the ids' range where they are dense (DenseIds), else a hash set.
 class QidSet {
   public:
     // The ids `forEach(visit)` visits (twice: their range, then the ids).
@@ -421,11 +420,11 @@ class QidSet {
             return;
         }
         lowest_ = lowest;
-        bits_.assign(static_cast<std::size_t>(range), false);
+        bits_.assign(static_cast<std::size_t>(range), 0);
         forEach([&](int32_t qid) {
-            auto bit = bits_[static_cast<std::size_t>(int64_t{qid} - lowest_)];
-            size_ += !bit;
-            bit = true;
+            unsigned char& bit = bits_[static_cast<std::size_t>(int64_t{qid} - lowest_)];
+            size_ += bit == 0;
+            bit = 1;
         });
     }
     // How many ids it holds.
@@ -434,14 +433,14 @@ class QidSet {
         if (hashed_) return hash_.count(qid) != 0;
         const int64_t at = int64_t{qid} - lowest_;
         return at >= 0 && at < static_cast<int64_t>(bits_.size()) &&
-               bits_[static_cast<std::size_t>(at)];
+               bits_[static_cast<std::size_t>(at)] != 0;
     }
 
   private:
     bool hashed_ = false;
     int32_t lowest_ = 0;
     std::size_t size_ = 0;
-    std::vector<bool> bits_;
+    std::vector<unsigned char> bits_;  // a byte an id: cheaper to mark and test than bits
     std::unordered_set<int32_t> hash_;
 };
 
