@@ -378,6 +378,16 @@ std::unique_ptr<SharedAnswers::Rows> NewKeptRows(const AnalysisRequest& request,
     return kept;
 }
 
+// The counts of `tally` at end `k`, and what it says there in `tallied`
+// where the questions' table follows the report (`keep`'s
+// keepPeriodAnswers).
+void RecordEnd(const SharedAnswers* keep, std::vector<LowRateAtEnds>& counts,
+               std::vector<TalliedQuestions>& tallied, std::size_t k, const LowRateTally& tally) {
+    for (std::size_t m = 0; m < counts.size(); ++m)
+        counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
+    if (keep && keep->keepPeriodAnswers) tallied.push_back(tally.Tallied());
+}
+
 }  // namespace
 
 std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequest& request,
@@ -394,15 +404,14 @@ std::optional<std::vector<LowRateAtEnds>> LowRateAtEndsOfLogs(const AnalysisRequ
         return std::nullopt;
     const SectionRows* rows = section ? &*section : nullptr;
     std::vector<LowRateAtEnds> counts(modeCount);
-    auto record = [&](std::size_t k, const LowRateTally& tally) {
-        for (std::size_t m = 0; m < modeCount; ++m)
-            counts[m][k] = {tally.LowCount(m), tally.NeverStudied(m)};
-    };
     std::unique_ptr<SharedAnswers::Rows> kept = NewKeptRows(request, thresholds, keep);
+    std::vector<TalliedQuestions> tallied;
+    auto record = std::bind_front(RecordEnd, keep, std::ref(counts), std::ref(tallied));
     // The kept rows handed over, with the section's once the tallies no
     // longer look at it.
     auto handOver = [&] {
         if (!keep) return;
+        kept->answers.tallied = std::move(tallied);
         if (withMembers) {
             kept->sectionSql = SectionInScopeSql(request, kSectionMemberColumns);
             kept->section = std::move(section);

@@ -47,6 +47,41 @@ struct Answers {
     double incorrect = 0;
 };
 
+class LowRateTally;
+
+// What a LowRateTally says at one moment, kept apart from it (the tally
+// looks at rows of `section` that move on): per mode, each question met and
+// the never-studied count.  Read as the tally is read.
+class TalliedQuestions {
+  public:
+    // Whether the rows of `section` counted (never-studied questions did).
+    bool withSection() const { return withSection_; }
+    std::size_t modeCount() const { return modes_.size(); }
+    int64_t NeverStudied(std::size_t mode) const { return modes_[mode].neverStudied; }
+    // As LowRateTally::ForEachQuestion.
+    template <typename Visit>
+    void ForEachQuestion(std::size_t mode, Visit&& visit) const {
+        for (const Question& q : modes_[mode].questions)
+            visit(q.qid, q.qidNull, q.correct, q.incorrect, q.low);
+    }
+
+  private:
+    friend class LowRateTally;
+    struct Question {
+        int32_t qid = 0;
+        bool qidNull = false;
+        bool low = false;
+        double correct = 0;
+        double incorrect = 0;
+    };
+    struct Mode {
+        std::vector<Question> questions;
+        int64_t neverStudied = 0;
+    };
+    std::vector<Mode> modes_;
+    bool withSection_ = false;
+};
+
 // The low-rate counts of every mode at one moment, as answers are added.
 class LowRateTally {
   public:
@@ -93,6 +128,23 @@ class LowRateTally {
         for (const auto& [key, q] : modes_[mode].questions)
             visit(static_cast<int32_t>(static_cast<uint32_t>(key >> 1)), (key & 1) != 0, q.correct,
                   q.incorrect, q.low);
+    }
+
+    // What it says now, to be read after it is gone.
+    TalliedQuestions Tallied() const {
+        TalliedQuestions tallied;
+        tallied.withSection_ = sectionRows_ != nullptr;
+        tallied.modes_.resize(modes_.size());
+        for (std::size_t m = 0; m < modes_.size(); ++m) {
+            TalliedQuestions::Mode& mode = tallied.modes_[m];
+            mode.neverStudied = NeverStudied(m);
+            mode.questions.reserve(modes_[m].questions.size());
+            ForEachQuestion(
+                m, [&](int32_t qid, bool qidNull, double correct, double incorrect, bool low) {
+                    mode.questions.push_back({qid, qidNull, low, correct, incorrect});
+                });
+        }
+        return tallied;
     }
 
   private:
@@ -144,6 +196,10 @@ struct AnswerRows {
     std::vector<Answers> before;
     std::vector<Answers> later;
     bool whole = true;
+    // Per threshold, the tally of these answers there, where the one who
+    // read them tallied them and kept that for the questions' table
+    // (SharedAnswers::keepPeriodAnswers); empty otherwise.
+    std::vector<TalliedQuestions> tallied;
 };
 AnswerRows ReadAnswers(const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
                        const LogModes& logModes, const std::vector<int64_t>& thresholds,

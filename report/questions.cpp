@@ -6,7 +6,8 @@
 //   - the states at the two moments are read off the low-rate tally of
 //     report/low_rate.h (LowRateTally, TallyLowRates), which also gives the
 //     report's own counts: a question is Low exactly when the tally counts
-//     it, and the never-studied part comes from the same tally;
+//     it, and the never-studied part comes from the same tally (the
+//     report's own, TalliedQuestions, where it kept them with the answers);
 //   - the answers of the period are those of the sessions wholly inside it
 //     (SessionsInPeriodSql), each session once per mode (SessionModes), and
 //     its seconds those with ReplySec > 0, as the study time sums them;
@@ -654,26 +655,36 @@ QuestionTable SweepQuestions(const AnalysisRequest& request, QuestionSource sour
     }
     auto rowOf = [&](int32_t qid) -> QuestionRow& { return rows[indexOf.find(qid)]; };
 
-    // The states at the two moments, as the low-rate tally counts them.
+    // The states at the two moments, as the low-rate tally counts them:
+    // the report's tallies where it kept them for this request, else made.
     if (modeCount > 0) {
+        auto take = [&](std::size_t k, const auto& tally) {
+            for (std::size_t m = 0; m < modeCount; ++m) {
+                (k == 0 ? table.modes[m].neverStudiedAtStart : table.modes[m].neverStudiedAtEnd) =
+                    tally.NeverStudied(m);
+                tally.ForEachQuestion(
+                    m, [&](int32_t qid, bool qidNull, double correct, double incorrect, bool low) {
+                        if (qidNull) return;  // no question to show
+                        QuestionMode& mode = rowOf(qid).modes.edit(m);
+                        (k == 0 ? mode.atStart : mode.atEnd) = {correct, incorrect};
+                        (k == 0 ? mode.stateAtStart : mode.stateAtEnd) =
+                            low ? QuestionState::Low : QuestionState::Ok;
+                    });
+            }
+        };
+        const std::vector<TalliedQuestions>& tallied = source.answers.tallied;
         const std::vector<int64_t> thresholds = Thresholds({request.start, request.end});
-        TallyLowRates(modeCount, thresholds, source.answers,
-                      request.includeUnlearned ? &source.sectionRows : nullptr,
-                      [&](std::size_t k, const LowRateTally& tally) {
-                          for (std::size_t m = 0; m < modeCount; ++m) {
-                              (k == 0 ? table.modes[m].neverStudiedAtStart
-                                      : table.modes[m].neverStudiedAtEnd) = tally.NeverStudied(m);
-                              tally.ForEachQuestion(
-                                  m, [&](int32_t qid, bool qidNull, double correct,
-                                         double incorrect, bool low) {
-                                      if (qidNull) return;  // no question to show
-                                      QuestionMode& mode = rowOf(qid).modes.edit(m);
-                                      (k == 0 ? mode.atStart : mode.atEnd) = {correct, incorrect};
-                                      (k == 0 ? mode.stateAtStart : mode.stateAtEnd) =
-                                          low ? QuestionState::Low : QuestionState::Ok;
-                                  });
-                          }
-                      });
+        const bool keptFit =
+            tallied.size() == thresholds.size() &&
+            std::all_of(tallied.begin(), tallied.end(), [&](const TalliedQuestions& t) {
+                return t.modeCount() == modeCount && t.withSection() == request.includeUnlearned;
+            });
+        if (keptFit)
+            for (std::size_t k = 0; k < tallied.size(); ++k) take(k, tallied[k]);
+        else
+            TallyLowRates(modeCount, thresholds, source.answers,
+                          request.includeUnlearned ? &source.sectionRows : nullptr,
+                          [&](std::size_t k, const LowRateTally& tally) { take(k, tally); });
     }
     auto answeredAt = [&](int32_t qid, int64_t endTime) {
         QuestionRow& row = rowOf(qid);

@@ -36,6 +36,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/query.h"
@@ -506,9 +507,18 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
         return read;
     };
     const report::AnalysisRequest request = Request(true);
-    const std::string alone = report::QuestionsCsv(report::ComputeQuestions(request, db));
+    const QuestionTable aloneTable = report::ComputeQuestions(request, db);
+    const std::string alone = report::QuestionsCsv(aloneTable);
     const report::AnalysisRequest inSet = Request(true, 104);
-    const std::string aloneInSet = report::QuestionsCsv(report::ComputeQuestions(inSet, db));
+    const QuestionTable aloneInSetTable = report::ComputeQuestions(inSet, db);
+    const std::string aloneInSet = report::QuestionsCsv(aloneInSetTable);
+    // The never-studied parts, which the CSV does not show.
+    auto neverStudied = [](const QuestionTable& table) {
+        std::vector<std::array<int64_t, 3>> parts;
+        for (const QuestionTable::Mode& m : table.modes)
+            parts.push_back({m.mid, m.neverStudiedAtStart, m.neverStudiedAtEnd});
+        return parts;
+    };
     report::AnalysisRequest otherUser = Request(true);
     otherUser.uid = 2;
     report::PrepareRequest(otherUser, db, 0, nullptr);
@@ -554,6 +564,8 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
         EXPECT_FALSE(shared.rows);
         EXPECT_FALSE(shared.periodAnswers);
         EXPECT_EQ(report::QuestionsCsv(taken), &c.asked == &inSet ? aloneInSet : alone);
+        EXPECT_EQ(neverStudied(taken),
+                  neverStudied(&c.asked == &inSet ? aloneInSetTable : aloneTable));
     }
 }
 
@@ -1186,6 +1198,50 @@ TEST(QuestionModes, RowsHoldingNoModeReadBlank) {
         EXPECT_EQ(report::DrillOrder(table, std::nullopt), want);
         if (modes > 1) want = {4, 0, 1, 2, 3, 5};  // the miss is in another mode
         EXPECT_EQ(report::DrillOrder(table, modes - 1), want);
+    }
+}
+
+// The sweep reads the tallies kept with the answers (made here from other
+// figures than the answers handed, so that it shows) where there is one per
+// moment, of as many modes, counting the never-studied rows as the request
+// does; else it tallies the answers itself.
+TEST(QuestionSweep, TakesTheTalliesKeptWithTheAnswers) {
+    using A = report::detail::Answers;
+    using report::detail::LowRateTally;
+    const std::unordered_map<int32_t, int64_t> sectionRows = {{1, 1}};
+    auto tallied = [&](std::size_t modes, bool withSection) {
+        LowRateTally tally(modes, withSection ? &sectionRows : nullptr, 1, 0);
+        tally.Add(A{100, 0, 1, false, 5, 0});  // q1 at 100 %
+        return tally.Tallied();
+    };
+    const struct {
+        const char* name;
+        std::vector<report::detail::TalliedQuestions> kept;
+        bool taken;
+    } cases[] = {
+        {"one per moment", {tallied(1, false), tallied(1, false)}, true},
+        {"none", {}, false},
+        {"one moment only", {tallied(1, false)}, false},
+        {"never-studied rows counted", {tallied(1, true), tallied(1, true)}, false},
+        {"another number of modes", {tallied(2, false), tallied(2, false)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report::detail::QuestionSource source;
+        source.modes = {3};
+        source.answers.before = {A{100, 0, 1, false, 1, 1}};  // q1 at 50 %
+        source.answers.tallied = c.kept;
+        report::AnalysisRequest request;
+        request.start = 150;
+        request.end = 400;
+        request.includeUnlearned = false;
+        const QuestionTable table = report::detail::SweepQuestions(request, source);
+        ASSERT_EQ(table.rows.size(), 1u);
+        const report::QuestionMode& q1 = table.rows[0].modes[0];
+        for (QuestionState state : {q1.stateAtStart, q1.stateAtEnd})
+            EXPECT_EQ(state, c.taken ? QuestionState::Ok : QuestionState::Low);
+        EXPECT_EQ(q1.atEnd.correct, c.taken ? 5 : 1);
+        EXPECT_EQ(q1.atEnd.incorrect, c.taken ? 0 : 1);
     }
 }
 
