@@ -192,6 +192,8 @@ class SqliteCursor {
     bool isNull(int index) const;  // whether column `index` of the current row is SQL NULL
     // Column `index` when the engine holds it as an integer, else nothing.
     std::optional<int64_t> getInteger(int index) const;
+    // Column `index` when the engine holds it as a real, else nothing.
+    std::optional<double> getReal(int index) const;
 
   private:
     // Column `index` of the current row; throws without a row or such a

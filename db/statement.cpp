@@ -134,6 +134,12 @@ std::optional<int64_t> SqliteCursor::getInteger(int index) const {
     return sqlite3_value_int64(value);
 }
 
+std::optional<double> SqliteCursor::getReal(int index) const {
+    sqlite3_value* value = column(index);
+    if (sqlite3_value_type(value) != SQLITE_FLOAT) return std::nullopt;
+    return sqlite3_value_double(value);
+}
+
 double SqliteCursor::getNumber(int index) const {
     sqlite3_value* value = column(index);
     switch (sqlite3_value_type(value)) {

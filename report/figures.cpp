@@ -143,8 +143,9 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
         read = read && sqliteplus::forEachRow(db, "SELECT did, lid " + SessionsInPeriodSql(request),
                                               session, true);
     // The plain reading (the rows of ReplySec>0, did and ReplySec) or the
-    // kept one (every row of PeriodAnswersSql, those of ReplySec>0 added,
-    // their integers as the row's reading read them).
+    // kept one (every row of KeptPeriodAnswersSql, those of ReplySec>0 added,
+    // their integers as the row's reading read them; where ReplySec>0 cannot
+    // be worked out, the statements give the seconds and nothing is kept).
     auto add = [&](const auto& c, int didColumn, int secondsColumn) {
         const auto did = c.getInteger(didColumn), seconds = c.getInteger(secondsColumn);
         auto session = did ? modeOfSession.find(*did) : modeOfSession.end();
@@ -156,14 +157,17 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
         perMode[session->second] += *seconds;
         exact = total < kExact;
     };
+    bool keptWhole = true;
     if (read && exact && kept) {
         kept->answers.reserve(answersHeld);
         read = sqliteplus::forEachRow(
-            db, PeriodAnswersSql(request),
+            db, KeptPeriodAnswersSql(request),
             [&](const sqliteplus::SqliteCursor& c) {
                 PeriodAnswerIntegers integers;
                 kept->answers.push_back(PeriodAnswerRowOf(c, &integers));
-                if (kept->answers.back().counted)
+                if (integers.countedUnknown)
+                    keptWhole = exact = false;
+                else if (kept->answers.back().counted)
                     add(integers, kPeriodAnswerDid, kPeriodAnswerSeconds);
             },
             true);
@@ -173,7 +177,7 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
                    db, StudyAnswersSql(request, "did, ReplySec", ""),
                    [&](const sqliteplus::SqliteCursor& c) { add(c, 0, 1); }, true);
     }
-    if (kept && !read) *kept = {};
+    if (kept && (!read || !keptWhole)) *kept = {};
     if (!read || !exact) return std::nullopt;
     auto asRead = [](int64_t sum) {
         return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));

@@ -95,9 +95,10 @@ std::string StudySecondsSql(const AnalysisRequest& request, const std::string& l
 // back as its digits.  Nothing otherwise, or when a statement fails or one
 // of the statements would be too long to run: they run then.  With `kept`,
 // the sessions and answers are read by PeriodSessionsSql and
-// PeriodAnswersSql (report/period_answers.h; the answers of ReplySec>0
+// KeptPeriodAnswersSql (report/period_answers.h; the answers of ReplySec>0
 // summed) and every row of both is put into `kept`; its answers are left
-// empty unless both statements ran to their end.
+// empty unless both statements ran to their end and told ReplySec>0 of
+// every row.
 std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     const AnalysisRequest& request, const sqliteplus::StatementPtr& db,
     const std::vector<int32_t>& modes, PeriodRows* kept = nullptr);

@@ -17,11 +17,21 @@ std::string PeriodSessionsSql(const AnalysisRequest& request) {
     return "SELECT did, lid, EndTime " + SessionsInPeriodSql(request);
 }
 
+namespace {
+
+std::string AnswersSql(const AnalysisRequest& request, const char* columns) {
+    return fmt::sprintf("SELECT %s FROM daily_question_log WHERE did IN  (SELECT did %s) %s",
+                        columns, SessionsInPeriodSql(request), request.scopeFilter);
+}
+
+}  // namespace
+
 std::string PeriodAnswersSql(const AnalysisRequest& request) {
-    return fmt::sprintf(
-        "SELECT did, qid, nc1, ni1, ReplySec, ReplySec>0 FROM daily_question_log "
-        "WHERE did IN  (SELECT did %s) %s",
-        SessionsInPeriodSql(request), request.scopeFilter);
+    return AnswersSql(request, "did, qid, nc1, ni1, ReplySec, ReplySec>0");
+}
+
+std::string KeptPeriodAnswersSql(const AnalysisRequest& request) {
+    return AnswersSql(request, "did, qid, nc1, ni1, ReplySec");
 }
 
 namespace {
@@ -59,7 +69,17 @@ PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
     // An integer ReplySec is > 0 as the engine compares it by its sign.
     const std::optional<int64_t> seconds = row.getInteger(kPeriodAnswerSeconds);
     if (integers) *integers = {did, seconds};
-    a.counted = seconds ? *seconds > 0 : row.getInt(kPeriodAnswerCounted) != 0;
+    if (seconds) {
+        a.counted = *seconds > 0;
+    } else if (row.getColumnCount() > kPeriodAnswerCounted) {
+        a.counted = row.getInt(kPeriodAnswerCounted) != 0;
+    } else if (row.isNull(kPeriodAnswerSeconds)) {
+        a.counted = false;  // NULL>0 is NULL
+    } else if (const std::optional<double> real = row.getReal(kPeriodAnswerSeconds)) {
+        a.counted = *real > 0;  // a real and 0 compare as numbers
+    } else if (integers) {
+        integers->countedUnknown = true;
+    }
     if (a.counted)
         a.seconds = seconds ? static_cast<double>(*seconds) : row.getNumber(kPeriodAnswerSeconds);
     return a;
@@ -67,7 +87,7 @@ PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
 
 // Both statements' texts, which the rows kept must be of.
 std::string KeptSql(const AnalysisRequest& request) {
-    return PeriodSessionsSql(request) + ";\n" + PeriodAnswersSql(request);
+    return PeriodSessionsSql(request) + ";\n" + KeptPeriodAnswersSql(request);
 }
 
 void KeepPeriodAnswers(SharedAnswers* shared, const AnalysisRequest& request, PeriodRows rows) {

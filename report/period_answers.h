@@ -32,6 +32,11 @@ PeriodSessionRow PeriodSessionRowOf(const sqliteplus::SqliteCursor& row);
 // Their answers: did, qid, nc1, ni1, ReplySec, ReplySec>0 of the answers in
 // scope of those sessions.
 std::string PeriodAnswersSql(const AnalysisRequest& request);
+// The same rows without the last column, as the report's study time reads
+// them to keep them: ReplySec>0 is then worked out from ReplySec where the
+// engine's comparison does not hang on the column's affinity (an integer, a
+// real, NULL), and unknown for a text or a blob (such rows are not kept).
+std::string KeptPeriodAnswersSql(const AnalysisRequest& request);
 // Its columns' places.
 inline constexpr int kPeriodAnswerDid = 0;
 inline constexpr int kPeriodAnswerSeconds = 4;
@@ -53,11 +58,14 @@ struct PeriodAnswerRow {
 struct PeriodAnswerIntegers {
     std::optional<int64_t> did;
     std::optional<int64_t> seconds;
+    // Read by KeptPeriodAnswersSql, ReplySec>0 could not be worked out.
+    bool countedUnknown = false;
     std::optional<int64_t> getInteger(int column) const {
         return column == kPeriodAnswerDid ? did : seconds;
     }
 };
-// `integers`, when given, gets those of the row.
+// `integers`, when given, gets those of the row.  The row is one of
+// PeriodAnswersSql or of KeptPeriodAnswersSql.
 PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
                                   PeriodAnswerIntegers* integers = nullptr);
 
@@ -68,7 +76,7 @@ struct PeriodRows {
 };
 
 // Keeps `rows`, read by PeriodSessionsSql(request) and
-// PeriodAnswersSql(request), in `shared` where it asks for them.
+// KeptPeriodAnswersSql(request), in `shared` where it asks for them.
 void KeepPeriodAnswers(SharedAnswers* shared, const AnalysisRequest& request, PeriodRows rows);
 // Those rows, taken from `shared`, where they were kept for the same
 // statements; nothing else.

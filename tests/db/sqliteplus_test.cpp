@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "support/fixtures.h"
 
@@ -112,6 +114,31 @@ TEST_F(Sqlite3Db, NumbersReadAsTheirTextReads) {
         auto cursor = stmt->query(std::string("SELECT ") + value);
         ASSERT_TRUE(cursor->next());
         EXPECT_EQ(cursor->getNumber(0), std::strtod(cursor->getString(0).c_str(), nullptr));
+    }
+}
+
+// getInteger and getReal give a value only where the engine holds it so.
+TEST_F(Sqlite3Db, IntegerAndRealOnlyAsHeld) {
+    const struct {
+        const char* value;
+        std::optional<int64_t> integer;
+        std::optional<double> real;
+    } cases[] = {
+        {"0", 0, std::nullopt},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min(), std::nullopt},
+        {"2.0", std::nullopt, 2.0},
+        {"-2.5", std::nullopt, -2.5},
+        {"1e-300", std::nullopt, 1e-300},
+        {"NULL", std::nullopt, std::nullopt},
+        {"'4'", std::nullopt, std::nullopt},
+        {"x'01'", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto cursor = stmt->query(std::string("SELECT ") + c.value);
+        ASSERT_TRUE(cursor->next());
+        EXPECT_EQ(cursor->getInteger(0), c.integer);
+        EXPECT_EQ(cursor->getReal(0), c.real);
     }
 }
 

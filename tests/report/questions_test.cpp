@@ -570,25 +570,33 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
 }
 
 // The period's answers kept by a report whose study time reads them, where
-// their values are odd: ReplySec not a whole number, text, NULL, 0, below 0
-// or past the sums the study time adds exactly; a NULL question id; counts
-// as text.  The report keeps them, its text is that of a report alone, and
-// the engine after it reads no answer of the period and gives the rows it
-// gives alone.
+// their values are odd: ReplySec not a whole number (above and below 0, and
+// tiny), text, NULL, 0, below 0 or past the sums the study time adds
+// exactly; a NULL question id; counts as text.  The report keeps them (but
+// for a ReplySec of letters, whose ReplySec>0 hangs on the column's
+// affinity), its text is that of a report alone, and the engine after it
+// reads no answer of the period (or, where nothing was kept, its two
+// statements) and gives the rows it gives alone.
 TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
-    const char* const oddRows[] = {
-        "(2,1,NULL,1,0)",
-        "(2,1,'4',1,0)",
-        "(2,2,2.5,1,1)",
-        "(2,2,0,0,1)",
-        "(2,3,-7,1,0)",
-        "(2,NULL,6,1,0)",
-        "(2,1,6,'2',' 1')",
-        "(2,1,999999999999999,1,0)",
-        "(2,1,1000000000000000,1,0)",
+    const struct {
+        const char* row;
+        bool kept;  // false: ReplySec>0 of a text hangs on the column's affinity
+    } oddRows[] = {
+        {"(2,1,NULL,1,0)", true},
+        {"(2,1,'4',1,0)", true},
+        {"(2,2,2.5,1,1)", true},
+        {"(2,2,-2.5,1,1)", true},
+        {"(2,2,1e-300,1,0)", true},
+        {"(2,2,'12abc',1,0)", false},
+        {"(2,2,0,0,1)", true},
+        {"(2,3,-7,1,0)", true},
+        {"(2,NULL,6,1,0)", true},
+        {"(2,1,6,'2',' 1')", true},
+        {"(2,1,999999999999999,1,0)", true},
+        {"(2,1,1000000000000000,1,0)", true},
     };
     int n = 0;
-    for (const char* odd : oddRows) {
+    for (const auto& [odd, kept] : oddRows) {
         SCOPED_TRACE(odd);
         const std::string path = ScratchPath(fmt::format("questions-odd-{}.db", n++));
         testsupport::buildHostFile(SmallSql() +
@@ -611,7 +619,7 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
         generator.diagnostics = nullptr;
         generator.sharedAnswers = &shared;
         EXPECT_EQ(report::FormatReport(generator.Compute(request, odb)), reportAlone);
-        EXPECT_TRUE(shared.periodAnswers);
+        EXPECT_EQ(shared.periodAnswers != nullptr, kept);
         int periodReads = 0;
         c.setStatementObserver([&](std::string_view sql) {
             periodReads += sql.starts_with("SELECT did, qid, nc1, ni1, ReplySec") ||
@@ -620,7 +628,7 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
         const std::string csv =
             report::QuestionsCsv(report::ComputeQuestions(request, odb, &shared));
         c.setStatementObserver({});
-        EXPECT_EQ(periodReads, 0);
+        EXPECT_EQ(periodReads, kept ? 0 : 2);
         EXPECT_EQ(csv, csvAlone);
 
         // The period's figures of mode 3 are the database's own sums over
