@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,6 +195,10 @@ class SqliteCursor {
     std::optional<int64_t> getInteger(int index) const;
     // Column `index` when the engine holds it as a real, else nothing.
     std::optional<double> getReal(int index) const;
+    // getInteger of the first `out.size()` columns at once, with one check of
+    // the row and the columns instead of one per value (for rows read by the
+    // hundred thousand).
+    void getIntegers(std::span<std::optional<int64_t>> out) const;
 
   private:
     // Column `index` of the current row; throws without a row or such a

@@ -177,4 +177,17 @@ int32_t parseLeadingInt(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
+void SqliteCursor::getIntegers(std::span<std::optional<int64_t>> out) const {
+    if (!onRow_) throw QueryException("SqliteCursor has never gotten a row yet.", 0);
+    if (out.size() > static_cast<std::size_t>(columnCount_))
+        throw OutOfBoundsException("index out of bounds.");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        sqlite3_value* value = sqlite3_column_value(program_, static_cast<int>(i));
+        if (sqlite3_value_type(value) == SQLITE_INTEGER)
+            out[i] = sqlite3_value_int64(value);
+        else
+            out[i].reset();
+    }
+}
+
 }  // namespace sqliteplus

@@ -5,6 +5,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -56,18 +57,21 @@ PeriodSessionRow PeriodSessionRowOf(const sqliteplus::SqliteCursor& row) {
 
 PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
                                   PeriodAnswerIntegers* integers) {
-    // A value the engine holds as an integer (nearly all) is read once;
-    // any other by the general reads.
+    // The values the engine holds as integers (nearly all) are read at
+    // once; any other by the general reads (a count as getNumber reads an
+    // integer).
+    std::array<std::optional<int64_t>, kPeriodAnswerSeconds + 1> held;
+    row.getIntegers(held);
     PeriodAnswerRow a;
-    const std::optional<int64_t> did = row.getInteger(kPeriodAnswerDid);
+    const std::optional<int64_t> did = held[kPeriodAnswerDid];
     a.did = did ? Clamped(*did) : row.getInt(kPeriodAnswerDid);
-    const std::optional<int64_t> qid = row.getInteger(1);
+    const std::optional<int64_t> qid = held[1];
     a.qidNull = !qid && row.isNull(1);
     a.qid = qid ? Clamped(*qid) : a.qidNull ? 0 : row.getInt(1);
-    a.correct = row.getNumber(2);
-    a.incorrect = row.getNumber(3);
+    a.correct = held[2] ? static_cast<double>(*held[2]) : row.getNumber(2);
+    a.incorrect = held[3] ? static_cast<double>(*held[3]) : row.getNumber(3);
     // An integer ReplySec is > 0 as the engine compares it by its sign.
-    const std::optional<int64_t> seconds = row.getInteger(kPeriodAnswerSeconds);
+    const std::optional<int64_t> seconds = held[kPeriodAnswerSeconds];
     if (integers) *integers = {did, seconds};
     if (seconds) {
         a.counted = *seconds > 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -140,6 +141,25 @@ TEST_F(Sqlite3Db, IntegerAndRealOnlyAsHeld) {
         EXPECT_EQ(cursor->getInteger(0), c.integer);
         EXPECT_EQ(cursor->getReal(0), c.real);
     }
+}
+
+// getIntegers reads the first columns as getInteger reads each, and checks
+// the row and the columns as the reads one by one do.
+TEST_F(Sqlite3Db, IntegersOfARowAtOnce) {
+    auto cursor = stmt->query("SELECT 1, 2.5, NULL, '4', -9223372036854775808, x'01'");
+    std::array<std::optional<int64_t>, 6> held;
+    EXPECT_THROW(cursor->getIntegers(held), QueryException);  // no row yet
+    ASSERT_TRUE(cursor->next());
+    held.fill(7);
+    cursor->getIntegers(held);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(held[static_cast<std::size_t>(i)], cursor->getInteger(i)) << i;
+    std::array<std::optional<int64_t>, 2> first;
+    cursor->getIntegers(first);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(first[1], std::nullopt);
+    std::array<std::optional<int64_t>, 7> tooMany;
+    EXPECT_THROW(cursor->getIntegers(tooMany), OutOfBoundsException);
 }
 
 TEST_F(Sqlite3Db, CompileFailures) {

@@ -572,7 +572,7 @@ TEST_F(SmallQuestions, TakesTheAnswersOfAReportOfTheSameRequest) {
 // The period's answers kept by a report whose study time reads them, where
 // their values are odd: ReplySec not a whole number (above and below 0, and
 // tiny), text, NULL, 0, below 0 or past the sums the study time adds
-// exactly; a NULL question id; counts as text.  The report keeps them (but
+// exactly; a NULL question id; counts as text and as a real.  The report keeps them (but
 // for a ReplySec of letters, whose ReplySec>0 hangs on the column's
 // affinity), its text is that of a report alone, and the engine after it
 // reads no answer of the period (or, where nothing was kept, its two
@@ -592,6 +592,7 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
         {"(2,3,-7,1,0)", true},
         {"(2,NULL,6,1,0)", true},
         {"(2,1,6,'2',' 1')", true},
+        {"(2,1,6,0.5,'2x')", true},
         {"(2,1,999999999999999,1,0)", true},
         {"(2,1,1000000000000000,1,0)", true},
     };
