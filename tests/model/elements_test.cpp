@@ -13,6 +13,21 @@
 
 namespace {
 
+// Two folders that hold each other (1 and 2), a set in one of them (3) and a
+// folder that holds itself (4).
+const char* const kFoldersHoldingEachOther = R"(
+        CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name TEXT);
+        CREATE TABLE folder (eid INTEGER, fid INTEGER);
+        INSERT INTO element_info VALUES (1, 0, 'A');
+        INSERT INTO element_info VALUES (2, 0, 'B');
+        INSERT INTO element_info VALUES (3, 2, 'Leaf');
+        INSERT INTO element_info VALUES (4, 0, 'Self');
+        INSERT INTO folder VALUES (1, 2);
+        INSERT INTO folder VALUES (2, 1);
+        INSERT INTO folder VALUES (3, 1);
+        INSERT INTO folder VALUES (4, 4);
+)";
+
 class EdgeElements : public EdgeHostTest {};
 
 TEST_F(EdgeElements, PathFromTheRootFolder) {
@@ -166,18 +181,7 @@ TEST(ElementPaths, AsTheWalkElementByElement) {
         bool readOnce;
     } cases[] = {
         {"the edge host", "", true},
-        {"folders holding each other", R"(
-        CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name TEXT);
-        CREATE TABLE folder (eid INTEGER, fid INTEGER);
-        INSERT INTO element_info VALUES (1, 0, 'A');
-        INSERT INTO element_info VALUES (2, 0, 'B');
-        INSERT INTO element_info VALUES (3, 2, 'Leaf');
-        INSERT INTO element_info VALUES (4, 0, 'Self');
-        INSERT INTO folder VALUES (1, 2);
-        INSERT INTO folder VALUES (2, 1);
-        INSERT INTO folder VALUES (3, 1);
-        INSERT INTO folder VALUES (4, 4);)",
-         true},
+        {"folders holding each other", kFoldersHoldingEachOther, true},
         {"odd fids, names twice", R"(
         CREATE TABLE element_info (eid, type, name);
         CREATE TABLE folder (eid, fid);
@@ -253,18 +257,7 @@ TEST(ElementPaths, AsTheWalkElementByElement) {
 // Two folders that hold each other, and a folder that holds itself: the walk
 // stops with false when an element comes back, keeping the names gathered.
 TEST(FolderCycle, PathWalkStops) {
-    auto host = HostDb::fromSql(R"(
-        CREATE TABLE element_info (eid INTEGER PRIMARY KEY, type INTEGER, name TEXT);
-        CREATE TABLE folder (eid INTEGER, fid INTEGER);
-        INSERT INTO element_info VALUES (1, 0, 'A');
-        INSERT INTO element_info VALUES (2, 0, 'B');
-        INSERT INTO element_info VALUES (3, 2, 'Leaf');
-        INSERT INTO element_info VALUES (4, 0, 'Self');
-        INSERT INTO folder VALUES (1, 2);
-        INSERT INTO folder VALUES (2, 1);
-        INSERT INTO folder VALUES (3, 1);
-        INSERT INTO folder VALUES (4, 4);
-    )");
+    auto host = HostDb::fromSql(kFoldersHoldingEachOther);
     struct Case {
         int32_t eid;
         const char* path;
