@@ -6,11 +6,19 @@
 # five years up to the last session.  For a change meant to be faster only.
 #
 #   bench/questions_same_output.sh BEFORE_REPORT AFTER_REPORT DATABASE
+#
+# orvtamo-sql (it finds the last session) is ORVTAMO_SQL when set, else the
+# one beside AFTER_REPORT, else the one beside BEFORE_REPORT: a binary copied
+# aside for the comparison has none beside it.
 set -u
 before=$1
 after=$2
 db=$3
-sql="$(dirname "$after")/orvtamo-sql"
+sql=${ORVTAMO_SQL:-}
+for dir in "$(dirname "$after")" "$(dirname "$before")"; do
+  [ -n "$sql" ] || { [ -x "$dir/orvtamo-sql" ] && sql="$dir/orvtamo-sql"; }
+done
+[ -n "$sql" ] || { echo "questions_same_output: no orvtamo-sql beside either build; set ORVTAMO_SQL" >&2; exit 2; }
 last=$("$sql" "$db" "SELECT max(EndTime) FROM daily_log")
 start=$((last - (5 * 365 + 1) * 86400))
 sid=$("$after" --database "$db" --list-sets | sed -n 2p | cut -f1)
