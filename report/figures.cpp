@@ -124,7 +124,10 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
     // Kept, the sessions are read with their EndTime (PeriodSessionsSql),
     // which the condition reads too: the same rows in the same order.  Their
     // answers are as many as the sessions' lists of answers hold, or fewer
-    // (a scope): room for them is made once.
+    // (a scope): room for them is made once.  A did of several rows (a file
+    // whose did is not daily_log's key) meets its answers once: its list
+    // counts once, and a did past 32 bits its own list, so that the room
+    // is never more than the answers held.
     const sqliteplus::KeyedLists* lists =
         kept ? db->connection()->lists(schema::kAnswersBySession) : nullptr;
     std::size_t answersHeld = 0;
@@ -133,10 +136,11 @@ std::optional<std::pair<int32_t, std::vector<int32_t>>> StudySecondsInOnePass(
             db, PeriodSessionsSql(request),
             [&](const sqliteplus::SqliteCursor& c) {
                 kept->sessions.push_back(PeriodSessionRowOf(c));
-                if (lists)
-                    if (const auto held = lists->find(kept->sessions.back().did))
-                        answersHeld += held->size();
+                const std::size_t sessionsMet = modeOfSession.size();
                 session(c);
+                if (lists && modeOfSession.size() != sessionsMet)  // a did met first
+                    if (const auto held = lists->find(*c.getInteger(0)))
+                        answersHeld += held->size();
             },
             true);
     else

@@ -42,9 +42,11 @@
 #include "db/query.h"
 #include "db/sqliteplus.h"
 #include "in_process.h"
+#include "model/schema.h"
 #include "report/csv.h"
 #include "report/history.h"
 #include "report/period.h"
+#include "report/period_answers.h"
 #include "report/question_source.h"
 #include "report/report.h"
 #include "report/utf8.h"
@@ -769,6 +771,66 @@ TEST_F(SmallQuestions, PeriodSessionsWhateverTheirDids) {
             EXPECT_EQ(row.lastAnswered,
                       last.count(row.qid) ? std::optional(last[row.qid]) : std::nullopt);
         }
+    }
+}
+
+// Where a did stands in many rows of daily_log (a file whose did is not its
+// key), or many dids past 32 bits read as the one at the edge, each did's
+// answers are met once, and the room made for the kept ones is no more than
+// the answers the file holds: counted once per row, a few thousand rows of
+// one session would ask for millions.
+TEST_F(SmallQuestions, PeriodAnswersRoomForADidOfManyRows) {
+    auto session = [](int64_t did) {
+        return fmt::format("INSERT INTO daily_log(did,lid,StartTime,EndTime) VALUES({},10,{},{});",
+                           did, Jan(5, 10), Jan(5, 10, 30));
+    };
+    std::string manyRows, pastTheEdge = session(2147483647) +
+                                        "INSERT INTO daily_question_log(did,qid,ReplySec,nc1,ni1) "
+                                        "VALUES(2147483647,1,5,1,0),(2147483647,2,5,0,1);";
+    for (int64_t i = 0; i < 2000; ++i) {
+        manyRows += session(2);
+        pastTheEdge += session(int64_t{1} << 32 | i);
+    }
+    const struct {
+        const char* name;
+        std::string change;
+        std::size_t kept;
+    } cases[] = {{"one did in 2000 rows", manyRows, 7}, {"2000 dids past 32 bits", pastTheEdge, 9}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ScratchPath(fmt::format("questions-did-rows-{}.db", n++));
+        testsupport::buildHostFile(
+            SmallSql() +
+                "CREATE TABLE kept AS SELECT * FROM daily_log; DROP TABLE daily_log;"
+                "CREATE TABLE daily_log (did INTEGER, lid INTEGER, StartTime INTEGER, "
+                "EndTime INTEGER);"
+                "INSERT INTO daily_log SELECT * FROM kept; DROP TABLE kept;" +
+                c.change,
+            path);
+        // Opened as the program opens it: with the answers listed by session.
+        sqliteplus::SqliteConnection connected(schema::importPlan());
+        connected.open(path);
+        ASSERT_TRUE(connected.lists(schema::kAnswersBySession));
+        const sqliteplus::StatementPtr odb = connected.createStatement();
+        const report::AnalysisRequest request = RequestOn(odb, true);
+        const auto answersHeld = static_cast<std::size_t>(
+            sqliteplus::queryInt(odb, "SELECT count(*) FROM daily_question_log"));
+        const QuestionTable alone = report::ComputeQuestions(request, odb);
+
+        report::SharedAnswers shared;
+        shared.keepPeriodAnswers = true;
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        generator.sharedAnswers = &shared;
+        generator.Compute(request, odb);
+        ASSERT_TRUE(shared.periodAnswers);
+        const std::vector<report::detail::PeriodAnswerRow>& kept =
+            shared.periodAnswers->rows.answers;
+        EXPECT_EQ(kept.size(), c.kept);
+        EXPECT_LE(kept.capacity(), answersHeld);
+        EXPECT_EQ(report::QuestionsCsv(report::ComputeQuestions(request, odb, &shared)),
+                  report::QuestionsCsv(alone));
     }
 }
 
