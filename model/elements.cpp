@@ -27,6 +27,7 @@ using sqliteplus::tryGetSqlInt;
 namespace {
 
 constexpr const char* kNameOfElement = "SELECT name FROM element_info WHERE eid = %d";
+constexpr const char* kParentOfElement = "SELECT fid FROM folder WHERE eid = %d";
 
 }  // namespace
 
@@ -95,7 +96,7 @@ bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out) {
     return WalkElementPath(
         eid, out,
         [&](int32_t id, std::string& name) { return getSqlString(db, name, kNameOfElement, id); },
-        [&](int32_t id) { return tryGetSqlInt(db, "SELECT fid FROM folder WHERE eid = %d", id); });
+        [&](int32_t id) { return tryGetSqlInt(db, kParentOfElement, id); });
 }
 
 ElementPaths::ElementPaths(const StatementPtr& db) : db_(db) {
@@ -115,17 +116,22 @@ ElementPaths::ElementPaths(const StatementPtr& db) : db_(db) {
             true);
         whole = whole && ran;
     };
-    // The first row of an id is the one its statement reads.
+    // An id of one row is that row.  Which of an id's rows the statement of
+    // one element reads first hangs on the index it searches (an index
+    // over the id and the name orders them by name), not on the order of
+    // the table: an id of several rows is asked by that statement.
     read("SELECT eid, name FROM element_info", [&](int64_t id, const sqliteplus::SqliteCursor& c) {
-        names_.try_emplace(id, c.getString(1));
+        if (!names_.try_emplace(id, c.getString(1)).second) namesTwice_.insert(id);
     });
     read("SELECT eid, fid FROM folder", [&](int64_t id, const sqliteplus::SqliteCursor& c) {
-        parents_.try_emplace(id, c.getInt(1));
+        if (!parents_.try_emplace(id, c.getInt(1)).second) parentsTwice_.insert(id);
     });
     read_ = whole;
     if (!read_) {
         names_.clear();
         parents_.clear();
+        namesTwice_.clear();
+        parentsTwice_.clear();
     }
 }
 
@@ -134,12 +140,16 @@ bool ElementPaths::get(int32_t eid, std::string& out) const {
     return WalkElementPath(
         eid, out,
         [&](int32_t id, std::string& name) {
+            if (!namesTwice_.empty() && namesTwice_.count(id))
+                return getSqlString(db_, name, kNameOfElement, id);
             auto it = names_.find(id);
             if (it == names_.end()) return false;
             name = it->second;
             return true;
         },
         [&](int32_t id) {
+            if (!parentsTwice_.empty() && parentsTwice_.count(id))
+                return tryGetSqlInt(db_, kParentOfElement, id);
             auto it = parents_.find(id);
             return it == parents_.end() ? -1 : it->second;
         });

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/sqliteplus.h"
@@ -124,8 +125,9 @@ int32_t resolveElementPath(const StatementPtr& db, int32_t fid, const std::strin
 bool getElementPath(const StatementPtr& db, int32_t eid, std::string& out);
 // The paths of many elements, each as getElementPath gives it, from
 // element_info and folder read once (two statements) instead of two
-// statements per level of each walk.  For a database left as it is while
-// in use.
+// statements per level of each walk (but for an id that stands in several
+// rows, asked as getElementPath asks it).  For a database left as it is
+// while in use.
 class ElementPaths {
   public:
     explicit ElementPaths(const StatementPtr& db);
@@ -135,8 +137,11 @@ class ElementPaths {
   private:
     StatementPtr db_;    // asked element by element where the tables were not read
     bool read_ = false;  // whether they were
-    std::unordered_map<int64_t, std::string> names_;  // by eid: the name of its first row
-    std::unordered_map<int64_t, int32_t> parents_;    // by eid: the fid of its first folder row
+    std::unordered_map<int64_t, std::string> names_;  // by eid: its name
+    std::unordered_map<int64_t, int32_t> parents_;    // by eid: its folder's fid
+    // The eids of several rows of element_info, and of folder: asked.
+    std::unordered_set<int64_t> namesTwice_;
+    std::unordered_set<int64_t> parentsTwice_;
 };
 Section openSection(const StatementPtr& db, int32_t sid);
 

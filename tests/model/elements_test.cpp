@@ -172,17 +172,23 @@ TEST_F(EdgeElements, StatementsAreTheHostsOwn) {
 // walk element by element, whatever the ids: every id of the edge host and
 // some of none, two folders holding each other, and tables whose ids are
 // not all integers (a text, a real, NULL, past 32 bits), which are asked
-// element by element; fids of any kind.  Two statements at most, and none
-// after where the ids are integers.
+// element by element; fids of any kind; ids of several rows, whose first
+// row is the one the index searched gives (by name, by fid), not the
+// table's first.  Two statements at most, and none after where the ids are
+// integers but for ids of several rows.
 TEST(ElementPaths, AsTheWalkElementByElement) {
     const struct {
         const char* name;
         std::string sql;  // empty: the edge host
         bool readOnce;
+        // Where read once, the ids whose walk meets an id of several rows,
+        // which is asked as the walk asks it.
+        std::set<int32_t> askedAlone = {};
     } cases[] = {
-        {"the edge host", "", true},
+        {"the edge host", "", true, {112, 115, 116}},  // in two folders
         {"folders holding each other", kFoldersHoldingEachOther, true},
-        {"odd fids, names twice", R"(
+        {"odd fids, names twice",
+         R"(
         CREATE TABLE element_info (eid, type, name);
         CREATE TABLE folder (eid, fid);
         INSERT INTO element_info VALUES (1, 0, 'Top');
@@ -203,7 +209,26 @@ TEST(ElementPaths, AsTheWalkElementByElement) {
         INSERT INTO folder VALUES (6, 0);
         INSERT INTO folder VALUES (-7, 2147483647);
         INSERT INTO folder VALUES (2147483647, -1);)",
-         true},
+         true,
+         {6}},
+        {"ids twice under indexes that order their rows",
+         R"(
+        CREATE TABLE element_info (eid INTEGER, type INTEGER, name TEXT);
+        CREATE INDEX ei ON element_info(eid, name);
+        CREATE TABLE folder (eid INTEGER, fid INTEGER);
+        CREATE INDEX fe ON folder(eid, fid);
+        INSERT INTO element_info VALUES (1, 0, 'Top');
+        INSERT INTO element_info VALUES (1, 0, 'A top');
+        INSERT INTO element_info VALUES (2, 0, 'Zed');
+        INSERT INTO element_info VALUES (2, 0, 'Bee');
+        INSERT INTO element_info VALUES (3, 2, 'Leaf');
+        INSERT INTO folder VALUES (1, 0);
+        INSERT INTO folder VALUES (3, 2);
+        INSERT INTO folder VALUES (3, 1);
+        INSERT INTO folder VALUES (2, 7);
+        INSERT INTO folder VALUES (2, 0);)",
+         true,
+         {1, 2, 3}},
         {"an id as text", R"(
         CREATE TABLE element_info (eid TEXT, type, name);
         CREATE TABLE folder (eid, fid);
@@ -249,7 +274,8 @@ TEST(ElementPaths, AsTheWalkElementByElement) {
             host->takeSent();
             EXPECT_EQ(paths.get(eid, found), reached);
             EXPECT_EQ(found, walked);
-            EXPECT_EQ(host->takeSent().empty(), c.readOnce || eid == 0);  // the root: no walk
+            EXPECT_EQ(host->takeSent().empty(),
+                      (c.readOnce && !c.askedAlone.count(eid)) || eid == 0);  // the root: no walk
         }
     }
 }
