@@ -52,7 +52,8 @@ int32_t IntOf(const sqliteplus::SqliteCursor& row, int column) {
 }  // namespace
 
 PeriodSessionRow PeriodSessionRowOf(const sqliteplus::SqliteCursor& row) {
-    return {IntOf(row, 0), IntOf(row, 1), IntOf(row, 2)};
+    const std::optional<int64_t> did = row.getInteger(0);
+    return {did ? *did : row.getInt(0), IntOf(row, 1), IntOf(row, 2)};
 }
 
 PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
@@ -64,7 +65,7 @@ PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
     row.getIntegers(held);
     PeriodAnswerRow a;
     const std::optional<int64_t> did = held[kPeriodAnswerDid];
-    a.did = did ? Clamped(*did) : row.getInt(kPeriodAnswerDid);
+    a.did = did ? *did : row.getInt(kPeriodAnswerDid);
     const std::optional<int64_t> qid = held[1];
     a.qidNull = !qid && row.isNull(1);
     a.qid = qid ? Clamped(*qid) : a.qidNull ? 0 : row.getInt(1);

@@ -23,7 +23,7 @@ namespace report::detail {
 std::string PeriodSessionsSql(const AnalysisRequest& request);
 // One row of it as the engine reads it.
 struct PeriodSessionRow {
-    int32_t did = 0;
+    int64_t did = 0;  // as held (two dids past 32 bits are two sessions)
     int32_t lid = 0;
     int32_t endTime = 0;
 };
@@ -43,16 +43,17 @@ inline constexpr int kPeriodAnswerSeconds = 4;
 inline constexpr int kPeriodAnswerCounted = 5;  // ReplySec>0
 
 // One row of it as the engine reads it.
-// (The flags after the numbers: 40 bytes a row, not 48.)
+// (The flags beside the qid: 40 bytes a row, not 48.)
 struct PeriodAnswerRow {
-    int32_t did = 0;
+    int64_t did = 0;  // as held, as PeriodSessionRow's
     int32_t qid = 0;
+    bool qidNull = false;
+    bool counted = false;  // ReplySec>0: the study time counts it
     double correct = 0;
     double incorrect = 0;
     double seconds = 0;  // ReplySec where ReplySec>0, else 0
-    bool qidNull = false;
-    bool counted = false;  // ReplySec>0: the study time counts it
 };
+static_assert(sizeof(PeriodAnswerRow) == 40);
 // The row's did and ReplySec where the engine holds them as integers
 // (getInteger), as read for the row, asked for by their columns' places.
 struct PeriodAnswerIntegers {

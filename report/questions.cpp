@@ -291,15 +291,16 @@ namespace detail {
 namespace {
 
 // The sessions wholly inside the period, each did once, for their answers'
-// look-up: the latest EndTime of the did's rows (from 0) and the modes its
-// rows' logs count in, each once (SessionModes).  A session whose did stands
-// once (as daily_log's key keeps it) has its log's modes as they are; only a
-// did of several rows gets a list of its own.  Sessions without a mode are
-// left out: no answer of theirs counts.
+// look-up, by the did as held: the latest EndTime of the did's rows (from
+// 0) and the modes its rows' logs count in, each once (as SessionModes
+// counts them).  A session whose did stands once (as daily_log's key keeps
+// it) has its log's modes as they are; only a did of several rows gets a
+// list of its own.  Sessions without a mode are left out: no answer of
+// theirs counts.
 class PeriodSessions {
   public:
     struct Session {
-        int32_t did = 0;
+        int64_t did = 0;
         int64_t endTime = 0;
         std::span<const int> modes;
     };
@@ -311,7 +312,6 @@ class PeriodSessions {
         if (!std::is_sorted(order.begin(), order.end(), byDid))
             std::stable_sort(order.begin(), order.end(), byDid);
         sessions_.reserve(rows.size());
-        SessionModes counted;
         for (std::size_t i = 0; i < order.size();) {
             std::size_t j = i + 1;
             while (j < order.size() && rows[order[j]].did == rows[order[i]].did) ++j;
@@ -322,14 +322,13 @@ class PeriodSessions {
             if (j == i + 1) {
                 s.modes = ModesOf(logModes, rows[order[i]].lid);
             } else {
+                // Each mode once, in the order its rows' logs name them (as
+                // SessionModes counts a session, here by the did as held).
                 std::vector<int>& modes = merged_.emplace_back();
-                for (std::size_t k = i; k < j; ++k) {
-                    CountedSession session;
-                    session.did = s.did;
-                    session.lid = rows[order[k]].lid;
-                    counted.ForEachNewMode(logModes, session,
-                                           [&](int mode) { modes.push_back(mode); });
-                }
+                for (std::size_t k = i; k < j; ++k)
+                    for (int mode : ModesOf(logModes, rows[order[k]].lid))
+                        if (std::find(modes.begin(), modes.end(), mode) == modes.end())
+                            modes.push_back(mode);
                 s.modes = modes;  // its elements stay where they are as merged_ grows
             }
             if (!s.modes.empty()) sessions_.push_back(s);
@@ -339,10 +338,10 @@ class PeriodSessions {
 
     // The session of `did`, or null.  The answers of one session come one
     // after the other: the last one found is tried first.
-    const Session* find(int32_t did) {
+    const Session* find(int64_t did) {
         if (last_ < sessions_.size() && sessions_[last_].did == did) return &sessions_[last_];
         auto at = std::lower_bound(sessions_.begin(), sessions_.end(), did,
-                                   [](const Session& s, int32_t id) { return s.did < id; });
+                                   [](const Session& s, int64_t id) { return s.did < id; });
         if (at == sessions_.end() || at->did != did) return nullptr;
         last_ = static_cast<std::size_t>(at - sessions_.begin());
         return &*at;

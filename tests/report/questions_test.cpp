@@ -674,7 +674,8 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
 // database's own sums over the sessions of that mode's logs, the last
 // answer the latest EndTime; a report keeping the rows gives the engine the
 // same table as it reads alone (the study time leaves a did under logs of
-// two modes to its statements and keeps nothing then).
+// two modes to its statements and keeps nothing then).  Dids past 32 bits
+// are sessions of their own, not one at the edge.
 TEST_F(SmallQuestions, PeriodSessionsWhateverTheirDids) {
     const std::string withoutKey =
         "CREATE TABLE kept AS SELECT * FROM daily_log; DROP TABLE daily_log;"
@@ -705,6 +706,11 @@ TEST_F(SmallQuestions, PeriodSessionsWhateverTheirDids) {
              session(-2147483647 - 1, 11, Jan(6, 14), Jan(6, 14, 30)) +
              session(-5, 10, Jan(7, 15), Jan(7, 15, 30)) + answer(2147483647, 1, 3, 1, 0) +
              answer(-2147483647 - 1, 2, 4, 0, 1) + answer(-5, 4, 6, 2, 0),
+         true},
+        {"two dids past 32 bits, under logs of two modes",
+         session(int64_t{1} << 32, 10, Jan(6, 13), Jan(6, 13, 30)) +
+             session((int64_t{1} << 32) + 1, 11, Jan(7, 14), Jan(7, 14, 30)) +
+             answer(int64_t{1} << 32, 1, 3, 1, 0) + answer((int64_t{1} << 32) + 1, 2, 4, 0, 1),
          true},
         {"dids out of order",
          session(60, 10, Jan(7, 10), Jan(7, 10, 30)) + session(50, 11, Jan(7, 12), Jan(7, 12, 30)) +
