@@ -268,6 +268,17 @@ class SmallQuestions : public ::testing::Test {
         report::PrepareRequest(request, on, sid, nullptr);
         return request;
     }
+    // The report of `request` on `on`, keeping for the question engine, in
+    // `shared`, what it read (as the command line does before --questions).
+    static report::ReportFigures KeepingReport(const report::AnalysisRequest& request,
+                                               const sqliteplus::StatementPtr& on,
+                                               report::SharedAnswers& shared) {
+        shared.keepPeriodAnswers = true;
+        report::ReportGenerator generator;
+        generator.diagnostics = nullptr;
+        generator.sharedAnswers = &shared;
+        return generator.Compute(request, on);
+    }
     static const report::QuestionRow* Find(const QuestionTable& table, int32_t qid) {
         for (const report::QuestionRow& row : table.rows)
             if (row.qid == qid) return &row;
@@ -617,11 +628,7 @@ TEST_F(SmallQuestions, PeriodAnswersKeptWhateverTheirValues) {
         const std::string csvAlone = report::QuestionsCsv(report::ComputeQuestions(request, odb));
 
         report::SharedAnswers shared;
-        shared.keepPeriodAnswers = true;
-        report::ReportGenerator generator;
-        generator.diagnostics = nullptr;
-        generator.sharedAnswers = &shared;
-        EXPECT_EQ(report::FormatReport(generator.Compute(request, odb)), reportAlone);
+        EXPECT_EQ(report::FormatReport(KeepingReport(request, odb, shared)), reportAlone);
         EXPECT_EQ(shared.periodAnswers != nullptr, kept);
         int periodReads = 0;
         c.setStatementObserver([&](std::string_view sql) {
@@ -729,11 +736,7 @@ TEST_F(SmallQuestions, PeriodSessionsWhateverTheirDids) {
         const report::AnalysisRequest request = RequestOn(odb, true);
         const QuestionTable alone = report::ComputeQuestions(request, odb);
         report::SharedAnswers shared;
-        shared.keepPeriodAnswers = true;
-        report::ReportGenerator generator;
-        generator.diagnostics = nullptr;
-        generator.sharedAnswers = &shared;
-        generator.Compute(request, odb);
+        KeepingReport(request, odb, shared);
         EXPECT_EQ(shared.periodAnswers != nullptr, c.kept);
         EXPECT_EQ(report::QuestionsCsv(report::ComputeQuestions(request, odb, &shared)),
                   report::QuestionsCsv(alone));
@@ -825,11 +828,7 @@ TEST_F(SmallQuestions, PeriodAnswersRoomForADidOfManyRows) {
         const QuestionTable alone = report::ComputeQuestions(request, odb);
 
         report::SharedAnswers shared;
-        shared.keepPeriodAnswers = true;
-        report::ReportGenerator generator;
-        generator.diagnostics = nullptr;
-        generator.sharedAnswers = &shared;
-        generator.Compute(request, odb);
+        KeepingReport(request, odb, shared);
         ASSERT_TRUE(shared.periodAnswers);
         const std::vector<report::detail::PeriodAnswerRow>& kept =
             shared.periodAnswers->rows.answers;
