@@ -189,7 +189,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
 // Runs the one statement of the command line.
 int RunOne(sqliteplus::SqliteConnection& connection, const std::string& sql) {
     if (std::string why = Refusal(connection.handle(), sql); !why.empty()) {
-        std::cerr << "orvtamo-sql: " << why << '\n';
+        std::cerr << kProgram << ": " << why << '\n';
         return kFailure;
     }
     try {
