@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/query.h"
 #include "support/fixtures.h"
 
 namespace testsupport {
@@ -73,9 +74,7 @@ class HostScript {
 
     // `text` as an SQL string literal.
     static std::string Quoted(const std::string& text) {
-        std::string out = "'";
-        for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-        return out + "'";
+        return "'" + sqliteplus::escapeSqlString(text) + "'";
     }
 
   private:
