@@ -53,7 +53,6 @@ void DrawGoalOutline(QPainter& p, const QRect& square) {
     p.drawRect(QRectF(square).adjusted(1, 1, -1, -1));
 }
 
-// A rest day: pale blue with a stroke across, whatever its shade.
 // Today's square: framed, with a dot in its middle.
 void DrawToday(QPainter& p, const QRect& square) {
     p.setPen(QPen(Qt::black, 1));
@@ -64,6 +63,7 @@ void DrawToday(QPainter& p, const QRect& square) {
     p.setBrush(Qt::NoBrush);
 }
 
+// A rest day: pale blue with a stroke across, whatever its shade.
 void DrawRest(QPainter& p, const QRect& square) {
     p.fillRect(square, QColor(kRest));
     p.setPen(QPen(QColor(kRestMark), 1.5));
