@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     }
     qputenv("LANG", argv[1] + std::strlen(prefix));
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) qunsetenv(name);
+    // Run by hand, no display is needed either (ctest names the platform).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_installed = ui::InstallQtTranslations(app);
     return RUN_ALL_TESTS();
