@@ -6,7 +6,6 @@
 #include <utility>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,12 +83,14 @@ void CDetailTab::ShowMessage(const QString& line) {
 }
 
 void CDetailTab::SaveCsvTo(const QString& path, const std::function<std::string()>& csv) {
-    if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0) {
+    // A CSV's name by the rule orvtamo-report chooses its outputs' formats by.
+    const std::string file = QFile::encodeName(path).toStdString();
+    if (files::lowerExtension(file) != "csv") {
         ShowMessage(QString::fromUtf8(kNotACsvName).arg(path));
         return;
     }
     std::string error;
-    if (!files::writeOutput(QFile::encodeName(path).toStdString(), csv(), &error)) {
+    if (!files::writeOutput(file, csv(), &error)) {
         ShowMessage(WithDetails(QString::fromUtf8(kCsvNotSaved).arg(path), error));
         return;
     }
