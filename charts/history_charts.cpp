@@ -58,15 +58,15 @@ double Msecs(int64_t t) { return static_cast<double>(t) * 1000.0; }
 
 // The title of a chart of `data`: its name in bold, and below it, smaller and
 // of normal weight, the note of merged buckets if any.
-std::unique_ptr<QChart> NewChart(const char* title, const ChartData& data) {
+std::unique_ptr<QChart> NewChart(const QString& title, const ChartData& data) {
     auto chart = std::make_unique<QChart>();
     chart->setTitle(
         data.mergedBuckets > 1
             ? QStringLiteral(
                   "%1<br><small style=\"font-weight:normal\">%2 区間ずつまとめて表示</small>")
-                  .arg(QString::fromUtf8(title))
+                  .arg(title)
                   .arg(data.mergedBuckets)
-            : QString::fromUtf8(title));
+            : title);
     chart->setTitleFont(ChartFont(16, true));
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
@@ -200,7 +200,7 @@ QAreaSeries* Area(QLineSeries* upper, QLineSeries* lower, const QString& name) {
 }
 
 std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
-    auto chart = NewChart("学習時間", data);
+    auto chart = NewChart(QStringLiteral("学習時間"), data);
     const auto& rows = data.history.rows;
     std::vector<double> base(rows.size(), 0.0);
     const bool parted = rows.size() <= kMaxParted + 1;
@@ -233,7 +233,9 @@ std::unique_ptr<QChart> StudyTimeChart(const ChartData& data) {
 }
 
 std::unique_ptr<QChart> LowRateChart(const ChartData& data) {
-    auto chart = NewChart("正答率 90 %以下の問題数", data);
+    auto chart = NewChart(QStringLiteral("正答率 %1 %以下の問題数")
+                              .arg(QString::number(report::kLowRatePercent, 'f', 0)),
+                          data);
     const auto& rows = data.history.rows;
     double top = 0;
     for (size_t m = 0; m < data.history.modes.size(); ++m) {
@@ -254,7 +256,7 @@ std::unique_ptr<QChart> LowRateChart(const ChartData& data) {
 }
 
 std::unique_ptr<QChart> GradesChart(const ChartData& data) {
-    auto chart = NewChart("記憶レベル", data);
+    auto chart = NewChart(QStringLiteral("記憶レベル"), data);
     const auto& rows = data.history.rows;
     std::vector<double> base(rows.size(), 0.0);
     for (size_t g = 0; g < report::kGradeCount; ++g) {

@@ -15,6 +15,7 @@
 
 #include "files/replace_file.h"
 #include "report/format.h"
+#include "report/history_types.h"
 #include "ui/database_error.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
@@ -71,8 +72,9 @@ QStringList Headers(const std::vector<int32_t>& modes) {
         headers
             << QStringLiteral("学習時間 [%1]").arg(QString::fromStdString(report::ModeName(mid)));
     for (int32_t mid : modes)
-        headers << QStringLiteral("正答率90%以下 [%1]")
-                       .arg(QString::fromStdString(report::ModeName(mid)));
+        headers << QStringLiteral("正答率%1%以下 [%2]")
+                       .arg(QString::number(report::kLowRatePercent, 'f', 0),
+                            QString::fromStdString(report::ModeName(mid)));
     for (int32_t mid : modes)
         headers
             << QStringLiteral("進行状況 [%1]").arg(QString::fromStdString(report::ModeName(mid)));

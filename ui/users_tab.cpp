@@ -15,10 +15,14 @@
 
 #include "report/calendar.h"
 #include "report/format.h"
+#include "report/history_types.h"
 #include "ui/save_folder.h"
 
 namespace ui {
 namespace {
+
+// The low rate's bound in the headings, as the report writes it.
+QString LowRatePercent() { return QString::number(report::kLowRatePercent, 'f', 0); }
 
 // The columns, left to right.
 enum Column {
@@ -84,6 +88,21 @@ QTableWidgetItem* Rate(const std::optional<double>& rate) {
     return item;
 }
 
+// The users table's headings, left to right.
+QStringList UsersHeadings() {
+    QStringList headers = {
+        QStringLiteral("ID"),         QStringLiteral("名前"),
+        QStringLiteral("学習時間"),   QStringLiteral("1 日あたり"),
+        QStringLiteral("セッション"), QStringLiteral("解答数"),
+        QStringLiteral("正答率"),     QStringLiteral("学習日数"),
+        QStringLiteral("現在の連続"), QStringLiteral("最長の連続"),
+        QStringLiteral("最終学習日"), QStringLiteral("正答率 %1 %以下").arg(LowRatePercent()),
+        QStringLiteral("増減")};
+    for (const report::GradeLevels& grade : report::kGradeLevels)
+        headers << QString(QLatin1Char(grade.name));
+    return headers;
+}
+
 QString AskCsvPath(QWidget* owner, const QString& suggested) {
     return AskSavePath(owner, QStringLiteral("CSV に保存"), suggested,
                        QStringLiteral("CSV (*.csv)"), QStringLiteral(".csv"));
@@ -93,16 +112,7 @@ QString AskCsvPath(QWidget* owner, const QString& suggested) {
 
 CUsersTab::CUsersTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvPath) {
     m_users = new QTableWidget(0, kColumns, this);
-    QStringList headers = {QStringLiteral("ID"),         QStringLiteral("名前"),
-                           QStringLiteral("学習時間"),   QStringLiteral("1 日あたり"),
-                           QStringLiteral("セッション"), QStringLiteral("解答数"),
-                           QStringLiteral("正答率"),     QStringLiteral("学習日数"),
-                           QStringLiteral("現在の連続"), QStringLiteral("最長の連続"),
-                           QStringLiteral("最終学習日"), QStringLiteral("正答率 90 %以下"),
-                           QStringLiteral("増減")};
-    for (const report::GradeLevels& grade : report::kGradeLevels)
-        headers << QString(QLatin1Char(grade.name));
-    m_users->setHorizontalHeaderLabels(headers);
+    m_users->setHorizontalHeaderLabels(UsersHeadings());
     m_users->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_users->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_users->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -115,7 +125,8 @@ CUsersTab::CUsersTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvP
 
     m_questions = new QTableWidget(0, kJointRate + 1, this);
     m_questions->setHorizontalHeaderLabels(
-        {QStringLiteral("問題 ID"), QStringLiteral("問題"), QStringLiteral("90 %以下のユーザー"),
+        {QStringLiteral("問題 ID"), QStringLiteral("問題"),
+         QStringLiteral("%1 %以下のユーザー").arg(LowRatePercent()),
          QStringLiteral("解いたユーザー"), QStringLiteral("解答数"), QStringLiteral("正答率")});
     m_questions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_questions->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -131,7 +142,9 @@ CUsersTab::CUsersTab(QWidget* parent) : CDetailTab(parent), m_choosePath(AskCsvP
     body()->addWidget(m_users, 1);
     auto* questionButtons = new QHBoxLayout;
     questionButtons->addWidget(
-        new QLabel(QStringLiteral("みんなに難しい問題（正答率 90 %以下のユーザーの多い順）"), this),
+        new QLabel(QStringLiteral("みんなに難しい問題（正答率 %1 %以下のユーザーの多い順）")
+                       .arg(LowRatePercent()),
+                   this),
         1);
     questionButtons->addWidget(m_saveQuestions);
     body()->addLayout(questionButtons);
