@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -212,9 +213,16 @@ class SqliteCursor {
     bool onRow_ = false;
 };
 
+// An integer as SqliteCursor::getInt reads it: saturated to 32 bits.
+inline int32_t saturatedInt(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
 // The integer read of a column text: leading white space skipped, an
 // optional sign, digits up to the first other character; no digits give 0.
-// Values beyond 32 bits saturate.
+// Values beyond 32 bits saturate (saturatedInt).
 int32_t parseLeadingInt(std::string_view text);
 
 }  // namespace sqliteplus

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "db/sqliteplus.h"
 
@@ -114,17 +113,11 @@ bool SqliteCursor::isNull(int index) const {
 }
 
 int32_t SqliteCursor::getInt(int index) const {
-    // An integer value needs no round trip through its text: the clamp is
+    // An integer value needs no round trip through its text: saturatedInt is
     // what parseLeadingInt does with its digits.
     sqlite3_value* value = column(index);
-    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
-        int64_t integer = sqlite3_value_int64(value);
-        if (integer > std::numeric_limits<int32_t>::max())
-            return std::numeric_limits<int32_t>::max();
-        if (integer < std::numeric_limits<int32_t>::min())
-            return std::numeric_limits<int32_t>::min();
-        return static_cast<int32_t>(integer);
-    }
+    if (sqlite3_value_type(value) == SQLITE_INTEGER)
+        return saturatedInt(sqlite3_value_int64(value));
     return parseLeadingInt(getString(index));
 }
 
@@ -171,10 +164,7 @@ int32_t parseLeadingInt(std::string_view text) {
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         if (value < kCap) value = value * 10 + (text[i] - '0');
     }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return saturatedInt(negative ? -value : value);
 }
 
 void SqliteCursor::getIntegers(std::span<std::optional<int64_t>> out) const {

@@ -4,9 +4,7 @@
 
 #include <fmt/printf.h>
 
-#include <algorithm>
 #include <array>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -37,16 +35,10 @@ std::string KeptPeriodAnswersSql(const AnalysisRequest& request) {
 
 namespace {
 
-// An integer column as getInt reads it (clamped to 32 bits).
-int32_t Clamped(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 // A column as getInt reads it, with one read of a value held as an integer.
 int32_t IntOf(const sqliteplus::SqliteCursor& row, int column) {
     const std::optional<int64_t> value = row.getInteger(column);
-    return value ? Clamped(*value) : row.getInt(column);
+    return value ? sqliteplus::saturatedInt(*value) : row.getInt(column);
 }
 
 }  // namespace
@@ -68,7 +60,7 @@ PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
     a.did = did ? *did : row.getInt(kPeriodAnswerDid);
     const std::optional<int64_t> qid = held[1];
     a.qidNull = !qid && row.isNull(1);
-    a.qid = qid ? Clamped(*qid) : a.qidNull ? 0 : row.getInt(1);
+    a.qid = qid ? sqliteplus::saturatedInt(*qid) : a.qidNull ? 0 : row.getInt(1);
     a.correct = held[2] ? static_cast<double>(*held[2]) : row.getNumber(2);
     a.incorrect = held[3] ? static_cast<double>(*held[3]) : row.getNumber(3);
     // An integer ReplySec is > 0 as the engine compares it by its sign.

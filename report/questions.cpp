@@ -552,10 +552,7 @@ void ReadTexts(const sqliteplus::StatementPtr& db, const QidSet& listed,
             // An id held as an integer is read once; NULL has no row.
             const std::optional<int64_t> id = c.getInteger(0);
             if (!id && c.isNull(0)) return;
-            const int32_t qid = id ? static_cast<int32_t>(std::clamp<int64_t>(
-                                         *id, std::numeric_limits<int32_t>::min(),
-                                         std::numeric_limits<int32_t>::max()))
-                                   : c.getInt(0);
+            const int32_t qid = id ? sqliteplus::saturatedInt(*id) : c.getInt(0);
             if (!listed.contains(qid)) return;
             texts.push_back({qid, c.getString(1), c.getString(2)});
         },
