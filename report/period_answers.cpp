@@ -82,10 +82,14 @@ PeriodAnswerRow PeriodAnswerRowOf(const sqliteplus::SqliteCursor& row,
     return a;
 }
 
+namespace {
+
 // Both statements' texts, which the rows kept must be of.
 std::string KeptSql(const AnalysisRequest& request) {
     return PeriodSessionsSql(request) + ";\n" + KeptPeriodAnswersSql(request);
 }
+
+}  // namespace
 
 void KeepPeriodAnswers(SharedAnswers* shared, const AnalysisRequest& request, PeriodRows rows) {
     if (!shared || !shared->keepPeriodAnswers) return;
